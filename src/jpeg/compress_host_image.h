@@ -1,0 +1,7 @@
+// Compression of the host's picture into the temporary JPEG file.
+#pragma once
+
+// Pulls the picture row by row through the host's fetchRow and writes the
+// temporary JPEG file under the current settings. Returns 1 when the file was
+// written completely, 0 otherwise.
+int CompressHostImage();

@@ -1,0 +1,14 @@
+// Modules: the loaded libraries and their file names.
+#pragma once
+
+#include "win32_types.h"
+
+// The module that holds the given code or data address (its load base), or
+// null when the address belongs to no loaded module.
+HMODULE ModuleOfAddress(const void* address);
+
+// Copies the full file name of the module into buffer, cut to size - 1
+// characters and always terminated when size is nonzero. Returns the number of
+// characters copied without the zero; a name that had to be cut returns size.
+// Returns 0 for an unknown module.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
