@@ -13,3 +13,4 @@
 #include "win32_clipboard.h"
 #include "win32_input.h"
 #include "win32_module.h"
+#include "win32_clock.h"
