@@ -1,0 +1,36 @@
+// Switches for tests: make one allocation or one thread start fail, and count
+// what is alive, so that every failure way of a stage can be driven and its
+// clean-up checked. They live in the platform library only; the filter never
+// calls them.
+#pragma once
+
+#include <cstdint>
+
+// Makes the k-th allocation from now fail, counting GlobalAlloc and HeapAlloc
+// together from 1; the ones before and after it succeed. 0 turns it off.
+void PlatformFailAllocation(std::uint32_t k);
+
+// Makes the k-th _beginthreadex from now fail (returns 0, no thread). 0 turns
+// it off.
+void PlatformFailThreadStart(std::uint32_t k);
+
+// Turns both switches off and restarts the allocation and thread-start counts.
+// The live counts below are not touched.
+void PlatformResetFaults();
+
+// Allocations (GlobalAlloc and HeapAlloc) and thread starts attempted since the
+// last switch call or reset, including a failed one.
+std::uint32_t PlatformAllocationCount();
+std::uint32_t PlatformThreadStartCount();
+
+// 1 once the armed allocation or thread-start fault has been taken, else 0.
+// A loop "fail step k in turn" stops at the first k whose fault is not taken.
+std::int32_t PlatformAllocationFaultTaken();
+std::int32_t PlatformThreadStartFaultTaken();
+
+// Global blocks not yet freed, heap blocks not yet freed, thread handles not
+// yet closed, threads whose body has not yet ended.
+std::int64_t PlatformLiveGlobalBlocks();
+std::int64_t PlatformLiveHeapBlocks();
+std::int64_t PlatformLiveThreadHandles();
+std::int64_t PlatformRunningThreads();
