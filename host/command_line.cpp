@@ -1,0 +1,134 @@
+#include "host/command_line.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: brelvo [PICTURE] [-o SHEET.png] [--scale N] [--filter LIBRARY] [--accept | --ui SCRIPT]\n"
+    "\n"
+    "Runs the Brelvo filter on a picture, the way a paint program would, and writes\n"
+    "the sheet of QR symbols that the filter hands back as a PNG file.\n"
+    "\n"
+    "  PICTURE           a PNG, JPEG, BMP, GIF or TIFF file; transparent parts are\n"
+    "                    laid on white. Without it, the sample picture shipped with\n"
+    "                    brelvo (sample.png beside the program) is used.\n"
+    "  -o SHEET.png      where to write the sheet. Without it the sheet goes to the\n"
+    "                    current directory as the picture's name with \"-sheet.png\"\n"
+    "                    in place of its extension (photo.jpg gives photo-sheet.png).\n"
+    "  --scale N         draw each module N by N pixels, 1 to 16 (default 4, so\n"
+    "                    that a phone can read the sheet off a screen).\n"
+    "  --filter LIBRARY  the filter library to load (default: libbrelvo.so beside\n"
+    "                    the program). Its settings file brelvo.dat and its\n"
+    "                    temporary JPEG live beside that library.\n"
+    "  --accept          press OK in the Configure dialog as soon as it has opened,\n"
+    "                    keeping the options saved by the last run (the default).\n"
+    "  --ui SCRIPT       play SCRIPT in the Configure dialog, one word per user\n"
+    "                    action, in order:\n"
+    "                      quality=N, smoothing=N   drag that bar to N (0 to 100)\n"
+    "                      version=N                drag the version bar to N (1 to 40)\n"
+    "                      sampling=0|1|2           click 4:4, 4:2 or 4:1 sampling\n"
+    "                      level=L|M|Q|H            pick that error correction level\n"
+    "                      progressive, grayscale, protect   click that check box\n"
+    "                      1x, 2x, preview          click that radio or button\n"
+    "                      ok, cancel               close the dialog (must come last)\n"
+    "                    e.g. --ui \"quality=60 sampling=0 version=12 level=M protect ok\"\n"
+    "                    The options chosen are saved for the next run.\n"
+    "  -h, --help        show this text.\n"
+    "\n"
+    "Exit status: 0 when a sheet was written; 1 when the filter made no sheet (the\n"
+    "dialog was cancelled, or the picture needs more than 16 symbols at these\n"
+    "options); 2 for a bad command line, picture, filter library or output path.\n";
+
+int ParseScale(std::string_view text, int& scale) {
+  int value = 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (text.empty() || result.ec != std::errc{} || result.ptr != end) return 0;
+  if (value < 1 || value > kMaxScale) return 0;
+  scale = value;
+  return 1;
+}
+
+}  // namespace
+
+const char* UsageText() { return kUsage; }
+
+std::string DefaultSheetPath(const std::string& picturePath) {
+  const std::size_t slash = picturePath.find_last_of('/');
+  std::string name = slash == std::string::npos ? picturePath : picturePath.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  if (name.empty()) name = "picture";
+  return name + "-sheet.png";
+}
+
+int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  bool sawAccept = false;
+  bool sawScript = false;
+  bool sawPicture = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    // Options that take a value read it from the next argument.
+    const bool takesValue =
+        argument == "-o" || argument == "--scale" || argument == "--filter" || argument == "--ui";
+    if (takesValue && i + 1 >= argc) {
+      error = std::string(argument) + " needs a value";
+      return 0;
+    }
+    if (argument == "-h" || argument == "--help") {
+      options.showHelp = true;
+    } else if (argument == "-o") {
+      options.sheetPath = argv[++i];
+      if (options.sheetPath.empty()) {
+        error = "-o needs a file name";
+        return 0;
+      }
+    } else if (argument == "--scale") {
+      const std::string_view value = argv[++i];
+      if (ParseScale(value, options.scale) == 0) {
+        error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
+                std::string(value) + "'";
+        return 0;
+      }
+    } else if (argument == "--filter") {
+      options.filterPath = argv[++i];
+      if (options.filterPath.empty()) {
+        error = "--filter needs a library file name";
+        return 0;
+      }
+    } else if (argument == "--accept") {
+      sawAccept = true;
+    } else if (argument == "--ui") {
+      if (sawScript) {
+        error = "--ui may be given once";
+        return 0;
+      }
+      sawScript = true;
+      std::string scriptError;
+      if (ParseUiScript(argv[++i], options.uiScript, scriptError) == 0) {
+        error = "--ui: " + scriptError;
+        return 0;
+      }
+      options.dialogMode = DialogMode::script;
+    } else if (argument.size() > 1 && argument[0] == '-') {
+      error = "unknown option '" + std::string(argument) + "'";
+      return 0;
+    } else {
+      if (sawPicture) {
+        error = "only one picture may be given, '" + options.picturePath + "' and '" + std::string(argument) + "'";
+        return 0;
+      }
+      sawPicture = true;
+      options.picturePath = std::string(argument);
+    }
+  }
+  if (sawAccept && sawScript) {
+    error = "--accept and --ui exclude each other";
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,131 @@
+#include "host/sheet_png.h"
+
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+std::string DirectoryOf(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+int WriteAll(int descriptor, const gchar* data, gsize length) {
+  while (length > 0) {
+    const ssize_t written = write(descriptor, data, length);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return 0;
+    }
+    data += written;
+    length -= static_cast<gsize>(written);
+  }
+  return 1;
+}
+
+GdkPixbuf* ScaledPixbuf(const SheetPixels& sheet, int scale) {
+  const int width = sheet.width * scale;
+  const int height = sheet.height * scale;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
+  if (pixbuf == nullptr) return nullptr;
+  const int outStride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* out = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < sheet.height; ++y) {
+    const int sourceRow = sheet.bottomUp ? sheet.height - 1 - y : y;
+    const std::uint8_t* in =
+        sheet.bits + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(sheet.strideBytes);
+    guint8* first = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(scale) * outStride;
+    guint8* pixel = first;
+    for (int x = 0; x < sheet.width; ++x) {
+      const std::uint8_t* bgrx = in + static_cast<std::size_t>(x) * 4;
+      for (int k = 0; k < scale; ++k, pixel += 3) {
+        pixel[0] = bgrx[2];
+        pixel[1] = bgrx[1];
+        pixel[2] = bgrx[0];
+      }
+    }
+    // The other rows of this pixel row are copies of the first.
+    for (int k = 1; k < scale; ++k) {
+      std::memcpy(first + static_cast<std::size_t>(k) * outStride, first, static_cast<std::size_t>(width) * 3);
+    }
+  }
+  return pixbuf;
+}
+
+}  // namespace
+
+int CheckSheetPathWritable(const std::string& path, std::string& error) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+    error = "cannot write the sheet to '" + path + "': it is a directory";
+    return 0;
+  }
+  const std::string directory = DirectoryOf(path);
+  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+    error = "cannot write the sheet to '" + path + "': no directory '" + directory + "'";
+    return 0;
+  }
+  if (access(directory.c_str(), W_OK) != 0) {
+    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
+    return 0;
+  }
+  return 1;
+}
+
+int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error) {
+  const bool shapeOk = sheet.bits != nullptr && sheet.width > 0 && sheet.height > 0 && scale >= 1 &&
+                       sheet.strideBytes >= sheet.width * 4 && sheet.width <= 65535 / scale &&
+                       sheet.height <= 65535 / scale;
+  if (!shapeOk) {
+    error = "the sheet the filter handed over is not a usable 32-bit bitmap";
+    return 0;
+  }
+  GdkPixbuf* pixbuf = ScaledPixbuf(sheet, scale);
+  if (pixbuf == nullptr) {
+    error = "not enough memory for the scaled sheet";
+    return 0;
+  }
+  gchar* png = nullptr;
+  gsize pngLength = 0;
+  GError* encodeError = nullptr;
+  const gboolean encoded = gdk_pixbuf_save_to_buffer(pixbuf, &png, &pngLength, "png", &encodeError, nullptr);
+  g_object_unref(pixbuf);
+  if (!encoded) {
+    error = std::string("cannot encode the sheet as PNG: ") +
+            (encodeError != nullptr ? encodeError->message : "unknown error");
+    if (encodeError != nullptr) g_error_free(encodeError);
+    return 0;
+  }
+
+  std::string temporary = path + ".XXXXXX";
+  const int descriptor = mkstemp(temporary.data());
+  if (descriptor < 0) {
+    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
+    g_free(png);
+    return 0;
+  }
+  const int wrote = WriteAll(descriptor, png, pngLength);
+  const int writeErrno = errno;
+  g_free(png);
+  // mkstemp makes the file private; a picture is for everyone who may read the
+  // directory, as any other file the user creates.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(descriptor, 0666 & ~mask);
+  const int closed = close(descriptor) == 0 ? 1 : 0;
+  if (wrote == 0 || closed == 0 || rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write the sheet to '" + path + "': " + std::strerror(wrote == 0 ? writeErrno : errno);
+    unlink(temporary.c_str());
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,24 @@
+// Writing the sheet the filter hands over as a PNG file, each pixel scaled up.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A 32-bit bitmap as the clipboard holds it: blue, green, red and one unused
+// byte per pixel, rows of strideBytes, stored bottom row first when bottomUp.
+struct SheetPixels {
+  std::int32_t width;
+  std::int32_t height;
+  std::int32_t strideBytes;
+  bool bottomUp;
+  const std::uint8_t* bits;
+};
+
+// Writes the picture scaled scale times in both directions as an RGB PNG. The
+// file appears whole or not at all: it is written beside the target under a
+// temporary name and renamed over it. Returns 1, or 0 with a message.
+int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error);
+
+// Whether a file can be created at path (its directory exists and is writable,
+// and path is not a directory). Returns 1, or 0 with a message.
+int CheckSheetPathWritable(const std::string& path, std::string& error);

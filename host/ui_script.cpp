@@ -1,0 +1,124 @@
+#include "host/ui_script.h"
+
+#include <array>
+#include <charconv>
+#include <sstream>
+#include <string_view>
+
+namespace {
+
+struct BarWord {
+  std::string_view name;
+  UiActionKind kind;
+  int low;
+  int high;
+};
+
+// The bars' ranges as the dialog shows them.
+constexpr std::array<BarWord, 3> kBarWords{{
+    {"quality", UiActionKind::quality, 0, 100},
+    {"smoothing", UiActionKind::smoothing, 0, 100},
+    {"version", UiActionKind::version, 1, 40},
+}};
+
+struct PlainWord {
+  std::string_view name;
+  UiActionKind kind;
+};
+
+constexpr std::array<PlainWord, 8> kPlainWords{{
+    {"progressive", UiActionKind::progressive},
+    {"grayscale", UiActionKind::grayscale},
+    {"protect", UiActionKind::protect},
+    {"1x", UiActionKind::ratio1x},
+    {"2x", UiActionKind::ratio2x},
+    {"preview", UiActionKind::preview},
+    {"ok", UiActionKind::ok},
+    {"cancel", UiActionKind::cancel},
+}};
+
+constexpr std::string_view kLevelLetters = "LMQH";
+
+int ParseNumber(std::string_view text, int low, int high, int& value) {
+  if (text.empty()) return 0;
+  const char* end = text.data() + text.size();
+  const auto result = std::from_chars(text.data(), end, value);
+  if (result.ec != std::errc{} || result.ptr != end) return 0;
+  return value >= low && value <= high ? 1 : 0;
+}
+
+int ParseWord(std::string_view word, UiAction& action, std::string& error) {
+  const std::size_t equals = word.find('=');
+  if (equals == std::string_view::npos) {
+    for (const PlainWord& plain : kPlainWords) {
+      if (word == plain.name) {
+        action = UiAction{plain.kind, 0};
+        return 1;
+      }
+    }
+    error = "unknown action '" + std::string(word) + "'";
+    return 0;
+  }
+  const std::string_view name = word.substr(0, equals);
+  const std::string_view value = word.substr(equals + 1);
+  for (const BarWord& bar : kBarWords) {
+    if (name != bar.name) continue;
+    int number = 0;
+    if (ParseNumber(value, bar.low, bar.high, number) == 0) {
+      error = "'" + std::string(word) + "': " + std::string(bar.name) + " takes a whole number from " +
+              std::to_string(bar.low) + " to " + std::to_string(bar.high);
+      return 0;
+    }
+    action = UiAction{bar.kind, number};
+    return 1;
+  }
+  if (name == "sampling") {
+    int number = 0;
+    if (ParseNumber(value, 0, 2, number) == 0) {
+      error = "'" + std::string(word) + "': sampling takes 0, 1 or 2";
+      return 0;
+    }
+    action = UiAction{UiActionKind::sampling, number};
+    return 1;
+  }
+  if (name == "level") {
+    const std::size_t index = value.size() == 1 ? kLevelLetters.find(value[0]) : std::string_view::npos;
+    if (index == std::string_view::npos) {
+      error = "'" + std::string(word) + "': level takes L, M, Q or H";
+      return 0;
+    }
+    action = UiAction{UiActionKind::level, static_cast<int>(index)};
+    return 1;
+  }
+  error = "unknown action '" + std::string(word) + "'";
+  return 0;
+}
+
+bool EndsDialog(UiActionKind kind) { return kind == UiActionKind::ok || kind == UiActionKind::cancel; }
+
+}  // namespace
+
+int ParseUiScript(const std::string& script, std::vector<UiAction>& actions, std::string& error) {
+  actions.clear();
+  std::istringstream words(script);
+  std::string word;
+  while (words >> word) {
+    if (!actions.empty() && EndsDialog(actions.back().kind)) {
+      error = "'" + word + "' comes after the dialog was closed; ok or cancel must be the last action";
+      actions.clear();
+      return 0;
+    }
+    UiAction action{};
+    if (ParseWord(word, action, error) == 0) {
+      actions.clear();
+      return 0;
+    }
+    actions.push_back(action);
+  }
+  if (actions.empty() || !EndsDialog(actions.back().kind)) {
+    error = "the script must end with ok or cancel, or the dialog would be left waiting";
+    actions.clear();
+    return 0;
+  }
+  return 1;
+}
