@@ -1,15 +1,17 @@
 #include "filter/filter_state.h"
 
-#include <cstdlib>
-#include <cstring>
+#include "platform/win32_memory.h"
 
 FilterState filterState;
 
-std::uint32_t ImageBufferStride(std::int32_t width) {
-  return (static_cast<std::uint32_t>(width) * 3u + 3u) & ~3u;
+std::size_t ImageBufferStride(std::int32_t width) {
+  if (width < 1) return 0;
+  return (static_cast<std::size_t>(width) * 3u + 3u) & ~static_cast<std::size_t>(3);
 }
 
 int BeginRun(HostImage* image, HostCallbacks* callbacks) {
+  filterState.imageBuffer = nullptr;
+  if (image == nullptr) return 0;
   filterState.hostCallbacks = callbacks;
   filterState.hostImage = image;
   filterState.imageWidth = image->width;
@@ -25,13 +27,18 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks) {
   header.biCompression = BI_RGB;
   filterState.imageInfo.colors[0] = RGBQUAD{};
 
-  const std::size_t size =
-      static_cast<std::size_t>(ImageBufferStride(image->width)) * static_cast<std::size_t>(image->height);
-  filterState.imageBuffer = static_cast<std::uint8_t*>(std::malloc(size));
+  // A picture with no pixels, or one whose buffer the original could not have
+  // held, is refused before the heap is asked; the size cannot wrap in 64 bits.
+  if (image->width < 1 || image->height < 1) return 0;
+  const std::size_t stride = ImageBufferStride(image->width);
+  const std::size_t height = static_cast<std::size_t>(image->height);
+  if (stride > kMaxImageBufferBytes / height) return 0;
+
+  filterState.imageBuffer = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, stride * height));
   return filterState.imageBuffer != nullptr ? 1 : 0;
 }
 
 void EndRun() {
-  std::free(filterState.imageBuffer);
+  HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
   filterState.imageBuffer = nullptr;
 }

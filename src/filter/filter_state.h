@@ -1,6 +1,7 @@
 // The process-wide values that one run of the filter shares between its stages.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "filter/host_interface.h"
@@ -42,11 +43,18 @@ struct FilterState {
 
 extern FilterState filterState;
 
-// Row stride of the ImageBuffer: width * 3 rounded up to a multiple of 4.
-std::uint32_t ImageBufferStride(std::int32_t width);
+// Row stride of the ImageBuffer: width * 3 rounded up to a multiple of 4,
+// computed without 32-bit overflow; 0 for a width below 1.
+std::size_t ImageBufferStride(std::int32_t width);
 
-// Stores the host records, fills imageInfo and allocates the ImageBuffer.
-// Returns 1, or 0 (and no buffer) when the buffer cannot be allocated.
+// The largest ImageBuffer a run allocates: the 32-bit original could never hold
+// a block of 2 GiB or more, and a request that large is refused up front.
+constexpr std::size_t kMaxImageBufferBytes = 0x7FFFFFFF;
+
+// Stores the host records, fills imageInfo and allocates the ImageBuffer from
+// the process heap. Returns 1, or 0 (and no buffer) when the buffer cannot be
+// allocated: a width or height below 1, a size above kMaxImageBufferBytes, or
+// a heap that says no.
 int BeginRun(HostImage* image, HostCallbacks* callbacks);
 
 // Releases the ImageBuffer.

@@ -1,0 +1,51 @@
+#include <cstring>
+
+#include "filter/filter_state.h"
+#include "platform/win32_module.h"
+#include "settings/filter_settings.h"
+
+namespace {
+
+// The module file name is taken into a buffer of this many characters,
+// the terminating zero included.
+constexpr DWORD kModuleNameLength = 255;
+
+constexpr char kSettingsFileName[] = "brelvo.dat";
+constexpr char kTempJpegFileName[] = "TEMP.jpg";
+
+void ClearPaths() {
+  filterState.settingsPath[0] = '\0';
+  filterState.tempJpegPath[0] = '\0';
+}
+
+}  // namespace
+
+void DeriveFilterPaths(HINSTANCE moduleHandle) {
+  char name[kModuleNameLength];
+  const DWORD length = GetModuleFileNameA(moduleHandle, name, kModuleNameLength);
+  // An unknown module, or a name that had to be cut (its directory would be a
+  // different, shorter one), gives no paths: loading then yields the defaults,
+  // and saving and compressing fail quietly.
+  if (length == 0 || length >= kModuleNameLength) {
+    ClearPaths();
+    return;
+  }
+  const char* lastSeparator = std::strrchr(name, '/');
+  if (lastSeparator == nullptr) {
+    ClearPaths();
+    return;
+  }
+  const std::size_t directoryLength = static_cast<std::size_t>(lastSeparator - name) + 1;
+  // A directory without room for either file name within the path buffers
+  // gives no paths rather than a cut one.
+  constexpr std::size_t kLongestFileName =
+      sizeof kSettingsFileName > sizeof kTempJpegFileName ? sizeof kSettingsFileName : sizeof kTempJpegFileName;
+  if (directoryLength + kLongestFileName > static_cast<std::size_t>(kFilterPathLength)) {
+    ClearPaths();
+    return;
+  }
+  std::memcpy(filterState.settingsPath, name, directoryLength);
+  std::memcpy(filterState.settingsPath + directoryLength, kSettingsFileName, sizeof kSettingsFileName);
+  std::memcpy(filterState.tempJpegPath, name, directoryLength);
+  std::memcpy(filterState.tempJpegPath + directoryLength, kTempJpegFileName, sizeof kTempJpegFileName);
+}

@@ -1,0 +1,97 @@
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "filter/filter_state.h"
+#include "platform/win32_module.h"
+#include "settings/filter_settings.h"
+#include "test_directory.h"
+
+namespace {
+
+// The probe library is copied under this name, so a directory's length fixes
+// the module file name's length.
+constexpr char kLibraryName[] = "m.so";
+
+// Creates directory/x...x/ so that the result, with its trailing "/", is
+// exactly length characters long; empty when that cannot be done.
+std::string DirectoryOfLength(const std::string& base, std::size_t length) {
+  std::string directory = base + "/";
+  while (directory.size() < length) {
+    const std::size_t room = length - directory.size();
+    // Components of at most 200 characters, never leaving room for a "/" alone.
+    std::size_t component = room > 201 ? 200 : room - 1;
+    if (room == 202) component = 150;
+    if (component == 0) return {};
+    directory += std::string(component, 'd') + "/";
+  }
+  std::error_code error;
+  std::filesystem::create_directories(directory, error);
+  return error ? std::string() : directory;
+}
+
+struct LoadedProbe {
+  void* library = nullptr;
+  HINSTANCE module = nullptr;
+};
+
+LoadedProbe LoadProbeFrom(const std::string& directory) {
+  std::error_code error;
+  std::filesystem::copy_file(BRELVO_PATH_PROBE, directory + kLibraryName, error);
+  if (error) return {};
+  LoadedProbe probe;
+  probe.library = dlopen((directory + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (probe.library == nullptr) return {};
+  probe.module = ModuleOfAddress(dlsym(probe.library, "BrelvoPathProbe"));
+  return probe;
+}
+
+struct PathCase {
+  std::size_t directoryLength;  // with its trailing "/"
+  bool pathsFit;
+};
+
+class FilterPathsTest : public ::testing::TestWithParam<PathCase> {};
+
+TEST_P(FilterPathsTest, PathsFollowTheLoadedLibrary) {
+  TestDirectory base;
+  ASSERT_TRUE(base.ok());
+  const std::string directory = DirectoryOfLength(base.path(), GetParam().directoryLength);
+  ASSERT_EQ(directory.size(), GetParam().directoryLength);
+  LoadedProbe probe = LoadProbeFrom(directory);
+  ASSERT_NE(probe.module, nullptr);
+
+  // Stale values must not survive a derivation.
+  std::memset(filterState.settingsPath, 'x', sizeof filterState.settingsPath);
+  std::memset(filterState.tempJpegPath, 'x', sizeof filterState.tempJpegPath);
+  DeriveFilterPaths(probe.module);
+  dlclose(probe.library);
+
+  if (GetParam().pathsFit) {
+    EXPECT_EQ(std::string(filterState.settingsPath), directory + "brelvo.dat");
+    EXPECT_EQ(std::string(filterState.tempJpegPath), directory + "TEMP.jpg");
+  } else {
+    EXPECT_EQ(filterState.settingsPath[0], '\0');
+    EXPECT_EQ(filterState.tempJpegPath[0], '\0');
+  }
+}
+
+// 249 characters plus "brelvo.dat" and its zero is exactly 260. From 251 on
+// the module file name no longer fits its 255-character buffer and is cut.
+INSTANTIATE_TEST_SUITE_P(DirectoryLengths, FilterPathsTest,
+                         ::testing::Values(PathCase{64, true}, PathCase{249, true}, PathCase{250, false},
+                                           PathCase{251, false}, PathCase{400, false}),
+                         [](const auto& info) { return "Length" + std::to_string(info.param.directoryLength); });
+
+TEST(FilterPathsUnknownModule, GivesEmptyPaths) {
+  std::memset(filterState.settingsPath, 'x', sizeof filterState.settingsPath);
+  DeriveFilterPaths(nullptr);
+  EXPECT_EQ(filterState.settingsPath[0], '\0');
+  EXPECT_EQ(filterState.tempJpegPath[0], '\0');
+}
+
+}  // namespace
