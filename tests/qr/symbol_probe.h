@@ -1,0 +1,52 @@
+// Test helpers for the encoder: builders on the heap (so that the sanitizer
+// sees every byte past one), segments laid out as an export lays them out, and
+// a reader that takes a finished symbol apart again, independently of the
+// encoder's own placement code.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "qr/symbol_builder.h"
+#include "qr/symbol_tables.h"
+
+namespace qr_test {
+
+// A zeroed builder of exactly its own size.
+std::unique_ptr<SymbolBuilder> NewBuilder();
+
+// The finished symbol's side x side modules, row by row.
+std::vector<std::uint8_t> Modules(const SymbolBuilder& builder);
+
+// Deterministic pseudo-random bytes.
+std::vector<std::uint8_t> RandomBytes(std::uint32_t count, std::uint32_t seed);
+
+// A Structured Append segment: header (position, total, parity), byte mode with
+// its count (8 bits up to version 9, 16 bits from version 10), the data, and a
+// terminator byte when the data is shorter than the symbol's payload.
+std::vector<std::uint8_t> Segment(std::int32_t versionIndex, ErrorLevel level, std::uint32_t position,
+                                  std::uint32_t total, std::uint8_t parity, const std::vector<std::uint8_t>& data);
+
+// Bytes of payload one symbol carries after the segment header.
+std::uint32_t SegmentPayload(std::int32_t versionIndex, ErrorLevel level);
+
+// A finished symbol taken apart: the mask named by its format information (-1
+// when the two copies disagree or name no mask of its level) and its codewords
+// in placement order, unmasked, read along the standard's path.
+struct ReadBack {
+  std::int32_t mask = -1;
+  std::vector<std::uint8_t> codewords;
+};
+ReadBack ReadSymbol(const SymbolBuilder& finished);
+
+// The whole codeword stream expected for data codewords (already padded):
+// interleaved blocks, then interleaved error correction, from a plain
+// polynomial division of our own; marked as the encoder marks when marking.
+std::vector<std::uint8_t> ExpectedStream(std::int32_t versionIndex, ErrorLevel level,
+                                         const std::vector<std::uint8_t>& dataCodewords, bool marking);
+
+// Data codewords padded with 0xEC, 0x11, ... to the symbol's capacity.
+std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> data, std::int32_t versionIndex, ErrorLevel level);
+
+}  // namespace qr_test
