@@ -135,7 +135,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   if (IsOpenModal(dialog)) {
     if (focusDefault) SetFocus(FirstTabStop(*FindWindowRecord(dialog)));
     record = FindWindowRecord(dialog);
-    if (layout->style & WS_VISIBLE) record->style |= WS_VISIBLE;
+    // A modal dialog is shown whether or not its template says WS_VISIBLE.
+    record->style |= WS_VISIBLE;
     ActiveWindowBackend().windowChanged(dialog);
     // Showing the dialog paints its controls.
     const std::vector<HWND> children = record->children;

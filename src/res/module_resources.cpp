@@ -1,0 +1,25 @@
+// The table of the filter's resources, registered for the module that holds it.
+#include <array>
+
+#include "platform/win32_module.h"
+#include "res/resources.h"
+
+namespace {
+
+const std::array<ResourceEntry, 3> table{{
+    {RT_DIALOG, kConfigureDialogId, &configureDialogTemplate},
+    {RT_GROUP_CURSOR, kGrabCursorId, &grabCursor},
+    {RT_VERSION, kVersionRecordId, &versionRecord},
+}};
+
+HINSTANCE ThisModule() { return ModuleOfAddress(&table); }
+
+}  // namespace
+
+HINSTANCE RegisterBrelvoResources() {
+  const HINSTANCE module = ThisModule();
+  if (module == nullptr || !RegisterModuleResources(module, table.data(), table.size())) return nullptr;
+  return module;
+}
+
+void UnregisterBrelvoResources() { UnregisterModuleResources(ThisModule()); }
