@@ -18,8 +18,9 @@ void PlatformFailThreadStart(std::uint32_t k);
 // The live counts below are not touched.
 void PlatformResetFaults();
 
-// Allocations (GlobalAlloc and HeapAlloc) and thread starts attempted since the
-// last switch call or reset, including a failed one.
+// Allocations (GlobalAlloc and HeapAlloc) attempted since the last
+// PlatformFailAllocation or reset, and thread starts attempted since the last
+// PlatformFailThreadStart or reset; a failed attempt counts too.
 std::uint32_t PlatformAllocationCount();
 std::uint32_t PlatformThreadStartCount();
 
