@@ -1,0 +1,112 @@
+#include "jpeg/compress_host_image.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "filter/filter_state.h"
+#include "jpeg/jpeg_error_context.h"
+#include "platform/win32_files.h"
+#include "platform/win32_memory.h"
+#include "settings/filter_settings.h"
+
+namespace {
+
+constexpr JOCTET kProtectComment[] = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"'};
+
+// Everything that the error way must release lives here, in the caller's
+// frame, so a jump back from the library finds it intact.
+struct CompressionJob {
+  jpeg_compress_struct library;
+  JpegErrorContext errors;
+  std::FILE* file;
+  std::uint8_t* row;
+  std::int32_t width;
+  std::int32_t height;
+  FetchRowFunction fetchRow;
+};
+
+void SwapRedAndBlue(std::uint8_t* row, std::int32_t width) {
+  for (std::int32_t x = 0; x < width; ++x) {
+    std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 3;
+    const std::uint8_t first = pixel[0];
+    pixel[0] = pixel[2];
+    pixel[2] = first;
+  }
+}
+
+// The library calls, in order, up to the finish. Returns 1, or 0 when the
+// library raised an error, in which case the object is already destroyed. The
+// file stays open either way.
+int RunCompression(CompressionJob& job) {
+  jpeg_compress_struct& library = job.library;
+  library.err = SetUpJpegErrorContext(job.errors);
+  if (setjmp(job.errors.jump) != 0) {
+    jpeg_destroy_compress(&library);
+    return 0;
+  }
+  jpeg_create_compress(&library);
+  jpeg_stdio_dest(&library, job.file);
+
+  library.image_width = static_cast<JDIMENSION>(job.width);
+  library.image_height = static_cast<JDIMENSION>(job.height);
+  library.input_components = 3;
+  library.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&library);
+  jpeg_set_quality(&library, filterSettings.quality, TRUE);
+
+  // Luminance sampling; the chroma components keep the defaults' 1 by 1.
+  library.comp_info[0].h_samp_factor = filterSettings.sampling == 0 ? 1 : 2;
+  library.comp_info[0].v_samp_factor = filterSettings.sampling == 2 ? 2 : 1;
+  library.smoothing_factor = filterSettings.smoothing;
+  library.dct_method = JDCT_ISLOW;
+  if (filterSettings.grayscale != 0) jpeg_set_colorspace(&library, JCS_GRAYSCALE);
+  if (filterSettings.progressive != 0) jpeg_simple_progression(&library);
+  library.write_JFIF_header = FALSE;
+  library.write_Adobe_marker = FALSE;
+
+  jpeg_start_compress(&library, TRUE);
+  if (filterSettings.protect != 0) {
+    jpeg_write_marker(&library, JPEG_COM, kProtectComment, sizeof kProtectComment);
+  }
+  while (library.next_scanline < library.image_height) {
+    const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
+    job.fetchRow(y, 0, job.width - 1, job.row, 0);
+    SwapRedAndBlue(job.row, job.width);
+    JSAMPROW scanline = job.row;
+    jpeg_write_scanlines(&library, &scanline, 1);
+  }
+  jpeg_finish_compress(&library);
+  return 1;
+}
+
+}  // namespace
+
+int CompressHostImage() {
+  const HostImage* image = filterState.hostImage;
+  const HostCallbacks* callbacks = filterState.hostCallbacks;
+  if (image == nullptr || callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
+  // A picture without pixels cannot be compressed; no file is touched.
+  if (image->width < 1 || image->height < 1) return 0;
+
+  CompressionJob job{};
+  job.width = image->width;
+  job.height = image->height;
+  job.fetchRow = callbacks->fetchRow;
+  job.row = static_cast<std::uint8_t*>(
+      HeapAlloc(GetProcessHeap(), 0, static_cast<std::size_t>(job.width) * 3));
+  if (job.row == nullptr) return 0;
+  job.file = OpenFileStream(filterState.tempJpegPath, "wbST");
+  if (job.file == nullptr) {
+    HeapFree(GetProcessHeap(), 0, job.row);
+    return 0;
+  }
+
+  const int finished = RunCompression(job);
+  int written = finished;
+  if (std::fclose(job.file) != 0) written = 0;
+  if (finished != 0) jpeg_destroy_compress(&job.library);
+  // A file cut short by a failure would later be exported as if it were whole.
+  if (written == 0) DeleteFileA(filterState.tempJpegPath);
+  HeapFree(GetProcessHeap(), 0, job.row);
+  return written;
+}

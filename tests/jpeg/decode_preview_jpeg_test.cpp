@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "jpeg/compress_host_image.h"
+#include "jpeg/decode_preview_jpeg.h"
+#include "jpeg/jpeg_stage_fixture.h"
+
+namespace {
+
+class DecodePreviewJpegTest : public JpegStageTest {
+ protected:
+  // Compresses the run's picture and decodes it back.
+  void RoundTrip() {
+    ASSERT_EQ(CompressHostImage(), 1);
+    FillBuffer(0x77);
+    ASSERT_EQ(DecodePreviewJpeg(), 1);
+  }
+};
+
+TEST_F(DecodePreviewJpegTest, FillsTheBufferBottomUpInBlueGreenRed) {
+  filterSettings.quality = 100;
+  filterSettings.sampling = 0;
+  for (const HostImage size : {HostImage{64, 48}, HostImage{1, 5}, HostImage{21, 19}}) {
+    SCOPED_TRACE(size.width);
+    OpenRun(size.width, size.height, ColourBlocks);
+    RoundTrip();
+    EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(std::filesystem::file_size(jpegPath)));
+    // Block centres, away from the blocks' edges.
+    for (std::int32_t y = 0; y < size.height; ++y) {
+      for (std::int32_t x = 0; x < size.width; ++x) {
+        if (size.width > 16 && (x % 16 < 4 || x % 16 > 11)) continue;
+        if (size.height > 16 && (y % 16 < 4 || y % 16 > 11)) continue;
+        const HostPixel expected = ColourBlocks(x, y);
+        const std::uint8_t* actual = BufferPixel(x, y);
+        for (int c = 0; c < 3; ++c) {
+          EXPECT_NEAR(actual[c], expected[c], 6) << "x " << x << " y " << y << " byte " << c;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(DecodePreviewJpegTest, GrayscaleGivesEqualBytes) {
+  OpenRun(40, 24, ColourBlocks);
+  filterSettings.grayscale = 1;
+  RoundTrip();
+  bool someNotBlack = false;
+  for (std::int32_t y = 0; y < 24; ++y) {
+    for (std::int32_t x = 0; x < 40; ++x) {
+      const std::uint8_t* pixel = BufferPixel(x, y);
+      ASSERT_EQ(pixel[0], pixel[1]);
+      ASSERT_EQ(pixel[1], pixel[2]);
+      someNotBlack = someNotBlack || pixel[0] != 0;
+    }
+  }
+  EXPECT_TRUE(someNotBlack);
+}
+
+TEST_F(DecodePreviewJpegTest, LengthCountsTheCommentMarker) {
+  OpenRun(40, 24, BusyPattern);
+  for (int progressive : {0, 1}) {
+    SCOPED_TRACE(progressive);
+    filterSettings.progressive = progressive;
+    filterSettings.protect = 0;
+    RoundTrip();
+    const std::int32_t plain = filterState.jpegLength;
+    filterSettings.protect = 1;
+    RoundTrip();
+    EXPECT_EQ(filterState.jpegLength, plain + 13);
+    EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(std::filesystem::file_size(jpegPath)));
+  }
+}
+
+TEST_F(DecodePreviewJpegTest, MissingFileChangesNothing) {
+  OpenRun(16, 16, ColourBlocks);
+  filterState.jpegLength = 1234;
+  FillBuffer(0x5C);
+  const std::vector<std::uint8_t> before = Buffer();
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(filterState.jpegLength, 1234);
+  EXPECT_EQ(Buffer(), before);
+}
+
+TEST_F(DecodePreviewJpegTest, DamagedFileIsRefusedWithItsLength) {
+  OpenRun(16, 16, ColourBlocks);
+  ASSERT_EQ(CompressHostImage(), 1);
+  std::vector<std::uint8_t> file = ReadWholeFile(jpegPath);
+  struct Damage {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<std::uint8_t> badFrame = file;
+  // The width of the frame header becomes 0.
+  for (std::size_t at = 2; at + 8 < badFrame.size(); ++at) {
+    if (badFrame[at] == 0xFF && badFrame[at + 1] == 0xC0) {
+      badFrame[at + 7] = 0;
+      badFrame[at + 8] = 0;
+      break;
+    }
+  }
+  const std::vector<Damage> damages{
+      {"not a JPEG", std::vector<std::uint8_t>(300, 0x42)},
+      {"empty", {}},
+      {"only SOI", {0xFF, 0xD8}},
+      {"zero width", badFrame},
+  };
+  for (const Damage& damage : damages) {
+    SCOPED_TRACE(damage.name);
+    WriteWholeFile(jpegPath, damage.bytes);
+    FillBuffer(0x5C);
+    const std::vector<std::uint8_t> before = Buffer();
+    EXPECT_EQ(DecodePreviewJpeg(), 0);
+    EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(damage.bytes.size()));
+    EXPECT_EQ(Buffer(), before);
+  }
+}
+
+TEST_F(DecodePreviewJpegTest, TruncatedFileKeepsTheRowsDecodedBeforeTheCut) {
+  OpenRun(64, 64, BusyPattern);
+  RoundTrip();
+  const std::vector<std::uint8_t> whole = Buffer();
+  const std::vector<std::uint8_t> file = ReadWholeFile(jpegPath);
+  const std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3));
+  WriteWholeFile(jpegPath, cut);
+  FillBuffer(0x5C);
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(cut.size()));
+  // The top 16 picture rows (one row of 4:2:0 blocks) lie well before the cut:
+  // they are the buffer's last rows.
+  const std::size_t stride = ImageBufferStride(64);
+  const std::vector<std::uint8_t> decoded = Buffer();
+  EXPECT_TRUE(std::equal(decoded.end() - static_cast<std::ptrdiff_t>(16 * stride), decoded.end(),
+                         whole.end() - static_cast<std::ptrdiff_t>(16 * stride)));
+}
+
+struct OtherSize {
+  std::int32_t width;
+  std::int32_t height;
+};
+
+class DecodeOtherSizeTest : public DecodePreviewJpegTest, public ::testing::WithParamInterface<OtherSize> {};
+
+// A file of other dimensions would write past the buffer or leave it half
+// filled: it is refused before any row is written.
+TEST_P(DecodeOtherSizeTest, IsRefusedAndLeavesTheBuffer) {
+  OpenRun(20, 10, ColourBlocks);
+  HostImage other{GetParam().width, GetParam().height};
+  filterState.hostImage = &other;
+  ASSERT_EQ(CompressHostImage(), 1);
+  filterState.hostImage = &testHost.image;
+  FillBuffer(0x5C);
+  const std::vector<std::uint8_t> before = Buffer();
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(std::filesystem::file_size(jpegPath)));
+  EXPECT_EQ(Buffer(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, DecodeOtherSizeTest,
+                         ::testing::Values(OtherSize{21, 10}, OtherSize{20, 11}, OtherSize{19, 10},
+                                           OtherSize{20, 9}, OtherSize{200, 100}, OtherSize{1, 1}));
+
+}  // namespace

@@ -1,0 +1,85 @@
+// One run of the filter around each JPEG stage test: a temporary directory for
+// TEMP.jpg, default settings, a picture from the test host, and a check that
+// every heap block of the stage was released.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "filter/filter_state.h"
+#include "jpeg/test_host.h"
+#include "platform/test_switches.h"
+#include "settings/filter_settings.h"
+#include "settings/test_directory.h"
+
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline void SetTempJpegPath(const std::string& path) {
+  ASSERT_LT(path.size(), sizeof filterState.tempJpegPath);
+  std::memcpy(filterState.tempJpegPath, path.c_str(), path.size() + 1);
+}
+
+class JpegStageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(directory.ok());
+    jpegPath = directory.file("TEMP.jpg");
+    SetTempJpegPath(jpegPath);
+    PlatformResetFaults();
+    liveBefore = PlatformLiveHeapBlocks();
+    filterSettings.quality = 80;
+    filterSettings.sampling = 2;
+    filterSettings.progressive = 0;
+    filterSettings.smoothing = 0;
+    filterSettings.grayscale = 0;
+    filterSettings.protect = 0;
+  }
+
+  void TearDown() override {
+    if (runOpen) EndRun();
+    PlatformResetFaults();
+    EXPECT_EQ(PlatformLiveHeapBlocks(), liveBefore);
+    filterState.tempJpegPath[0] = '\0';
+  }
+
+  void OpenRun(std::int32_t width, std::int32_t height, PixelFunction pixel) {
+    if (runOpen) EndRun();
+    ServePicture(width, height, pixel);
+    runOpen = BeginRun(&testHost.image, &testHost.callbacks) == 1;
+    ASSERT_TRUE(runOpen);
+  }
+
+  std::vector<std::uint8_t> Buffer() const {
+    const std::size_t size = ImageBufferStride(filterState.imageWidth) * static_cast<std::size_t>(filterState.imageHeight);
+    return std::vector<std::uint8_t>(filterState.imageBuffer, filterState.imageBuffer + size);
+  }
+
+  void FillBuffer(std::uint8_t value) {
+    std::memset(filterState.imageBuffer, value,
+                ImageBufferStride(filterState.imageWidth) * static_cast<std::size_t>(filterState.imageHeight));
+  }
+
+  // Pixel x of picture row y (0 is the top), blue first, from the bottom-up buffer.
+  const std::uint8_t* BufferPixel(std::int32_t x, std::int32_t y) const {
+    const std::size_t row = static_cast<std::size_t>(filterState.imageHeight - 1 - y);
+    return filterState.imageBuffer + row * ImageBufferStride(filterState.imageWidth) + static_cast<std::size_t>(x) * 3;
+  }
+
+  TestDirectory directory;
+  std::string jpegPath;
+  std::int64_t liveBefore = 0;
+  bool runOpen = false;
+};
