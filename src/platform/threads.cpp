@@ -13,7 +13,10 @@
 
 namespace {
 
-constexpr std::size_t kDefaultStackSize = 8u << 20;
+// Twice the original platform's default and about 20 times what an encoder
+// worker needs; small enough that the C library keeps the stacks of a whole
+// batch of 16 for the next batch instead of mapping fresh ones.
+constexpr std::size_t kDefaultStackSize = 2u << 20;
 
 // One started thread. Its handle points here. The record lives while either
 // the thread runs or the handle is open (or a wait is looking at it), so that

@@ -14,7 +14,7 @@ constexpr DWORD STILL_ACTIVE = 0x00000103;
 using ThreadStartRoutine = unsigned (*)(void* argument);
 
 // Starts a thread running start(argument) at once. security is ignored;
-// stackSize 0 gives the default stack (8 MB), any other size is rounded up to
+// stackSize 0 gives the default stack (2 MB), any other size is rounded up to
 // what the system accepts; initFlag must be 0 (suspended starts are not
 // offered). Stores the thread's identifier in *threadId when threadId is not
 // null. Returns the thread's handle, or 0 when the thread was not started.

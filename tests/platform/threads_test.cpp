@@ -146,7 +146,7 @@ TEST_F(Threads, BadWaitsAndStartsAreRefused) {
 }
 
 // The encoder keeps about 105 KB of state in a worker's frame; the default
-// stack must hold several times that.
+// stack must hold several times that, and any requested size must start.
 unsigned UseLargeFrame(void* argument) {
   volatile std::uint8_t frame[1 << 20];
   for (std::size_t i = 0; i < sizeof(frame); i += 4096) frame[i] = static_cast<std::uint8_t>(i);
@@ -154,14 +154,28 @@ unsigned UseLargeFrame(void* argument) {
   return 0;
 }
 
-TEST_F(Threads, DefaultAndSmallRequestedStacksHoldALargeFrame) {
-  for (unsigned stackSize : {0u, 2u << 20}) {
-    SCOPED_TRACE(stackSize);
-    unsigned seen = 0;
-    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, stackSize, UseLargeFrame, &seen, 0, nullptr));
+TEST_F(Threads, StacksHoldAMegabyteFrameAndOddSizesAreRounded) {
+  struct Case {
+    unsigned stackSize;
+    ThreadStartRoutine body;
+    unsigned expected;
+  };
+  unsigned code = 5;
+  const Case cases[] = {
+      {0, UseLargeFrame, 4096 & 0xFF},
+      {4u << 20, UseLargeFrame, 4096 & 0xFF},
+      {1, ReturnArgument, 5},      // below the system's least stack
+      {70001, ReturnArgument, 5},  // not a whole number of pages
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stackSize);
+    unsigned seen = code;
+    HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, c.stackSize, c.body, &seen, 0, nullptr));
     ASSERT_NE(thread, nullptr);
     ASSERT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
-    EXPECT_EQ(seen, 0u);
+    DWORD exitCode = 0;
+    GetExitCodeThread(thread, &exitCode);
+    EXPECT_EQ(c.body == ReturnArgument ? exitCode : seen, c.expected);
     CloseHandle(thread);
   }
 }
