@@ -44,7 +44,9 @@ RECT MapUnits(BaseUnits units, int x, int y, int cx, int cy) {
 HWND FirstTabStop(const WindowRecord& dialog) {
   for (const HWND child : dialog.children) {
     const WindowRecord* record = FindWindowRecord(child);
-    if (record != nullptr && (record->style & WS_TABSTOP) && IsWindowReachable(*record)) return child;
+    // The dialog itself may still be hidden: only the control's own state counts.
+    if (record != nullptr && (record->style & (WS_TABSTOP | WS_VISIBLE | WS_DISABLED)) == (WS_TABSTOP | WS_VISIBLE))
+      return child;
   }
   return nullptr;
 }

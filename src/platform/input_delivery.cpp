@@ -130,6 +130,14 @@ int DeliverScrollAction(HWND bar, WORD code, int thumb) {
   const HWND parent = NotifyParent(*record);
   if (parent == nullptr) return 0;
   const UINT message = (record->style & SBS_VERT) ? WM_VSCROLL : WM_HSCROLL;
+  if (code == SB_THUMBPOSITION || code == SB_THUMBTRACK) {
+    // The thumb can only be dragged within the bar's range.
+    const ScrollState& state = record->scroll;
+    int top = state.maximum;
+    if (state.page > 1) top -= static_cast<int>(state.page) - 1;
+    if (thumb > top) thumb = top;
+    if (thumb < state.minimum) thumb = state.minimum;
+  }
   SendMessageA(parent, message, MAKEWPARAM(code, static_cast<WORD>(thumb)), reinterpret_cast<LPARAM>(bar));
   return 1;
 }
