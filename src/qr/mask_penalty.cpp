@@ -3,8 +3,8 @@
 #include "qr/mask_penalty.h"
 
 #include <array>
-#include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "qr/symbol_tables.h"
 
@@ -56,25 +56,23 @@ constexpr ColumnPatterns kColumnPatterns = MakeColumnPatterns();
 static_assert(kRowPatterns[0][0].words[0] == 0x5555555555555555ull);
 static_assert(kColumnPatterns[1][0].words[0] == 0x5555555555555555ull);
 
-inline PackedLine Masked(const PackedLine& light, const PackedLine& data, const PackedLine& pattern) {
-  PackedLine out;
-  for (int w = 0; w < kLineWords; ++w) out.words[w] = light.words[w] ^ (data.words[w] & pattern.words[w]);
+// The line operations below work on the W words that a side needs (1 up to
+// version 11, 2 up to version 27, 3 beyond), chosen once per symbol.
+
+// Bit k of the result is bit k + s of x (s is 1 or 2).
+template <int W>
+inline PackedLine Down(const PackedLine& x, int s) {
+  PackedLine out{};
+  for (int w = 0; w < W; ++w) out.words[w] = (x.words[w] >> s) | (w + 1 < W ? x.words[w + 1] << (64 - s) : 0);
   return out;
 }
 
-// Bit k of the result is bit k + 1 of x.
-inline PackedLine Down1(const PackedLine& x) {
-  return {{(x.words[0] >> 1) | (x.words[1] << 63), (x.words[1] >> 1) | (x.words[2] << 63), x.words[2] >> 1}};
-}
-
-// Bit k of the result is bit k + 2 of x.
-inline PackedLine Down2(const PackedLine& x) {
-  return {{(x.words[0] >> 2) | (x.words[1] << 62), (x.words[1] >> 2) | (x.words[2] << 62), x.words[2] >> 2}};
-}
-
 // Bit k of the result is bit k - 1 of x; bit 0 is clear.
+template <int W>
 inline PackedLine Up1(const PackedLine& x) {
-  return {{x.words[0] << 1, (x.words[1] << 1) | (x.words[0] >> 63), (x.words[2] << 1) | (x.words[1] >> 63)}};
+  PackedLine out{};
+  for (int w = 0; w < W; ++w) out.words[w] = (x.words[w] << 1) | (w > 0 ? x.words[w - 1] >> 63 : 0);
+  return out;
 }
 
 // Bits first to last - 1 set.
@@ -83,16 +81,72 @@ inline PackedLine Span(std::int32_t first, std::int32_t last) {
   for (int w = 0; w < kLineWords; ++w) {
     const std::int32_t lo = first - 64 * w;
     const std::int32_t hi = last - 64 * w;
-    const std::uint64_t below_hi = hi >= 64 ? ~std::uint64_t{0} : hi <= 0 ? 0 : (std::uint64_t{1} << hi) - 1;
-    const std::uint64_t below_lo = lo >= 64 ? ~std::uint64_t{0} : lo <= 0 ? 0 : (std::uint64_t{1} << lo) - 1;
-    out.words[w] = below_hi & ~below_lo;
+    const std::uint64_t belowHi = hi >= 64 ? ~std::uint64_t{0} : hi <= 0 ? 0 : (std::uint64_t{1} << hi) - 1;
+    const std::uint64_t belowLo = lo >= 64 ? ~std::uint64_t{0} : lo <= 0 ? 0 : (std::uint64_t{1} << lo) - 1;
+    out.words[w] = belowHi & ~belowLo;
   }
   return out;
 }
 
+// Bit count without a library call: the baseline instruction set has no popcnt.
+constexpr std::uint32_t Ones(std::uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<std::uint32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+template <int W>
 inline std::uint32_t Count(const PackedLine& x) {
-  return static_cast<std::uint32_t>(std::popcount(x.words[0]) + std::popcount(x.words[1]) +
-                                    std::popcount(x.words[2]));
+  std::uint32_t count = 0;
+  for (int w = 0; w < W; ++w) count += Ones(x.words[w]);
+  return count;
+}
+
+// inside: bits 0 to length - 2, the pairs of neighbours within the line.
+template <int W>
+inline std::uint32_t Runs(const PackedLine& line, const PackedLine& inside) {
+  // equal: bit k when modules k and k + 1 match. Five in a row start at bit k
+  // when four neighbouring pairs match; a run of L >= 5 holds L - 4 such starts,
+  // and its first one is not preceded by a match: L - 2 = (L - 4) + 2.
+  PackedLine equal = Down<W>(line, 1);
+  for (int w = 0; w < W; ++w) equal.words[w] = ~(line.words[w] ^ equal.words[w]) & inside.words[w];
+  PackedLine pairs = Down<W>(equal, 1);
+  for (int w = 0; w < W; ++w) pairs.words[w] &= equal.words[w];
+  PackedLine five = Down<W>(pairs, 2);
+  for (int w = 0; w < W; ++w) five.words[w] &= pairs.words[w];
+  const PackedLine before = Up1<W>(equal);
+  PackedLine first{};
+  for (int w = 0; w < W; ++w) first.words[w] = five.words[w] & ~before.words[w];
+  return Count<W>(five) + 2 * Count<W>(first);
+}
+
+template <int W>
+std::uint32_t Blocks(const PackedLine* rows, std::int32_t side) {
+  const PackedLine inside = Span(1, side);
+  std::uint32_t blocks = 0;
+  PackedLine a1 = Up1<W>(rows[0]);
+  for (std::int32_t i = 1; i < side; ++i) {
+    const PackedLine& a = rows[i - 1];
+    const PackedLine& b = rows[i];
+    const PackedLine b1 = Up1<W>(b);
+    PackedLine same{};
+    for (int w = 0; w < W; ++w) {
+      same.words[w] = ~(a.words[w] ^ b.words[w]) & ~(a.words[w] ^ a1.words[w]) & ~(b.words[w] ^ b1.words[w]) &
+                      inside.words[w];
+    }
+    blocks += Count<W>(same);
+    a1 = b1;
+  }
+  return 3 * blocks;
+}
+
+template <typename F>
+inline auto ByWords(std::int32_t side, F f) {
+  const std::int32_t words = (side + 63) / 64;
+  if (words <= 1) return f(std::integral_constant<int, 1>{});
+  if (words == 2) return f(std::integral_constant<int, 2>{});
+  return f(std::integral_constant<int, 3>{});
 }
 
 inline void SetBit(PackedLine* line, std::int32_t k) { line->words[k / 64] |= std::uint64_t{1} << (k % 64); }
@@ -113,6 +167,41 @@ inline FormatPlace FormatPosition(std::int32_t n, std::int32_t t) {
 
 }  // namespace
 
+namespace {
+
+// Bit k of the result is the lowest bit of byte k of x.
+inline std::uint64_t GatherLowBits(std::uint64_t x) {
+  return ((x & 0x0101010101010101ull) * 0x0102040810204080ull) >> 56;
+}
+
+// rows[r] bit c becomes columns[c] bit r, 64 x 64 at a time.
+void Transpose(const PackedLine* rows, PackedLine* columns, std::int32_t side) {
+  const std::int32_t words = (side + 63) / 64;
+  for (std::int32_t br = 0; br < words; ++br) {
+    for (std::int32_t bc = 0; bc < words; ++bc) {
+      std::uint64_t a[64];
+      for (std::int32_t k = 0; k < 64; ++k) {
+        const std::int32_t r = 64 * br + k;
+        a[k] = r < side ? rows[r].words[bc] : 0;
+      }
+      std::uint64_t m = 0x00000000FFFFFFFFull;
+      for (std::int32_t j = 32; j != 0; j >>= 1, m ^= m << j) {
+        for (std::int32_t k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+          const std::uint64_t t = ((a[k] >> j) ^ a[k | j]) & m;
+          a[k] ^= t << j;
+          a[k | j] ^= t;
+        }
+      }
+      for (std::int32_t k = 0; k < 64; ++k) {
+        const std::int32_t c = 64 * bc + k;
+        if (c < side) columns[c].words[br] = a[k];
+      }
+    }
+  }
+}
+
+}  // namespace
+
 void PackMaskBase(const SymbolBuilder* builder, MaskBase* base) {
   const std::int32_t n = builder->side;
   base->side = n;
@@ -122,54 +211,30 @@ void PackMaskBase(const SymbolBuilder* builder, MaskBase* base) {
   std::memset(base->columnLight, 0, sizeof base->columnLight);
   std::memset(base->columnData, 0, sizeof base->columnData);
   const std::uint8_t* m = builder->matrix.modules;
+  // Eight modules at a time: the colour is bit 0 of a value, and the data
+  // modules (values 0 and 1) are those with bit 1 clear. The read of the last
+  // row may run up to 7 bytes past the symbol, still inside the matrix.
   for (std::int32_t r = 0; r < n; ++r) {
-    const std::uint64_t rowBit = std::uint64_t{1} << (r % 64);
-    const std::int32_t rowWord = r / 64;
-    for (std::int32_t c = 0; c < n; ++c) {
-      const std::uint8_t v = m[r * n + c];
-      const std::uint64_t light = v & 1u;
-      const std::uint64_t data = v < 2 ? 1u : 0u;
-      base->rowLight[r].words[c / 64] |= light << (c % 64);
-      base->rowData[r].words[c / 64] |= data << (c % 64);
-      if (light) base->columnLight[c].words[rowWord] |= rowBit;
-      if (data) base->columnData[c].words[rowWord] |= rowBit;
+    const std::uint8_t* row = m + r * n;
+    for (std::int32_t c = 0; c < n; c += 8) {
+      std::uint64_t eight;
+      std::memcpy(&eight, row + c, 8);
+      const std::uint64_t keep = n - c >= 8 ? 0xFF : (std::uint64_t{1} << (n - c)) - 1;
+      base->rowLight[r].words[c / 64] |= (GatherLowBits(eight) & keep) << (c % 64);
+      base->rowData[r].words[c / 64] |= (GatherLowBits(~eight >> 1) & keep) << (c % 64);
     }
   }
+  Transpose(base->rowLight, base->columnLight, n);
+  Transpose(base->rowData, base->columnData, n);
 }
 
 std::uint32_t RunPenalty(const PackedLine& line, std::int32_t length) {
-  // equal: bit k when modules k and k + 1 match. Five in a row start at bit k
-  // when four neighbouring pairs match; a run of L >= 5 holds L - 4 such starts,
-  // and its first one is not preceded by a match: L - 2 = (L - 4) + 2.
-  PackedLine equal = Down1(line);
   const PackedLine inside = Span(0, length - 1);
-  for (int w = 0; w < kLineWords; ++w) equal.words[w] = ~(line.words[w] ^ equal.words[w]) & inside.words[w];
-  PackedLine pairs = Down1(equal);
-  for (int w = 0; w < kLineWords; ++w) pairs.words[w] &= equal.words[w];
-  PackedLine five = Down2(pairs);
-  for (int w = 0; w < kLineWords; ++w) five.words[w] &= pairs.words[w];
-  const PackedLine before = Up1(equal);
-  PackedLine first;
-  for (int w = 0; w < kLineWords; ++w) first.words[w] = five.words[w] & ~before.words[w];
-  return Count(five) + 2 * Count(first);
+  return ByWords(length, [&](auto w) { return Runs<decltype(w)::value>(line, inside); });
 }
 
 std::uint32_t BlockPenalty(const PackedLine* rows, std::int32_t side) {
-  const PackedLine inside = Span(1, side);
-  std::uint32_t blocks = 0;
-  for (std::int32_t i = 1; i < side; ++i) {
-    const PackedLine& a = rows[i - 1];
-    const PackedLine& b = rows[i];
-    const PackedLine a1 = Up1(a);
-    const PackedLine b1 = Up1(b);
-    PackedLine same;
-    for (int w = 0; w < kLineWords; ++w) {
-      same.words[w] = ~(a.words[w] ^ b.words[w]) & ~(a.words[w] ^ a1.words[w]) & ~(b.words[w] ^ b1.words[w]) &
-                      inside.words[w];
-    }
-    blocks += Count(same);
-  }
-  return 3 * blocks;
+  return ByWords(side, [&](auto w) { return Blocks<decltype(w)::value>(rows, side); });
 }
 
 std::uint32_t BalancePenalty(std::uint32_t light, std::uint32_t modules) {
@@ -178,18 +243,33 @@ std::uint32_t BalancePenalty(std::uint32_t light, std::uint32_t modules) {
   return static_cast<std::uint32_t>(10 * (off / 5));
 }
 
-std::uint32_t MaskPenalty(const MaskBase* base, std::int32_t mask, std::uint32_t bound, MaskedLines* work) {
+namespace {
+
+template <int W>
+std::uint32_t Penalty(const MaskBase* base, std::int32_t mask, std::uint32_t bound, MaskedLines* work) {
   const std::int32_t n = base->side;
   std::uint32_t light = 0;
+  const auto& rowPatterns = kRowPatterns[mask];
+  const auto& columnPatterns = kColumnPatterns[mask];
   for (std::int32_t i = 0; i < n; ++i) {
-    work->rows[i] = Masked(base->rowLight[i], base->rowData[i], kRowPatterns[mask][i % kRowPeriod]);
-    light += Count(work->rows[i]);
+    const PackedLine& pattern = rowPatterns[i % kRowPeriod];
+    PackedLine& row = work->rows[i];
+    row = PackedLine{};
+    for (int w = 0; w < W; ++w) {
+      row.words[w] = base->rowLight[i].words[w] ^ (base->rowData[i].words[w] & pattern.words[w]);
+    }
+    light += Count<W>(row);
   }
   for (std::int32_t j = 0; j < n; ++j) {
-    work->columns[j] = Masked(base->columnLight[j], base->columnData[j], kColumnPatterns[mask][j % kColumnPeriod]);
+    const PackedLine& pattern = columnPatterns[j % kColumnPeriod];
+    PackedLine& column = work->columns[j];
+    column = PackedLine{};
+    for (int w = 0; w < W; ++w) {
+      column.words[w] = base->columnLight[j].words[w] ^ (base->columnData[j].words[w] & pattern.words[w]);
+    }
   }
   // The block rule sees the reserved format modules still dark.
-  std::uint32_t score = BlockPenalty(work->rows, n);
+  std::uint32_t score = Blocks<W>(work->rows, n);
 
   // Format bits are written after masking; a 0 bit is a light module.
   const std::uint32_t word = FormatInfoTable[base->level * 8 + mask];
@@ -205,24 +285,47 @@ std::uint32_t MaskPenalty(const MaskBase* base, std::int32_t mask, std::uint32_t
   score += BalancePenalty(light, static_cast<std::uint32_t>(n * n));
 
   // The run terms only add: once the score reaches the bound this mask cannot win.
+  const PackedLine inside = Span(0, n - 1);
   for (std::int32_t k = 0; k < n; ++k) {
     if (score >= bound) return score;
-    score += RunPenalty(work->columns[k], n) + RunPenalty(work->rows[k], n);
+    score += Runs<W>(work->columns[k], inside) + Runs<W>(work->rows[k], inside);
   }
   return score;
 }
+
+}  // namespace
+
+std::uint32_t MaskPenalty(const MaskBase* base, std::int32_t mask, std::uint32_t bound, MaskedLines* work) {
+  return ByWords(base->side, [&](auto w) { return Penalty<decltype(w)::value>(base, mask, bound, work); });
+}
+
+namespace {
+
+using FlipRows = std::array<std::array<std::array<std::uint8_t, kMaxSide>, kRowPeriod>, 8>;
+
+constexpr FlipRows MakeFlipRows() {
+  FlipRows table{};
+  for (std::int32_t m = 0; m < 8; ++m)
+    for (std::int32_t i = 0; i < kRowPeriod; ++i)
+      for (std::int32_t j = 0; j < kMaxSide; ++j) table[m][i][j] = Inverts(m, i, j) ? 1 : 0;
+  return table;
+}
+
+// The same conditions one byte per module, for writing the chosen symbol.
+constexpr FlipRows kFlipRows = MakeFlipRows();
+
+}  // namespace
 
 void WriteMaskedSymbol(SymbolBuilder* builder, std::int32_t mask) {
   const std::int32_t n = builder->side;
   std::uint8_t* m = builder->matrix.modules;
   for (std::int32_t r = 0; r < n; ++r) {
-    const PackedLine& pattern = kRowPatterns[mask][r % kRowPeriod];
+    const std::uint8_t* flip = kFlipRows[mask][r % kRowPeriod].data();
     std::uint8_t* row = m + r * n;
     for (std::int32_t c = 0; c < n; ++c) {
       const std::uint8_t v = row[c];
-      const std::uint8_t flip = static_cast<std::uint8_t>((pattern.words[c / 64] >> (c % 64)) & 1);
-      // Function modules keep their colour bit; data modules take the mask.
-      row[c] = v >= 2 ? static_cast<std::uint8_t>(v & 1) : static_cast<std::uint8_t>(v ^ flip);
+      // Function modules (2, 3) keep their colour bit; data modules (0, 1) take the mask.
+      row[c] = static_cast<std::uint8_t>((v & 1) ^ (flip[c] & ((v >> 1) ^ 1)));
     }
   }
   const std::uint32_t word = FormatInfoTable[builder->level * 8 + mask];

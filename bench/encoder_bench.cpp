@@ -1,0 +1,138 @@
+// One symbol with automatic mask choice from a full-capacity payload: our
+// encoder against libqrencode (fixed version, 8-bit mode) and qrcodegen (fixed
+// version, automatic mask), all in this run. Prints our time over each peer's.
+#include <benchmark/benchmark.h>
+#include <qrencode.h>
+
+#include <qrcodegen/qrcodegen.hpp>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "qr/encode_symbol.h"
+
+namespace {
+
+struct Case {
+  const char* name;
+  std::int32_t versionIndex;
+  ErrorLevel level;
+};
+
+constexpr Case kCases[] = {{"1-L", 0, 0}, {"10-L", 9, 0}, {"25-M", 24, 1}, {"40-L", 39, 0}, {"40-H", 39, 3}};
+
+std::vector<std::uint8_t> Random(std::size_t count, std::uint32_t seed) {
+  std::vector<std::uint8_t> bytes(count);
+  for (std::uint8_t& b : bytes) {
+    seed = seed * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(seed >> 24);
+  }
+  return bytes;
+}
+
+// Ours takes the data codewords themselves: a segment of a whole export, with
+// its header byte first, exactly the symbol's capacity.
+std::vector<std::uint8_t> OurPayload(const Case& c) {
+  std::vector<std::uint8_t> bytes =
+      Random(SymbolCapacity(static_cast<std::uint32_t>(c.versionIndex), static_cast<std::uint32_t>(c.level)), 7);
+  bytes[0] = 0x30;
+  return bytes;
+}
+
+// The peers take the longest 8-bit payload the symbol holds: the capacity less
+// the mode indicator and the 8- or 16-bit count.
+std::vector<std::uint8_t> PeerPayload(const Case& c) {
+  const std::uint32_t capacity =
+      SymbolCapacity(static_cast<std::uint32_t>(c.versionIndex), static_cast<std::uint32_t>(c.level));
+  return Random(capacity - (c.versionIndex < 9 ? 2 : 3), 7);
+}
+
+void Ours(benchmark::State& state, Case c) {
+  const std::vector<std::uint8_t> payload = OurPayload(c);
+  auto builder = std::make_unique<SymbolBuilder>();
+  for (auto _ : state) {
+    if (EncodeSymbol(builder.get(), c.versionIndex, static_cast<std::uint32_t>(payload.size()), c.level,
+                     payload.data()) != 1) {
+      state.SkipWithError("encoding failed");
+      break;
+    }
+    benchmark::DoNotOptimize(builder->matrix.modules[0]);
+  }
+}
+
+void Libqrencode(benchmark::State& state, Case c) {
+  const std::vector<std::uint8_t> payload = PeerPayload(c);
+  for (auto _ : state) {
+    QRcode* code = QRcode_encodeData(static_cast<int>(payload.size()), payload.data(), c.versionIndex + 1,
+                                     static_cast<QRecLevel>(c.level));
+    if (code == nullptr || code->version != c.versionIndex + 1) {
+      QRcode_free(code);
+      state.SkipWithError("libqrencode failed");
+      break;
+    }
+    benchmark::DoNotOptimize(code->data[0]);
+    QRcode_free(code);
+  }
+}
+
+void Qrcodegen(benchmark::State& state, Case c) {
+  const std::vector<std::uint8_t> payload = PeerPayload(c);
+  const std::vector<qrcodegen::QrSegment> segments = {qrcodegen::QrSegment::makeBytes(payload)};
+  for (auto _ : state) {
+    const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
+        segments, static_cast<qrcodegen::QrCode::Ecc>(c.level), c.versionIndex + 1, c.versionIndex + 1, -1, false);
+    benchmark::DoNotOptimize(code.getMask());
+  }
+}
+
+// Keeps each benchmark's real time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+std::string Name(const char* who, const Case& c) { return std::string("encode_") + c.name + "/" + who; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const Case& c : kCases) {
+    benchmark::RegisterBenchmark(Name("ours", c).c_str(), Ours, c)->UseRealTime()->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("libqrencode", c).c_str(), Libqrencode, c)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(Name("qrcodegen", c).c_str(), Qrcodegen, c)
+        ->UseRealTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.times;
+  std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
+  for (const Case& c : kCases) {
+    const auto ours = t.find(Name("ours", c) + "/real_time");
+    const auto qrencode = t.find(Name("libqrencode", c) + "/real_time");
+    const auto qrcodegen = t.find(Name("qrcodegen", c) + "/real_time");
+    if (ours == t.end()) continue;
+    std::printf("%-5s ours / libqrencode: ", c.name);
+    if (qrencode != t.end()) std::printf("%.3f", ours->second / qrencode->second);
+    std::printf("   ours / qrcodegen: ");
+    if (qrcodegen != t.end()) std::printf("%.3f", ours->second / qrcodegen->second);
+    std::printf("%s\n", std::strcmp(c.name, "40-L") == 0 ? "   (target against libqrencode <= 0.2)" : "");
+  }
+  benchmark::Shutdown();
+  return 0;
+}
