@@ -95,19 +95,6 @@ TEST(MaskPenalty, BalanceCountsWholeFivePercentSteps) {
 
 // ---- whole symbols ----
 
-bool Inverts(int mask, int i, int j) {
-  switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-  }
-}
-
 // The rules read literally, one module at a time, on a byte matrix.
 std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vector<std::uint8_t>* masked) {
   const int n = placed.side;
@@ -116,7 +103,7 @@ std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vecto
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       std::uint8_t& v = w[i * n + j];
-      v = v >= 2 ? v & 1 : (Inverts(mask, i, j) ? v ^ 1 : v);
+      v = v >= 2 ? v & 1 : (qr_test::Inverts(mask, i, j) ? v ^ 1 : v);
       light += v;
       if (i >= 1 && j >= 1 && v == w[(i - 1) * n + j - 1] && v == w[(i - 1) * n + j] && v == w[i * n + j - 1]) {
         score += 3;

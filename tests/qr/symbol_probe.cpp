@@ -7,19 +7,6 @@
 namespace qr_test {
 namespace {
 
-bool Inverts(int mask, int i, int j) {
-  switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-  }
-}
-
 // Bit-by-bit GF(256) multiplication, no tables.
 std::uint8_t Multiply(std::uint8_t a, std::uint8_t b) {
   std::uint32_t product = 0;
@@ -54,6 +41,19 @@ std::vector<std::uint8_t> Remainder(const std::vector<std::uint8_t>& data, int n
 }
 
 }  // namespace
+
+bool Inverts(int mask, int i, int j) {
+  switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+  }
+}
 
 std::unique_ptr<SymbolBuilder> NewBuilder() {
   auto builder = std::make_unique<SymbolBuilder>();

@@ -13,6 +13,10 @@
 
 namespace qr_test {
 
+// The standard's mask conditions, written out here on their own: true when
+// mask 0 to 7 inverts the data module at row i, column j.
+bool Inverts(int mask, int i, int j);
+
 // A zeroed builder of exactly its own size.
 std::unique_ptr<SymbolBuilder> NewBuilder();
 
