@@ -20,13 +20,16 @@ std::uint32_t framingLength(std::uint32_t jpegLength);
 // less for indexes outside the tables.
 std::int32_t symbolPayload(std::int32_t versionIndex, std::int32_t levelIndex);
 
-// Reads the temporary JPEG file into a new record and deletes the file.
-// Returns 1, or 0 when the file cannot be opened, read whole or the record
-// cannot be allocated.
+// Reads the temporary JPEG file into a new record. Once opened, the file is
+// deleted whatever happens. Returns 1, or 0 (and no record) when the file
+// cannot be opened or read whole, or the record cannot be allocated.
 int BuildContentRecord(ContentRecord* record);
 
 // Releases the record's block.
 void ReleaseContentRecord(ContentRecord* record);
+
+// The Structured Append parity: the exclusive or of every record byte.
+std::uint8_t RecordParity(const ContentRecord* record);
 
 // Fills plan's segments, lengths, levelIndex, versionIndex and count. Returns the
 // symbol count, or 0 when the settings are out of range or more than 16 symbols
@@ -40,5 +43,6 @@ struct GridShapeResult {
   std::int32_t cell;
 };
 
-// Columns, rows and cell size in pixels of the sheet for count symbols.
+// Columns, rows and cell size in pixels of the sheet for count symbols; all 0
+// for a count outside 1 to 16 or a version index outside 0 to 39.
 GridShapeResult GridShape(std::uint32_t count, std::int32_t versionIndex);

@@ -1,0 +1,17 @@
+// The export after OK: the temporary JPEG file to a sheet of symbols on the
+// clipboard and the host's command.
+#pragma once
+
+#include "platform/win32_types.h"
+
+// The message box texts of the run, as the user sees them.
+constexpr char kExportFailureText[] = "なんか失敗";
+constexpr char kExportFailureCaption[] = "Brelvo";
+constexpr char kTimingFormat[] = "time:%u tick:%u";
+constexpr char kTimingCaption[] = "time";
+
+// Runs the export with the current settings and hands the sheet to hostWindow.
+// Every way out releases what the run holds; only a failed symbol shows a box
+// (owned by hostWindow), and Shift held shows the encoding time before the
+// hand-off.
+void ExportRun(HWND hostWindow);

@@ -1,0 +1,166 @@
+// What the export tests share: real JPEG files of an exact length at the
+// temporary path, a host window that takes the sheet off the clipboard when its
+// command arrives, and the cells of a sheet as images for the readers.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "filter/content_record.h"
+#include "filter/filter_state.h"
+#include "platform/automation_messages.h"
+#include "platform/win32.h"
+#include "support/qr_readers.h"
+
+namespace export_test {
+
+// A real JPEG of exactly length bytes (a comment marker makes up the length;
+// its varied bytes give the record every byte value), or empty when none that
+// short can be made (under about 150 bytes). In jpeg_of_length.cpp: the JPEG
+// library's header and the platform's cannot meet in one file.
+std::vector<std::uint8_t> JpegOfLength(std::size_t length);
+
+inline bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+inline bool FileExists(const std::string& path) {
+  std::error_code ignored;
+  return std::filesystem::exists(path, ignored);
+}
+
+// "CNTS:TYPE:image/jpeg;LNG:<n>;BODY:" + jpeg + ";;", written out independently.
+inline std::vector<std::uint8_t> ExpectedRecord(const std::vector<std::uint8_t>& jpeg) {
+  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:" + std::to_string(jpeg.size()) + ";BODY:";
+  std::vector<std::uint8_t> record(prefix.begin(), prefix.end());
+  record.insert(record.end(), jpeg.begin(), jpeg.end());
+  record.push_back(';');
+  record.push_back(';');
+  return record;
+}
+
+// A temporary directory that holds the run's temporary JPEG path.
+class TempJpegPath {
+ public:
+  TempJpegPath() {
+    char pattern[] = "/tmp/brelvo-export-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) directory_ = pattern;
+    std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s/TEMP.jpg", directory_.c_str());
+  }
+  ~TempJpegPath() {
+    std::error_code ignored;
+    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
+  }
+  TempJpegPath(const TempJpegPath&) = delete;
+  TempJpegPath& operator=(const TempJpegPath&) = delete;
+  std::string path() const { return filterState.tempJpegPath; }
+
+ private:
+  std::string directory_;
+};
+
+// What the host window saw when the command arrived.
+struct HostCapture {
+  int commands = 0;
+  DWORD clipboardSequence = 0;
+  std::size_t boxesShown = 0;
+  int width = 0;
+  int height = 0;
+  int stride = 0;
+  int bitsPerPixel = 0;
+  bool bottomUp = false;
+  std::vector<std::uint8_t> pixels;
+};
+
+inline HostCapture* activeCapture = nullptr;
+
+inline LRESULT HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == 10008 && HIWORD(wParam) == 0 && lParam == 0 && activeCapture) {
+    HostCapture& capture = *activeCapture;
+    ++capture.commands;
+    capture.clipboardSequence = GetClipboardSequenceNumber();
+    capture.boxesShown = AutomationMessageBoxes().size();
+    if (OpenClipboard(window)) {
+      DIBSECTION section{};
+      const HGDIOBJ bitmap = GetClipboardData(CF_BITMAP);
+      if (bitmap != nullptr && GetObjectA(bitmap, sizeof section, &section) == static_cast<int>(sizeof section)) {
+        capture.width = section.dsBm.bmWidth;
+        capture.height = section.dsBm.bmHeight;
+        capture.stride = section.dsBm.bmWidthBytes;
+        capture.bitsPerPixel = section.dsBm.bmBitsPixel;
+        capture.bottomUp = section.dsBmih.biHeight > 0;
+        const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
+        capture.pixels.assign(bits, bits + static_cast<std::size_t>(capture.stride) * capture.height);
+      }
+      CloseClipboard();
+    }
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A top-level host window that fills capture on every command 10008.
+class HostWindow {
+ public:
+  explicit HostWindow(HostCapture* capture) {
+    static const ATOM atom = [] {
+      WNDCLASSA windowClass{};
+      windowClass.lpfnWndProc = HostWindowProc;
+      windowClass.lpszClassName = "BrelvoExportTestHost";
+      return RegisterClassA(&windowClass);
+    }();
+    activeCapture = capture;
+    if (atom != 0) {
+      window_ = CreateWindowExA(0, "BrelvoExportTestHost", "host", WS_OVERLAPPEDWINDOW, 0, 0, 320, 240, nullptr,
+                                nullptr, nullptr, nullptr);
+    }
+  }
+  ~HostWindow() {
+    if (window_ != nullptr) DestroyWindow(window_);
+    activeCapture = nullptr;
+  }
+  HostWindow(const HostWindow&) = delete;
+  HostWindow& operator=(const HostWindow&) = delete;
+  HWND handle() const { return window_; }
+
+ private:
+  HWND window_ = nullptr;
+};
+
+// Cell index of a captured 32-bit bottom-up sheet, scaled for the readers.
+inline brelvo_test::LumImage CellImage(const HostCapture& sheet, const GridShapeResult& grid, int index, int scale) {
+  brelvo_test::LumImage image;
+  const int left = (index % grid.columns) * grid.cell;
+  const int top = (index / grid.columns) * grid.cell;
+  const std::uint8_t* bottomRow =
+      sheet.pixels.data() + static_cast<std::size_t>(sheet.height - top - grid.cell) * sheet.stride + left * 4;
+  brelvo_test::LumFromBgra32(bottomRow, grid.cell, grid.cell, sheet.stride, scale, &image);
+  return image;
+}
+
+// Pixel (x, y) of the captured sheet, y from the top, as B | G << 8 | R << 16 | A << 24.
+inline std::uint32_t SheetPixel(const HostCapture& sheet, int x, int y) {
+  const int row = sheet.bottomUp ? sheet.height - 1 - y : y;
+  std::uint32_t value = 0;
+  std::memcpy(&value, sheet.pixels.data() + static_cast<std::size_t>(row) * sheet.stride + x * 4, 4);
+  return value;
+}
+
+// Clears the clipboard so that a test starts from a known state.
+inline void EmptyTheClipboard() {
+  if (OpenClipboard(nullptr)) {
+    EmptyClipboard();
+    CloseClipboard();
+  }
+}
+
+}  // namespace export_test
