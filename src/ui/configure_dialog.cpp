@@ -1,0 +1,216 @@
+// The Configure dialog procedure: the option controls and what their changes
+// bring about.
+#include "ui/configure_dialog.h"
+
+#include "filter/filter_state.h"
+#include "jpeg/compress_host_image.h"
+#include "jpeg/decode_preview_jpeg.h"
+#include "settings/filter_settings.h"
+#include "ui/preview_pane.h"
+
+bool previewReady = false;
+
+namespace {
+
+// The bars, told apart by the handle that comes with their scroll messages.
+HWND qualityBar = nullptr;
+HWND horizontalPanBar = nullptr;
+HWND verticalPanBar = nullptr;
+HWND smoothingBar = nullptr;
+HWND versionBar = nullptr;
+
+// One record for every bar update; no page size, so no thumb is proportional.
+SCROLLINFO barInfo{};
+
+constexpr const char* kLevelTexts[] = {"Level-L(7%)", "Level-M(15%)", "Level-Q(25%)", "Level-H(30%)"};
+
+void SetBar(HWND bar, UINT mask, int maximum, int position) {
+  barInfo.cbSize = sizeof barInfo;
+  barInfo.fMask = mask;
+  barInfo.nMin = 0;
+  barInfo.nMax = maximum;
+  barInfo.nPos = position;
+  SetScrollInfo(bar, SB_CTL, &barInfo, TRUE);
+}
+
+void RecompressAndDecode() {
+  // Results unexamined: after a failure the pane and the fields show what the
+  // buffer and jpegLength then hold.
+  CompressHostImage();
+  DecodePreviewJpeg();
+}
+
+BOOL InitialiseDialog(HWND dialog) {
+  previewView.hpos = 0;
+  previewView.vpos = 0;
+
+  SetDlgItemInt(dialog, kIdQualityEdit, static_cast<UINT>(filterSettings.quality), TRUE);
+  SetDlgItemInt(dialog, kIdSmoothingEdit, static_cast<UINT>(filterSettings.smoothing), TRUE);
+  SetDlgItemInt(dialog, kIdVersionEdit, static_cast<UINT>(filterSettings.versionIndex + 1), TRUE);
+
+  qualityBar = GetDlgItem(dialog, kIdQualityBar);
+  horizontalPanBar = GetDlgItem(dialog, kIdHorizontalPan);
+  verticalPanBar = GetDlgItem(dialog, kIdVerticalPan);
+  smoothingBar = GetDlgItem(dialog, kIdSmoothingBar);
+  versionBar = GetDlgItem(dialog, kIdVersionBar);
+
+  for (const char* text : kLevelTexts)
+    SendDlgItemMessageA(dialog, kIdLevelList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SendDlgItemMessageA(dialog, kIdLevelList, CB_SETCURSEL, static_cast<WPARAM>(filterSettings.levelIndex), 0);
+
+  SetBar(qualityBar, SIF_RANGE | SIF_POS, 100, filterSettings.quality);
+  SetBar(smoothingBar, SIF_RANGE | SIF_POS, 100, filterSettings.smoothing);
+  SetBar(versionBar, SIF_RANGE | SIF_POS, 39, filterSettings.versionIndex);
+
+  CheckRadioButton(dialog, kIdSampling444, kIdSampling420, kIdSampling444 + filterSettings.sampling);
+  // The preview always opens at ratio 1, whatever was chosen before.
+  CheckRadioButton(dialog, kIdRatio1x, kIdRatio2x, kIdRatio1x);
+
+  CheckDlgButton(dialog, kIdProtect, filterSettings.protect == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kIdGrayscale, filterSettings.grayscale == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, kIdProgressive, filterSettings.progressive == 1 ? BST_CHECKED : BST_UNCHECKED);
+
+  previewReady = false;
+  previewView.lastDrawnRatio = 2;
+  previewView.dragging = false;
+  // Comes back as WM_COMMAND from the Preview button: the first preview is
+  // computed before the dialog is shown.
+  SendDlgItemMessageA(dialog, kIdPreviewButton, BM_CLICK, 0, 0);
+  return TRUE;
+}
+
+BOOL HandleCommand(HWND dialog, WPARAM wParam) {
+  if (HIWORD(wParam) == CBN_SELCHANGE) {
+    // Only the level list sends code 1 here.
+    const LRESULT selection = SendDlgItemMessageA(dialog, kIdLevelList, CB_GETCURSEL, 0, 0);
+    if (selection != CB_ERR) filterSettings.levelIndex = static_cast<std::int32_t>(selection);
+    RedrawPreview(dialog);
+    return TRUE;
+  }
+  switch (LOWORD(wParam)) {
+    case kIdOk:
+      ReadOptionControls(dialog);
+      EndDialog(dialog, 1);
+      return TRUE;
+    case kIdCancel:
+      DeleteFileA(filterState.tempJpegPath);
+      EndDialog(dialog, 0);
+      return TRUE;
+    case kIdSampling444:
+    case kIdSampling422:
+    case kIdSampling420:
+    case kIdProtect:
+    case kIdPreviewButton:
+    case kIdGrayscale:
+    case kIdProgressive:
+      return RecomputePreview(dialog);
+    case kIdRatio1x:
+    case kIdRatio2x:
+      RedrawPreview(dialog);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The three option bars: the value steps, is stored at once and shown.
+BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
+  std::int32_t* value = &filterSettings.quality;
+  std::int32_t maximum = 100;
+  int edit = kIdQualityEdit;
+  if (bar == smoothingBar) {
+    value = &filterSettings.smoothing;
+    edit = kIdSmoothingEdit;
+  } else if (bar == versionBar) {
+    value = &filterSettings.versionIndex;
+    maximum = 39;
+    edit = kIdVersionEdit;
+  }
+  const std::int32_t thumb = HIWORD(wParam);
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT:
+      if (*value > 0) --*value;
+      break;
+    case SB_LINERIGHT:
+      if (*value < maximum) ++*value;
+      break;
+    case SB_PAGELEFT:
+      *value = *value > 5 ? *value - 5 : 0;
+      break;
+    case SB_PAGERIGHT:
+      *value = *value < maximum - 5 ? *value + 5 : maximum;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      *value = thumb;
+      break;
+    default:
+      break;
+  }
+  SetBar(bar, SIF_POS, maximum, *value);
+  SetDlgItemInt(dialog, edit, static_cast<UINT>(bar == versionBar ? *value + 1 : *value), TRUE);
+  if (bar != versionBar) RecompressAndDecode();
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+}  // namespace
+
+void ReadOptionControls(HWND dialog) {
+  if (IsDlgButtonChecked(dialog, kIdSampling444) == BST_CHECKED) filterSettings.sampling = 0;
+  if (IsDlgButtonChecked(dialog, kIdSampling422) == BST_CHECKED) filterSettings.sampling = 1;
+  if (IsDlgButtonChecked(dialog, kIdSampling420) == BST_CHECKED) filterSettings.sampling = 2;
+  filterSettings.progressive = IsDlgButtonChecked(dialog, kIdProgressive) == BST_CHECKED ? 1 : 0;
+  filterSettings.grayscale = IsDlgButtonChecked(dialog, kIdGrayscale) == BST_CHECKED ? 1 : 0;
+  filterSettings.protect = IsDlgButtonChecked(dialog, kIdProtect) == BST_CHECKED ? 1 : 0;
+}
+
+BOOL RecomputePreview(HWND dialog) {
+  ReadOptionControls(dialog);
+  EnableWindow(GetDlgItem(dialog, kIdPreviewButton), FALSE);
+  RecompressAndDecode();
+  SetFocus(GetDlgItem(dialog, kIdOk));
+  EnableWindow(GetDlgItem(dialog, kIdPreviewButton), TRUE);
+  previewReady = true;
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, kIdPreviewPane, WM_ENABLE, TRUE, 0); }
+
+INT_PTR ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      return InitialiseDialog(dialog);
+    case WM_COMMAND:
+      return HandleCommand(dialog, wParam);
+    case WM_HSCROLL: {
+      const HWND bar = reinterpret_cast<HWND>(lParam);
+      if (bar == nullptr) return FALSE;
+      if (bar == qualityBar || bar == smoothingBar || bar == versionBar) return ScrollOption(dialog, bar, wParam);
+      if (bar == horizontalPanBar) return ScrollPreview(dialog, bar, wParam);
+      return FALSE;
+    }
+    case WM_VSCROLL:
+      if (lParam != 0 && reinterpret_cast<HWND>(lParam) == verticalPanBar) return ScrollPreview(dialog, verticalPanBar, wParam);
+      return FALSE;
+    case WM_DRAWITEM:
+      return DrawPreview(dialog, reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+    case WM_LBUTTONDOWN:
+      return PreviewLeftButtonDown(dialog);
+    case WM_MOUSEMOVE:
+      return PreviewMouseMove(dialog);
+    case WM_LBUTTONUP:
+      return PreviewLeftButtonUp(dialog);
+    case WM_RBUTTONDOWN:
+      return PreviewRightButtonDown(dialog);
+    case WM_RBUTTONUP:
+      return TRUE;
+    case WM_MBUTTONDOWN:
+      return PreviewMiddleButtonDown(dialog);
+    case WM_MOUSEWHEEL:
+      return PreviewWheel(dialog, wParam);
+    default:
+      return FALSE;
+  }
+}

@@ -1,0 +1,213 @@
+// The preview pane and the size feedback fields.
+#include "ui/preview_pane.h"
+
+#include <cstdio>
+
+#include "filter/content_record.h"
+#include "filter/filter_state.h"
+#include "res/resources.h"
+#include "settings/filter_settings.h"
+#include "ui/configure_dialog.h"
+
+PreviewView previewView{};
+
+namespace {
+
+constexpr std::int32_t kMaxBlocks = 16;
+constexpr std::int32_t kWheelStep = 10;
+
+static_assert(sizeof(ImageBufferInfo) == sizeof(BITMAPINFO), "imageInfo is a bitmap header and one colour");
+
+SCROLLINFO panInfo{};
+
+std::int32_t CheckedRatio(HWND dialog) { return IsDlgButtonChecked(dialog, kIdRatio2x) == BST_CHECKED ? 2 : 1; }
+
+std::int32_t Clamp(std::int32_t value, std::int32_t maximum) {
+  if (value > maximum) value = maximum;
+  if (value < 0) value = 0;
+  return value;
+}
+
+void SetPanBar(HWND dialog, int id, UINT mask, std::int32_t maximum, std::int32_t position) {
+  panInfo.cbSize = sizeof panInfo;
+  panInfo.fMask = mask;
+  panInfo.nMin = 0;
+  panInfo.nMax = maximum;
+  panInfo.nPos = position;
+  SetScrollInfo(GetDlgItem(dialog, id), SB_CTL, &panInfo, TRUE);
+}
+
+void SetPanPositions(HWND dialog) {
+  SetPanBar(dialog, kIdHorizontalPan, SIF_POS, previewView.hmax, previewView.hpos);
+  SetPanBar(dialog, kIdVerticalPan, SIF_POS, previewView.vmax, previewView.vpos);
+}
+
+// The cursor position and whether it lies on the pane.
+bool CursorOnPane(HWND dialog, POINT* cursor) {
+  GetCursorPos(cursor);
+  RECT pane{};
+  GetWindowRect(GetDlgItem(dialog, kIdPreviewPane), &pane);
+  return PtInRect(&pane, *cursor) != FALSE;
+}
+
+void SetGrabCursor() { SetCursor(LoadCursorA(filterState.moduleHandle, MAKEINTRESOURCE(kGrabCursorId))); }
+
+}  // namespace
+
+void UpdateSizeFeedback(HWND dialog) {
+  const std::int32_t length = filterState.jpegLength;
+  SetDlgItemInt(dialog, kIdFileSize, static_cast<UINT>(length), FALSE);
+
+  const std::int32_t payload = symbolPayload(filterSettings.versionIndex, filterSettings.levelIndex);
+  const std::int32_t framing = static_cast<std::int32_t>(framingLength(static_cast<std::uint32_t>(length)));
+  char text[80];
+  std::snprintf(text, sizeof text, "MAX:%d (Single Module:%d)", kMaxBlocks * payload - framing, payload - framing);
+  SetDlgItemTextA(dialog, kIdCapacity, text);
+
+  // Settings from a damaged file can name a symbol that carries nothing: no
+  // count of such symbols holds the record, so the field says "OVER" and no
+  // symbol count is claimed.
+  if (payload <= 0) {
+    filterState.symbolCount = 0;
+    SetDlgItemTextA(dialog, kIdBlockCount, "OVER");
+    return;
+  }
+  const std::uint32_t divisor = static_cast<std::uint32_t>(payload);
+  const std::uint32_t blocks =
+      (static_cast<std::uint32_t>(framing) + static_cast<std::uint32_t>(length) + divisor - 1) / divisor;
+  filterState.symbolCount = blocks;
+  if (blocks > static_cast<std::uint32_t>(kMaxBlocks))
+    SetDlgItemTextA(dialog, kIdBlockCount, "OVER");
+  else
+    SetDlgItemInt(dialog, kIdBlockCount, blocks, FALSE);
+}
+
+BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
+  if (!previewReady || item == nullptr) return FALSE;
+  UpdateSizeFeedback(dialog);
+  PreviewView& view = previewView;
+
+  view.paneWidth = item->rcItem.right - item->rcItem.left;
+  view.paneHeight = item->rcItem.bottom - item->rcItem.top;
+
+  view.ratio = CheckedRatio(dialog);
+  if (view.ratio != view.lastDrawnRatio)
+    FillRect(item->hDC, &item->rcItem, reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_BTNFACE + 1)));
+  view.lastDrawnRatio = view.ratio;
+
+  view.hmax = filterState.imageWidth - view.paneWidth / view.ratio;
+  view.vmax = filterState.imageHeight - view.paneHeight / view.ratio;
+  if (view.hmax < 0) view.hmax = 0;
+  if (view.vmax < 0) view.vmax = 0;
+
+  const std::int32_t magnifiedWidth = filterState.imageWidth * view.ratio;
+  const std::int32_t magnifiedHeight = filterState.imageHeight * view.ratio;
+  view.xOffset = magnifiedWidth < view.paneWidth ? (magnifiedWidth - view.paneWidth) / 2 : 0;
+  view.yOffset = magnifiedHeight < view.paneHeight ? (magnifiedHeight - view.paneHeight) / 2 : 0;
+
+  view.hpos = Clamp(view.hpos, view.hmax);
+  view.vpos = Clamp(view.vpos, view.vmax);
+
+  view.destWidth = view.xOffset != 0 ? magnifiedWidth : view.paneWidth;
+  view.destHeight = view.yOffset != 0 ? magnifiedHeight : view.paneHeight;
+
+  SetPanBar(dialog, kIdHorizontalPan, SIF_RANGE | SIF_POS, view.hmax, view.hpos);
+  SetPanBar(dialog, kIdVerticalPan, SIF_RANGE | SIF_POS, view.vmax, view.vpos);
+
+  // The source is bottom-up: a source y of vmax - vpos puts image row vpos,
+  // counted from the top, at the pane's top edge.
+  StretchDIBits(item->hDC, item->rcItem.left - view.xOffset, item->rcItem.top - view.yOffset, view.destWidth,
+                view.destHeight, view.hpos, view.vmax - view.vpos, view.destWidth / view.ratio,
+                view.destHeight / view.ratio, filterState.imageBuffer,
+                reinterpret_cast<const BITMAPINFO*>(&filterState.imageInfo), DIB_RGB_COLORS, SRCCOPY);
+  return TRUE;
+}
+
+BOOL ScrollPreview(HWND dialog, HWND bar, WPARAM wParam) {
+  const bool horizontal = bar == GetDlgItem(dialog, kIdHorizontalPan);
+  std::int32_t& position = horizontal ? previewView.hpos : previewView.vpos;
+  const std::int32_t maximum = horizontal ? previewView.hmax : previewView.vmax;
+  switch (LOWORD(wParam)) {
+    case SB_LINELEFT:
+    case SB_PAGELEFT:
+      if (position > 0) --position;
+      break;
+    case SB_LINERIGHT:
+    case SB_PAGERIGHT:
+      if (position < maximum) ++position;
+      break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+      position = HIWORD(wParam);
+      break;
+    default:
+      break;
+  }
+  SetPanBar(dialog, horizontal ? kIdHorizontalPan : kIdVerticalPan, SIF_POS, maximum, position);
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+BOOL PreviewLeftButtonDown(HWND dialog) {
+  if (!previewReady) return FALSE;
+  POINT cursor{};
+  if (!CursorOnPane(dialog, &cursor)) return FALSE;
+  previewView.anchorX = cursor.x;
+  previewView.anchorY = cursor.y;
+  previewView.dragging = true;
+  SetCapture(dialog);
+  SetGrabCursor();
+  return TRUE;
+}
+
+BOOL PreviewMouseMove(HWND dialog) {
+  if (!previewReady) return FALSE;
+  POINT cursor{};
+  if (CursorOnPane(dialog, &cursor)) SetGrabCursor();
+  if (!previewView.dragging) return FALSE;
+  const std::int32_t ratio = CheckedRatio(dialog);
+  GetCursorPos(&cursor);
+  // Truncated toward zero; the remainder is dropped with the anchor's move.
+  const std::int32_t dx = (previewView.anchorX - cursor.x) / ratio;
+  const std::int32_t dy = (previewView.anchorY - cursor.y) / ratio;
+  previewView.vpos = Clamp(previewView.vpos + dy, previewView.vmax);
+  previewView.hpos = Clamp(previewView.hpos + dx, previewView.hmax);
+  previewView.anchorX = cursor.x;
+  previewView.anchorY = cursor.y;
+  SetPanPositions(dialog);
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+BOOL PreviewLeftButtonUp(HWND) {
+  if (!previewView.dragging) return FALSE;
+  ReleaseCapture();
+  previewView.dragging = false;
+  return TRUE;
+}
+
+BOOL PreviewWheel(HWND dialog, WPARAM wParam) {
+  const std::int16_t delta = static_cast<std::int16_t>(HIWORD(wParam));
+  const bool horizontal = (LOWORD(wParam) & MK_SHIFT) != 0;
+  std::int32_t& position = horizontal ? previewView.hpos : previewView.vpos;
+  const std::int32_t maximum = horizontal ? previewView.hmax : previewView.vmax;
+  if (delta > 0)
+    position = position >= kWheelStep ? position - kWheelStep : 0;
+  else if (delta < 0)
+    position = position <= maximum - kWheelStep ? position + kWheelStep : maximum;
+  SetPanPositions(dialog);
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+BOOL PreviewMiddleButtonDown(HWND dialog) {
+  const bool twoTimes = IsDlgButtonChecked(dialog, kIdRatio2x) == BST_CHECKED;
+  CheckRadioButton(dialog, kIdRatio1x, kIdRatio2x, twoTimes ? kIdRatio1x : kIdRatio2x);
+  RedrawPreview(dialog);
+  return TRUE;
+}
+
+BOOL PreviewRightButtonDown(HWND dialog) {
+  SendDlgItemMessageA(dialog, kIdPreviewButton, BM_CLICK, 0, 0);
+  return TRUE;
+}
