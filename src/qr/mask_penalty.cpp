@@ -28,6 +28,16 @@ constexpr bool Inverts(std::int32_t mask, std::int32_t i, std::int32_t j) {
 constexpr std::int32_t kRowPeriod = 12;
 constexpr std::int32_t kColumnPeriod = 6;
 
+constexpr bool Periodic() {
+  for (std::int32_t m = 0; m < 8; ++m)
+    for (std::int32_t i = 0; i < kMaxSide; ++i)
+      for (std::int32_t j = 0; j < kMaxSide; ++j)
+        if (Inverts(m, i, j) != Inverts(m, i % kRowPeriod, j) || Inverts(m, i, j) != Inverts(m, i, j % kColumnPeriod))
+          return false;
+  return true;
+}
+static_assert(Periodic());
+
 using RowPatterns = std::array<std::array<PackedLine, kRowPeriod>, 8>;
 using ColumnPatterns = std::array<std::array<PackedLine, kColumnPeriod>, 8>;
 
