@@ -62,6 +62,7 @@ struct WindowRecord {
   ScrollState scroll;
   std::vector<std::string> items;  // list of a combo box
   int selection = -1;
+  int droppedHeight = 0;  // of a drop-down list, with the list open
   DrawSurface surface;
 
   DialogState dialog;  // kind == dialog only
@@ -83,6 +84,10 @@ POINT ClientOriginOnScreen(const WindowRecord& record);
 // Nonclient metrics of top-level windows with a caption, in pixels.
 constexpr int kFrameWidth = 3;
 constexpr int kCaptionHeight = 19;
+
+// Height of a closed drop-down list: one line of the 10-point shell font (16
+// pixels) with its frame.
+constexpr int kComboClosedHeight = 24;
 
 // The size of the virtual screen that dialogs are centred on.
 constexpr int kScreenWidth = 1024;

@@ -397,6 +397,14 @@ TEST_F(Dialogs, TheDropDownListKeepsItsOrderAndReportsPicks) {
     EXPECT_EQ(commands.back(), (std::pair<int, int>{50, CBN_SELCHANGE}));
     EXPECT_EQ(AutomationPickListEntry(dialog, 50, 3), 0);
     EXPECT_EQ(AutomationPickListEntry(dialog, 50, -1), 0);
+
+    // The template's height is the open list's; closed, the box is one line
+    // high and the mouse below it reaches the dialog.
+    RECT box{};
+    GetWindowRect(GetDlgItem(dialog, 50), &box);
+    EXPECT_EQ(box.bottom - box.top, 24);
+    AutomationMoveMouse(POINT{box.left + 5, box.bottom + 5});
+    EXPECT_EQ(procedure.messages.back().message, static_cast<UINT>(WM_MOUSEMOVE));
   });
 }
 
