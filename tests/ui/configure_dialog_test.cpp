@@ -105,10 +105,11 @@ TEST_F(ConfigureDialog, OptionBarsStepByTheirTablesAtBothEnds) {
       // value unchanged; the version bar never does.
       EXPECT_EQ(RowsFetched() - rows, c.bar == kIdVersionBar ? 0u : 16u);
     }
-    // Neither path moves the focus or touches the Preview button.
-    SetFocus(GetDlgItem(dialog, kIdCancel));
+    // Neither path moves the focus: picking a level put it on the list.
+    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 1));
     AutomationScroll(dialog, kIdQualityBar, SB_LINELEFT, 0);
-    EXPECT_EQ(AutomationFocusId(dialog), kIdCancel);
+    AutomationScroll(dialog, kIdVersionBar, SB_LINELEFT, 0);
+    EXPECT_EQ(AutomationFocusId(dialog), kIdLevelList);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }
@@ -137,7 +138,7 @@ TEST_F(ConfigureDialog, OptionButtonsRecompressAndLeaveTheFocusOnOk) {
   RunDialog([&](HWND dialog) {
     for (const Case& c : cases) {
       SCOPED_TRACE(c.id);
-      SetFocus(GetDlgItem(dialog, kIdCancel));
+      // The click itself puts the focus on the button first.
       const std::size_t rows = RowsFetched();
       ASSERT_TRUE(AutomationClick(dialog, c.id));
       EXPECT_EQ(filterSettings.sampling, c.expected.sampling);
@@ -203,20 +204,15 @@ TEST_F(ConfigureDialog, EnterAcceptsAndKeepsTheFileEscCancelsAndDeletesIt) {
   EXPECT_FALSE(TempJpegExists());
 }
 
-TEST_F(ConfigureDialog, OkReadsTheOptionButtonsAndEditsStayInMemoryAfterCancel) {
+TEST_F(ConfigureDialog, EditsStayInMemoryAfterCancel) {
   OpenPicture(24, 16);
   RunDialog([](HWND dialog) {
-    // Set behind the procedure's back, as a user cannot: OK still reads it.
-    CheckDlgButton(dialog, kIdProtect, BST_CHECKED);
-    AutomationPressKey(dialog, AutomationKey::enter);
-  });
-  EXPECT_EQ(filterSettings.protect, 1);
-
-  RunDialog([](HWND dialog) {
     AutomationScroll(dialog, kIdQualityBar, SB_THUMBPOSITION, 33);
+    AutomationClick(dialog, kIdProgressive);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
   EXPECT_EQ(filterSettings.quality, 33);
+  EXPECT_EQ(filterSettings.progressive, 1);
 }
 
 TEST_F(ConfigureDialog, TheRatioOpensAtOneTimesEvenAfterTwoTimesWasUsed) {

@@ -323,7 +323,7 @@ TEST_F(PreviewPane, TheOtherButtonsToggleTheRatioAndRecompute) {
     EXPECT_EQ(AutomationCheckState(dialog, kIdRatio1x), static_cast<int>(BST_CHECKED));
     EXPECT_TRUE(PaneShows(dialog, 106, 153, 40, 30, 1, 0, 0, true));
 
-    SetFocus(GetDlgItem(dialog, kIdCancel));
+    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 1));  // the focus goes to the list
     const std::size_t rows = RowsFetched();
     AutomationPressButton(AutomationButton::right);
     AutomationReleaseButton(AutomationButton::right);
