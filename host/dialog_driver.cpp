@@ -1,0 +1,128 @@
+#include "host/dialog_driver.h"
+
+#include <string>
+
+#include "platform/automation.h"
+
+namespace {
+
+// Control ids of the Configure dialog.
+constexpr int kOkButton = 1;
+constexpr int kCancelButton = 2;
+constexpr int kFirstSamplingRadio = 1000;
+constexpr int kQualityBar = 1003;
+constexpr int kQualityEdit = 1004;
+constexpr int kVersionEdit = 1005;
+constexpr int kProtectBox = 1006;
+constexpr int kPreviewButton = 1009;
+constexpr int kRatio1xRadio = 1010;
+constexpr int kRatio2xRadio = 1011;
+constexpr int kSmoothingBar = 1015;
+constexpr int kSmoothingEdit = 1016;
+constexpr int kGrayscaleBox = 1017;
+constexpr int kProgressiveBox = 1018;
+constexpr int kVersionBar = 1022;
+constexpr int kLevelList = 1027;
+
+struct Bar {
+  const char* name;
+  int bar;
+  int edit;
+  int offset;  // what the edit shows is the bar's position plus this
+};
+
+constexpr Bar kQuality{"quality", kQualityBar, kQualityEdit, 0};
+constexpr Bar kSmoothing{"smoothing", kSmoothingBar, kSmoothingEdit, 0};
+constexpr Bar kVersion{"version", kVersionBar, kVersionEdit, 1};
+
+// Drags the bar's thumb to where its edit shows shown, as a user does: the
+// thumb follows the pointer, is let go there, and the scroll ends.
+int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
+  AutomationScrollBar state{};
+  if (AutomationScrollState(dialog, bar.bar, &state) == 0) {
+    failure = std::string("the dialog has no ") + bar.name + " bar";
+    return 0;
+  }
+  const int position = shown - bar.offset;
+  if (state.position != position) {
+    const bool delivered = AutomationScroll(dialog, bar.bar, SB_THUMBTRACK, position) != 0 &&
+                           AutomationScroll(dialog, bar.bar, SB_THUMBPOSITION, position) != 0 &&
+                           AutomationScroll(dialog, bar.bar, SB_ENDSCROLL, position) != 0;
+    if (!delivered) {
+      failure = std::string("the ") + bar.name + " bar could not be dragged";
+      return 0;
+    }
+  }
+  const std::string text = AutomationText(dialog, bar.edit);
+  if (text != std::to_string(shown)) {
+    failure = std::string("the ") + bar.name + " bar was dragged to " + std::to_string(shown) + ", but the dialog shows '" +
+              text + "'";
+    return 0;
+  }
+  return 1;
+}
+
+int Click(HWND dialog, int control, const char* what, std::string& failure) {
+  if (AutomationClick(dialog, control) != 0) return 1;
+  failure = std::string("could not click ") + what + " in the dialog";
+  return 0;
+}
+
+int Perform(HWND dialog, const UiAction& action, std::string& failure) {
+  switch (action.kind) {
+    case UiActionKind::quality:
+      return DragBar(dialog, kQuality, action.value, failure);
+    case UiActionKind::smoothing:
+      return DragBar(dialog, kSmoothing, action.value, failure);
+    case UiActionKind::version:
+      return DragBar(dialog, kVersion, action.value, failure);
+    case UiActionKind::sampling:
+      return Click(dialog, kFirstSamplingRadio + action.value, "a sampling radio", failure);
+    case UiActionKind::level:
+      if (AutomationPickListEntry(dialog, kLevelList, action.value) != 0) return 1;
+      failure = "could not pick the level in the dialog";
+      return 0;
+    case UiActionKind::progressive:
+      return Click(dialog, kProgressiveBox, "Progressive", failure);
+    case UiActionKind::grayscale:
+      return Click(dialog, kGrayscaleBox, "Grayscale", failure);
+    case UiActionKind::protect:
+      return Click(dialog, kProtectBox, "Protect", failure);
+    case UiActionKind::ratio1x:
+      return Click(dialog, kRatio1xRadio, "1x", failure);
+    case UiActionKind::ratio2x:
+      return Click(dialog, kRatio2xRadio, "2x", failure);
+    case UiActionKind::preview:
+      return Click(dialog, kPreviewButton, "Preview", failure);
+    case UiActionKind::ok:
+      return Click(dialog, kOkButton, "OK", failure);
+    case UiActionKind::cancel:
+      return Click(dialog, kCancelButton, "Cancel", failure);
+  }
+  return 0;
+}
+
+void DriveDialog(HWND dialog, void* context) {
+  DialogDriver& driver = *static_cast<DialogDriver*>(context);
+  if (driver.opened) return;  // one run, one dialog
+  driver.opened = true;
+  if (driver.mode == DialogMode::acceptAsOpened) {
+    Click(dialog, kOkButton, "OK", driver.failure);
+    return;
+  }
+  for (const UiAction& action : driver.actions) {
+    if (Perform(dialog, action, driver.failure) == 0) return;
+    if (action.kind == UiActionKind::cancel) driver.cancelled = true;
+  }
+}
+
+}  // namespace
+
+void StartDialogDriver(const HostOptions& options, DialogDriver& driver) {
+  driver = DialogDriver{};
+  driver.mode = options.dialogMode;
+  driver.actions = options.uiScript;
+  AutomationSetDialogDriver(DriveDialog, &driver);
+}
+
+void StopDialogDriver(DialogDriver& /*driver*/) { AutomationSetDialogDriver(nullptr, nullptr); }

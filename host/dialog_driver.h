@@ -1,0 +1,23 @@
+// Plays the user's part in the Configure dialog while it has no window of its
+// own: presses OK as it opens, or plays a --ui script, through the platform's
+// automation interface. Each action is what a user does to a control.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+
+struct DialogDriver {
+  DialogMode mode = DialogMode::acceptAsOpened;
+  std::vector<UiAction> actions;
+  bool opened = false;     // a dialog was driven
+  bool cancelled = false;  // it was closed with Cancel
+  std::string failure;     // an action that could not be carried out
+};
+
+// Registers the driver with the automation interface; it acts on the next
+// dialog that opens. driver must stay alive until StopDialogDriver.
+void StartDialogDriver(const HostOptions& options, DialogDriver& driver);
+
+void StopDialogDriver(DialogDriver& driver);

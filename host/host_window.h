@@ -1,0 +1,28 @@
+// The host's main window. The filter sends it command 10008 once the sheet is
+// on the clipboard; the window then takes the sheet and writes it out.
+#pragma once
+
+#include <string>
+
+#include "platform/win32_types.h"
+
+// What the main window does with the sheet, and what became of it.
+struct SheetDelivery {
+  std::string sheetPath;
+  int scale = 1;
+  int commandsReceived = 0;
+  int written = 0;  // 1 once a sheet file was written
+  int width = 0;    // the sheet's size as the filter made it, in pixels
+  int height = 0;
+  std::string error;  // why a received sheet could not be written
+};
+
+// Creates the main window; its commands report into delivery, which must
+// outlive the window. Returns the window, or null.
+HWND CreateHostWindow(SheetDelivery* delivery);
+
+void DestroyHostWindow(HWND window);
+
+// Takes the bitmap from the clipboard and writes it as delivery's PNG file.
+// Returns 1, or 0 with delivery.error set. The clipboard keeps the bitmap.
+int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery);

@@ -1,0 +1,111 @@
+// brelvo: a stand-in for the paint program that hosts the filter. It lends the
+// filter a picture read from a file, runs it once, and writes the sheet of
+// symbols the filter hands back as a PNG file.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "filter/host_interface.h"
+#include "host/command_line.h"
+#include "host/dialog_driver.h"
+#include "host/filter_library.h"
+#include "host/host_window.h"
+#include "host/picture_file.h"
+#include "host/sheet_png.h"
+
+namespace {
+
+constexpr int kExitSheetWritten = 0;
+constexpr int kExitNoSheet = 1;
+constexpr int kExitBadInput = 2;
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "brelvo: %s\n", message.c_str());
+  return kExitBadInput;
+}
+
+std::string BesideProgram(const char* name) {
+  const std::string directory = ProgramDirectory();
+  return directory.empty() ? std::string(name) : directory + "/" + name;
+}
+
+// Asks the filter for its title; a title that fills the buffer is cut.
+std::string FilterTitle(const FilterLibrary& library) {
+  std::array<char, 64> buffer{};
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  library.getTitle(0, buffer.data(), &first, &second);
+  buffer.back() = '\0';
+  return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
+}
+
+int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath) {
+  HostPicture picture;
+  std::string error;
+  if (LoadPicture(picturePath, picture, error) == 0) return Fail(error);
+
+  const std::string filterPath = options.filterPath.empty() ? BesideProgram("libbrelvo.so") : options.filterPath;
+  FilterLibrary library;
+  if (LoadFilterLibrary(filterPath, library, error) == 0) return Fail(error);
+  const std::string title = FilterTitle(library);
+
+  SheetDelivery delivery;
+  delivery.sheetPath = sheetPath;
+  delivery.scale = options.scale;
+  const HWND window = CreateHostWindow(&delivery);
+  if (window == nullptr) {
+    UnloadFilterLibrary(library);
+    return Fail("cannot create the main window");
+  }
+  DialogDriver driver;
+  StartDialogDriver(options, driver);
+
+  LendPicture(&picture);
+  HostImage image{picture.width, picture.height};
+  HostCallbacks callbacks{FetchPictureRow};
+  library.proc(window, &image, 0, &callbacks);
+  LendPicture(nullptr);
+
+  StopDialogDriver(driver);
+  DestroyHostWindow(window);
+  UnloadFilterLibrary(library);
+
+  if (delivery.written != 0) {
+    std::printf("%s: sheet of %d x %d pixels (%d x %d modules at scale %d) written to %s\n", title.c_str(),
+                delivery.width * options.scale, delivery.height * options.scale, delivery.width, delivery.height,
+                options.scale, sheetPath.c_str());
+    return kExitSheetWritten;
+  }
+  if (!driver.failure.empty()) {
+    std::fprintf(stderr, "brelvo: %s\n", driver.failure.c_str());
+    return kExitBadInput;
+  }
+  if (delivery.commandsReceived != 0) return Fail(delivery.error);
+  if (driver.cancelled) {
+    std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
+  } else {
+    std::printf("%s: the filter produced no sheet (at these options the picture needs more than 16 symbols,\n"
+                "or its JPEG could not be made); nothing was written\n",
+                title.c_str());
+  }
+  return kExitNoSheet;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  HostOptions options;
+  std::string error;
+  if (ParseCommandLine(argc, argv, options, error) == 0) {
+    std::fprintf(stderr, "brelvo: %s\nTry 'brelvo --help'.\n", error.c_str());
+    return kExitBadInput;
+  }
+  if (options.showHelp) {
+    std::fputs(UsageText(), stdout);
+    return 0;
+  }
+  const std::string picturePath = options.picturePath.empty() ? BesideProgram("sample.png") : options.picturePath;
+  const std::string sheetPath = options.sheetPath.empty() ? DefaultSheetPath(picturePath) : options.sheetPath;
+  if (CheckSheetPathWritable(sheetPath, error) == 0) return Fail(error);
+  return RunFilter(options, picturePath, sheetPath);
+}

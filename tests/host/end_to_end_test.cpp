@@ -1,0 +1,312 @@
+// The whole way through the real brelvo program: a picture file in, a sheet PNG
+// out, every symbol on it read back by zxing-cpp and zbar.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/command_line.h"
+#include "host_test_support.h"
+#include "support/qr_readers.h"
+
+namespace {
+
+using host_test::PrivateDirectory;
+using host_test::ProgramRun;
+using host_test::RunBrelvo;
+
+// Data codewords of the symbols used here, from the QR standard's table.
+struct SymbolKind {
+  int version;
+  int dataCodewords;
+};
+constexpr SymbolKind kVersion10L{10, 274};
+constexpr SymbolKind kVersion12M{12, 290};
+constexpr SymbolKind kVersion8Q{8, 110};
+
+struct JpegFacts {
+  bool progressive = false;
+  int components = 0;
+  int firstSampling = 0;  // horizontal << 4 | vertical of the first component
+  bool protectComment = false;
+};
+
+// Walks the JPEG's markers up to the first scan.
+JpegFacts InspectJpeg(const std::vector<std::uint8_t>& jpeg) {
+  JpegFacts facts;
+  std::size_t at = 2;
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+    const std::uint8_t marker = jpeg[at + 1];
+    const std::size_t length = static_cast<std::size_t>(jpeg[at + 2]) << 8 | jpeg[at + 3];
+    if (at + 2 + length > jpeg.size()) break;
+    const std::uint8_t* body = &jpeg[at + 4];
+    if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) {
+      facts.progressive = marker == 0xC2;
+      facts.components = body[5];
+      facts.firstSampling = body[7];
+    } else if (marker == 0xFE) {
+      const std::string text(reinterpret_cast<const char*>(body), length - 2);
+      facts.protectComment = text.find("copy=\"NO\"") != std::string::npos;
+    } else if (marker == 0xDA) {
+      break;
+    }
+    at += 2 + length;
+  }
+  return facts;
+}
+
+struct Sheet {
+  std::vector<std::uint8_t> jpeg;  // the record's body
+  int symbols = 0;
+};
+
+// Reads every symbol of the sheet, checks the sequence, its parity, the
+// record's frame and the split over symbols of the given kind, and returns the
+// JPEG it carries.
+Sheet ReadSheet(const std::string& path, SymbolKind kind, int scale) {
+  Sheet sheet;
+  brelvo_test::LumImage image;
+  EXPECT_EQ(host_test::LoadLum(path, &image), 1) << path;
+  if (image.width == 0) return sheet;
+
+  // The grid is made of cells of the symbol plus its quiet zone.
+  const int cell = (4 * (kind.version - 1) + 29) * scale;
+  EXPECT_EQ(image.width % cell, 0) << image.width;
+  EXPECT_EQ(image.height % cell, 0) << image.height;
+
+  // zxing-cpp reads each cell on its own: the symbols fill the grid row by
+  // row in sequence order, and the cells after the last one stay white.
+  const int columns = image.width / cell;
+  const int rows = image.height / cell;
+  std::vector<brelvo_test::ZxingSymbol> symbols;
+  int emptyCells = 0;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      brelvo_test::LumImage cellImage;
+      cellImage.width = cell;
+      cellImage.height = cell;
+      for (int y = 0; y < cell; ++y) {
+        const auto start = image.pixels.begin() + (row * cell + y) * image.width + column * cell;
+        cellImage.pixels.insert(cellImage.pixels.end(), start, start + cell);
+      }
+      const std::vector<brelvo_test::ZxingSymbol> found = brelvo_test::ReadWithZxing(cellImage, true);
+      if (found.empty()) {
+        ++emptyCells;
+        EXPECT_TRUE(std::all_of(cellImage.pixels.begin(), cellImage.pixels.end(), [](std::uint8_t v) { return v == 255; }))
+            << "cell " << row << "," << column << " is neither a symbol nor white";
+        continue;
+      }
+      EXPECT_EQ(found.size(), 1u);
+      EXPECT_EQ(emptyCells, 0) << "a symbol after an empty cell";
+      EXPECT_EQ(found[0].sequenceIndex, row * columns + column);
+      symbols.push_back(found[0]);
+    }
+  }
+  const int count = static_cast<int>(symbols.size());
+  EXPECT_GE(count, 1);
+  EXPECT_LE(count, 16);
+  if (count == 0) return sheet;
+  EXPECT_LT(emptyCells, columns) << "no empty row";
+
+  std::vector<std::uint8_t> record;
+  for (int i = 0; i < count; ++i) {
+    EXPECT_EQ(symbols[static_cast<std::size_t>(i)].sequenceIndex, i);
+    EXPECT_EQ(symbols[static_cast<std::size_t>(i)].sequenceSize, count);
+    record.insert(record.end(), symbols[static_cast<std::size_t>(i)].bytes.begin(),
+                  symbols[static_cast<std::size_t>(i)].bytes.end());
+  }
+  // Each symbol but the last is full: its capacity less the header and count.
+  const std::size_t header = kind.version >= 10 ? 5 : 4;
+  const std::size_t payload = static_cast<std::size_t>(kind.dataCodewords) - header;
+  for (int i = 0; i + 1 < count; ++i) EXPECT_EQ(symbols[static_cast<std::size_t>(i)].bytes.size(), payload) << i;
+  EXPECT_EQ(static_cast<std::size_t>(count), (record.size() + payload - 1) / payload);
+
+  std::uint8_t parity = 0;
+  for (std::uint8_t byte : record) parity ^= byte;
+  for (const auto& symbol : symbols) EXPECT_EQ(symbol.parity, parity);
+
+  // zbar joins a complete set by itself.
+  const std::vector<brelvo_test::ZbarSymbol> zbar = brelvo_test::ReadWithZbar(image);
+  EXPECT_EQ(zbar.size(), 1u);
+  if (zbar.size() == 1) {
+    EXPECT_FALSE(zbar[0].partial);
+    EXPECT_TRUE(zbar[0].bytes == record) << "zbar read " << zbar[0].bytes.size() << " bytes";
+  }
+
+  // "CNTS:TYPE:image/jpeg;LNG:<length>;BODY:<jpeg>;;"
+  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:";
+  const std::string text(record.begin(), record.end());
+  EXPECT_EQ(text.compare(0, prefix.size(), prefix), 0);
+  const std::size_t bodyMark = text.find(";BODY:", prefix.size());
+  EXPECT_NE(bodyMark, std::string::npos);
+  if (bodyMark == std::string::npos) return sheet;
+  const std::size_t length = std::stoul(text.substr(prefix.size(), bodyMark - prefix.size()));
+  const std::size_t body = bodyMark + 6;
+  EXPECT_EQ(record.size(), body + length + 2);
+  if (record.size() != body + length + 2) return sheet;
+  EXPECT_EQ(text.substr(body + length), ";;");
+  sheet.jpeg.assign(record.begin() + static_cast<std::ptrdiff_t>(body),
+                    record.begin() + static_cast<std::ptrdiff_t>(body + length));
+  sheet.symbols = count;
+  return sheet;
+}
+
+std::uint32_t Gradient(int x, int y) {
+  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
+         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
+}
+
+class EndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override { library = directory.CopyFilterLibrary(); }
+
+  ProgramRun Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--filter", library});
+    return RunBrelvo(arguments, directory);
+  }
+
+  PrivateDirectory directory;
+  std::string library;
+};
+
+TEST_F(EndToEnd, APngPictureBecomesASheetThatBothReadersRead) {
+  // Half transparent on the left: laid on white, then compressed.
+  host_test::SavePicture(directory.file("picture.png"), 48, 36, [](int x, int y) {
+    return (Gradient(x, y) & 0xFFFFFF00u) | (x < 24 ? 0x80u : 0xFFu);
+  });
+  const ProgramRun run = Run({"picture.png", "-o", "sheet.png", "--accept"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Brelvo"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("sheet.png"), std::string::npos) << run.out;
+
+  const Sheet sheet = ReadSheet(directory.file("sheet.png"), kVersion10L, kDefaultScale);
+  EXPECT_EQ(host_test::DecodedSize(sheet.jpeg), std::make_pair(48, 36));
+  const JpegFacts facts = InspectJpeg(sheet.jpeg);
+  EXPECT_FALSE(facts.progressive);
+  EXPECT_EQ(facts.components, 3);
+  EXPECT_EQ(facts.firstSampling, 0x22);
+  EXPECT_FALSE(facts.protectComment);
+  // The export took the temporary JPEG; the options were saved beside the library.
+  EXPECT_FALSE(directory.has("TEMP.jpg"));
+  EXPECT_EQ(std::filesystem::file_size(directory.file("brelvo.dat")), 65568u);
+}
+
+TEST_F(EndToEnd, WithoutArgumentsTheSamplePictureGoesToTheDefaultSheetFile) {
+  const ProgramRun run = Run({"--scale", "3"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  ASSERT_TRUE(directory.has("sample-sheet.png")) << run.out;
+  const Sheet sheet = ReadSheet(directory.file("sample-sheet.png"), kVersion10L, 3);
+  GdkPixbuf* sample = gdk_pixbuf_new_from_file(BRELVO_SAMPLE_PICTURE, nullptr);
+  ASSERT_NE(sample, nullptr);
+  EXPECT_EQ(host_test::DecodedSize(sheet.jpeg),
+            std::make_pair(gdk_pixbuf_get_width(sample), gdk_pixbuf_get_height(sample)));
+  g_object_unref(sample);
+}
+
+TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
+  host_test::SavePicture(directory.file("picture.bmp"), 40, 30, Gradient, "bmp");
+  const ProgramRun run = Run({"picture.bmp", "-o", "a.png", "--ui", "quality=60 sampling=0 version=12 level=M protect ok"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Sheet first = ReadSheet(directory.file("a.png"), kVersion12M, kDefaultScale);
+  EXPECT_EQ(host_test::DecodedSize(first.jpeg), std::make_pair(40, 30));
+  JpegFacts facts = InspectJpeg(first.jpeg);
+  EXPECT_EQ(facts.components, 3);
+  EXPECT_EQ(facts.firstSampling, 0x11);
+  EXPECT_TRUE(facts.protectComment);
+  EXPECT_FALSE(facts.progressive);
+
+  // The next run starts from the saved options; clicking toggles from there.
+  const ProgramRun second =
+      Run({"picture.bmp", "-o", "b.png", "--ui", "version=8 level=Q progressive grayscale protect ok"});
+  ASSERT_EQ(second.status, 0) << second.out << second.err;
+  const Sheet next = ReadSheet(directory.file("b.png"), kVersion8Q, kDefaultScale);
+  facts = InspectJpeg(next.jpeg);
+  EXPECT_TRUE(facts.progressive);
+  EXPECT_EQ(facts.components, 1);
+  EXPECT_FALSE(facts.protectComment);
+
+  // The settings file holds what the last dialog showed.
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  ASSERT_EQ(settings.size(), 65568u);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  const std::int32_t expected[8] = {60, 0, 1, 0, 1, 7, 2, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "field " << i;
+}
+
+TEST_F(EndToEnd, AOnePixelPictureGoesThroughWhole) {
+  host_test::SavePicture(directory.file("dot.png"), 1, 1, [](int, int) { return 0x2060A0FFu; });
+  const ProgramRun run = Run({"dot.png", "-o", "dot-sheet.png", "--accept"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const Sheet sheet = ReadSheet(directory.file("dot-sheet.png"), kVersion10L, kDefaultScale);
+  // The JPEG's tables alone need more than one symbol.
+  EXPECT_GE(sheet.symbols, 1);
+  EXPECT_EQ(host_test::DecodedSize(sheet.jpeg), std::make_pair(1, 1));
+}
+
+TEST_F(EndToEnd, APictureThatNeedsMoreThanSixteenSymbolsGivesNoSheet) {
+  std::uint32_t state = 12345;
+  host_test::SavePicture(directory.file("noise.png"), 200, 200, [&state](int, int) {
+    state = state * 1664525u + 1013904223u;
+    return state | 0xFFu;
+  });
+  const ProgramRun run = Run({"noise.png", "-o", "noise-sheet.png", "--accept"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("no sheet"), std::string::npos) << run.out;
+  EXPECT_FALSE(directory.has("noise-sheet.png"));
+  EXPECT_FALSE(directory.has("TEMP.jpg"));
+}
+
+TEST_F(EndToEnd, CancelWritesNothing) {
+  host_test::SavePicture(directory.file("picture.png"), 16, 16, Gradient);
+  const ProgramRun run = Run({"picture.png", "-o", "sheet.png", "--ui", "quality=20 level=H cancel"});
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("cancelled"), std::string::npos) << run.out;
+  EXPECT_FALSE(directory.has("sheet.png"));
+  EXPECT_FALSE(directory.has("TEMP.jpg"));
+  EXPECT_FALSE(directory.has("brelvo.dat"));
+}
+
+TEST_F(EndToEnd, BadInputIsRefusedWithAClearMessageAndNothingRuns) {
+  host_test::SavePicture(directory.file("picture.png"), 16, 16, Gradient);
+  host_test::WriteBytes(directory.file("notes.txt"), {'h', 'i', '\n'});
+  std::filesystem::create_directory(directory.file("folder"));
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const std::vector<Case> cases = {
+      {{"missing.png", "-o", "s.png", "--accept", "--filter", library}, "missing.png"},
+      {{"notes.txt", "-o", "s.png", "--filter", library}, "not a PNG, JPEG, BMP, GIF or TIFF file"},
+      {{"picture.png", "-o", "s.png", "--filter", "nothere.so"}, "cannot load the filter library 'nothere.so'"},
+      {{"picture.png", "-o", "s.png", "--filter", BRELVO_PLATFORM_LIBRARY}, "does not export FilterGetTitle"},
+      {{"picture.png", "-o", "s.png", "--filter", "notes.txt"}, "cannot load the filter library"},
+      {{"picture.png", "-o", "no/such/dir/s.png", "--filter", library}, "no directory"},
+      {{"picture.png", "-o", "folder", "--filter", library}, "is a directory"},
+      {{"picture.png", "-o", "s.png", "--ui", "quality=50", "--filter", library}, "must end with ok or cancel"},
+      {{"picture.png", "--scale", "0", "--filter", library}, "--scale"},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = RunBrelvo(c.arguments, directory);
+    EXPECT_EQ(run.status, 2) << c.message << "\n" << run.out << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("s.png"));
+    EXPECT_FALSE(directory.has("brelvo.dat")) << c.message;
+    EXPECT_FALSE(directory.has("TEMP.jpg")) << c.message;
+  }
+}
+
+TEST(HostHelp, HelpNamesEveryOptionAndWhereTheSheetGoes) {
+  PrivateDirectory directory;
+  const ProgramRun run = RunBrelvo({"--help"}, directory);
+  EXPECT_EQ(run.status, 0);
+  for (const char* word : {"-o SHEET.png", "--scale N", "--filter LIBRARY", "--accept", "--ui SCRIPT", "-sheet.png",
+                           "default 4", "quality=N", "level=L|M|Q|H", "cancel"}) {
+    EXPECT_NE(run.out.find(word), std::string::npos) << word;
+  }
+}
+
+}  // namespace

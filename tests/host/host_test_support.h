@@ -1,0 +1,158 @@
+// What the host tests share: a private directory holding a copy of the filter
+// library (so its settings file and temporary JPEG are the test's own), running
+// the brelvo program, and making and reading picture files.
+#pragma once
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/qr_readers.h"
+
+namespace host_test {
+
+class PrivateDirectory {
+ public:
+  PrivateDirectory() {
+    // Short on purpose: the filter keeps its paths within 260 characters.
+    char pattern[] = "/tmp/brelvo-host-XXXXXX";
+    if (mkdtemp(pattern) != nullptr) path_ = pattern;
+  }
+  ~PrivateDirectory() {
+    std::error_code ignored;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+  }
+  PrivateDirectory(const PrivateDirectory&) = delete;
+  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
+
+  const std::string& path() const { return path_; }
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+  bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+  // Copies the filter library here and returns the copy's path.
+  std::string CopyFilterLibrary() const {
+    const std::string copy = file("libbrelvo.so");
+    std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
+    return copy;
+  }
+
+ private:
+  std::string path_;
+};
+
+inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct ProgramRun {
+  int status = -1;  // exit status, or -1 when the program did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs the brelvo program with the given arguments in directory, collecting
+// what it prints.
+inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory) {
+  const std::string outPath = directory.file("stdout.txt");
+  const std::string errPath = directory.file("stderr.txt");
+  ProgramRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    std::string program = BRELVO_PROGRAM;
+    argv.push_back(program.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (chdir(directory.path().c_str()) != 0) _exit(126);
+    if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
+      _exit(126);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int waitStatus = 0;
+  if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) {
+    run.status = WEXITSTATUS(waitStatus);
+  }
+  const std::vector<std::uint8_t> out = ReadBytes(outPath);
+  const std::vector<std::uint8_t> err = ReadBytes(errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  std::filesystem::remove(outPath);
+  std::filesystem::remove(errPath);
+  return run;
+}
+
+// Saves a picture whose pixels come from colour(x, y) as red, green, blue,
+// alpha, in the given gdk-pixbuf format.
+template <typename Colour>
+void SavePicture(const std::string& path, int width, int height, Colour colour, const char* type = "png") {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, width, height);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t rgba = colour(x, y);
+      guint8* p = pixels + y * stride + x * 4;
+      p[0] = static_cast<guint8>(rgba >> 24);
+      p[1] = static_cast<guint8>(rgba >> 16);
+      p[2] = static_cast<guint8>(rgba >> 8);
+      p[3] = static_cast<guint8>(rgba);
+    }
+  }
+  gdk_pixbuf_save(pixbuf, path.c_str(), type, nullptr, nullptr);
+  g_object_unref(pixbuf);
+}
+
+// A picture file as luminance, for the QR readers. Returns 0 when it cannot be read.
+inline int LoadLum(const std::string& path, brelvo_test::LumImage* image) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  if (pixbuf == nullptr) return 0;
+  image->width = gdk_pixbuf_get_width(pixbuf);
+  image->height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  image->pixels.resize(static_cast<std::size_t>(image->width) * static_cast<std::size_t>(image->height));
+  for (int y = 0; y < image->height; ++y) {
+    for (int x = 0; x < image->width; ++x) {
+      const guint8* p = pixels + y * stride + x * channels;
+      image->pixels[static_cast<std::size_t>(y * image->width + x)] =
+          static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
+    }
+  }
+  g_object_unref(pixbuf);
+  return 1;
+}
+
+// The size of a JPEG (or any picture) held in memory; 0 by 0 when it cannot be decoded.
+inline std::pair<int, int> DecodedSize(const std::vector<std::uint8_t>& bytes) {
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  std::pair<int, int> size{0, 0};
+  if (gdk_pixbuf_loader_write(loader, bytes.data(), bytes.size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
+    if (pixbuf != nullptr) size = {gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf)};
+  } else {
+    gdk_pixbuf_loader_close(loader, nullptr);
+  }
+  g_object_unref(loader);
+  return size;
+}
+
+}  // namespace host_test
