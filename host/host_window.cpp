@@ -53,6 +53,12 @@ void DestroyHostWindow(HWND window) {
   if (window != nullptr) DestroyWindow(window);
 }
 
+void ReleaseClipboardContents() {
+  if (OpenClipboard(nullptr) == FALSE) return;
+  EmptyClipboard();
+  CloseClipboard();
+}
+
 int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery) {
   delivery.written = 0;
   if (OpenClipboard(window) == FALSE) {

@@ -23,6 +23,10 @@ HWND CreateHostWindow(SheetDelivery* delivery);
 
 void DestroyHostWindow(HWND window);
 
+// Empties the clipboard. Ours lives and dies with this process, so the host
+// releases what is left on it before it ends rather than leave it to the exit.
+void ReleaseClipboardContents();
+
 // Takes the bitmap from the clipboard and writes it as delivery's PNG file.
 // Returns 1, or 0 with delivery.error set. The clipboard keeps the bitmap.
 int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery);

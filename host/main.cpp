@@ -67,6 +67,7 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   LendPicture(nullptr);
 
   StopDialogDriver(driver);
+  ReleaseClipboardContents();
   DestroyHostWindow(window);
   UnloadFilterLibrary(library);
 

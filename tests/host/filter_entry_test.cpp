@@ -86,6 +86,11 @@ class FilterEntry : public ::testing::Test {
   }
   void TearDown() override {
     AutomationSetDialogDriver(nullptr, nullptr);
+    // Release a sheet the run left on the clipboard.
+    if (OpenClipboard(nullptr) != FALSE) {
+      EmptyClipboard();
+      CloseClipboard();
+    }
     commandSeen = nullptr;
     DestroyWindow(window);
     UnloadFilterLibrary(library);
