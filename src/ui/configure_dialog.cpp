@@ -33,6 +33,10 @@ void SetBar(HWND bar, UINT mask, int maximum, int position) {
   SetScrollInfo(bar, SB_CTL, &barInfo, TRUE);
 }
 
+// The version number for an index. Added in 32 unsigned bits, so that an index
+// from a damaged settings file wraps as a number instead of overflowing.
+UINT VersionShown(std::int32_t versionIndex) { return static_cast<UINT>(versionIndex) + 1u; }
+
 void RecompressAndDecode() {
   // Results unexamined: after a failure the pane and the fields show what the
   // buffer and jpegLength then hold.
@@ -46,7 +50,7 @@ BOOL InitialiseDialog(HWND dialog) {
 
   SetDlgItemInt(dialog, kIdQualityEdit, static_cast<UINT>(filterSettings.quality), TRUE);
   SetDlgItemInt(dialog, kIdSmoothingEdit, static_cast<UINT>(filterSettings.smoothing), TRUE);
-  SetDlgItemInt(dialog, kIdVersionEdit, static_cast<UINT>(filterSettings.versionIndex + 1), TRUE);
+  SetDlgItemInt(dialog, kIdVersionEdit, VersionShown(filterSettings.versionIndex), TRUE);
 
   qualityBar = GetDlgItem(dialog, kIdQualityBar);
   horizontalPanBar = GetDlgItem(dialog, kIdHorizontalPan);
@@ -148,7 +152,7 @@ BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
       break;
   }
   SetBar(bar, SIF_POS, maximum, *value);
-  SetDlgItemInt(dialog, edit, static_cast<UINT>(bar == versionBar ? *value + 1 : *value), TRUE);
+  SetDlgItemInt(dialog, edit, bar == versionBar ? VersionShown(*value) : static_cast<UINT>(*value), TRUE);
   if (bar != versionBar) RecompressAndDecode();
   RedrawPreview(dialog);
   return TRUE;

@@ -1,5 +1,6 @@
 // The preview pane and the size feedback fields, driven as a user would, with
 // the pane's pixels compared with the preview buffer itself.
+#include <cstdint>
 #include <string>
 
 #include "ui/dialog_fixture.h"
@@ -113,13 +114,16 @@ TEST_F(PreviewPane, SymbolsThatCarryNothingShowOverAndAreNeverADivisor) {
     int levelIndex;
   };
   // Only an altered settings file holds these.
-  const Case cases[] = {{40, 0}, {9, 4}, {1000, 7}, {-1, 0}};
+  const Case cases[] = {{40, 0}, {9, 4}, {1000, 7}, {-1, 0}, {INT32_MAX, INT32_MIN}};
   for (const Case& c : cases) {
     filterSettings.versionIndex = c.versionIndex;
     filterSettings.levelIndex = c.levelIndex;
     filterState.symbolCount = 99;
     RunDialog([&](HWND dialog) {
       EXPECT_EQ(AutomationText(dialog, kIdBlockCount), "OVER") << c.versionIndex << "/" << c.levelIndex;
+      // The number shown is the index plus one in 32 bits.
+      EXPECT_EQ(AutomationText(dialog, kIdVersionEdit),
+                std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(c.versionIndex) + 1u)));
       EXPECT_EQ(AutomationText(dialog, kIdCapacity).rfind("MAX:-", 0), 0u) << AutomationText(dialog, kIdCapacity);
       AutomationPressKey(dialog, AutomationKey::escape);
     });
