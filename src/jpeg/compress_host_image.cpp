@@ -5,6 +5,7 @@
 
 #include "filter/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
+#include "jpeg/swap_red_blue.h"
 #include "platform/win32_files.h"
 #include "platform/win32_memory.h"
 #include "settings/filter_settings.h"
@@ -24,15 +25,6 @@ struct CompressionJob {
   std::int32_t height;
   FetchRowFunction fetchRow;
 };
-
-void SwapRedAndBlue(std::uint8_t* row, std::int32_t width) {
-  for (std::int32_t x = 0; x < width; ++x) {
-    std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 3;
-    const std::uint8_t first = pixel[0];
-    pixel[0] = pixel[2];
-    pixel[2] = first;
-  }
-}
 
 // The library calls, in order, up to the finish. Returns 1, or 0 when the
 // library raised an error, in which case the object is already destroyed. The
@@ -71,7 +63,7 @@ int RunCompression(CompressionJob& job) {
   while (library.next_scanline < library.image_height) {
     const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
     job.fetchRow(y, 0, job.width - 1, job.row, 0);
-    SwapRedAndBlue(job.row, job.width);
+    SwapRedAndBlue(job.row, static_cast<std::size_t>(job.width));
     JSAMPROW scanline = job.row;
     jpeg_write_scanlines(&library, &scanline, 1);
   }

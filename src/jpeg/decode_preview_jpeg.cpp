@@ -6,6 +6,7 @@
 
 #include "filter/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
+#include "jpeg/swap_red_blue.h"
 #include "platform/win32_files.h"
 
 namespace {
@@ -17,15 +18,6 @@ struct DecodeJob {
   JpegErrorContext errors;
   std::FILE* file;
 };
-
-void SwapRedAndBlue(std::uint8_t* row, JDIMENSION width) {
-  for (JDIMENSION x = 0; x < width; ++x) {
-    std::uint8_t* pixel = row + static_cast<std::size_t>(x) * 3;
-    const std::uint8_t first = pixel[0];
-    pixel[0] = pixel[2];
-    pixel[2] = first;
-  }
-}
 
 // The library calls, in order, up to the finish. Returns 1 when every row was
 // decoded from intact data, 0 otherwise; the object is destroyed on the ways

@@ -1,0 +1,205 @@
+// The JPEG stage as the dialog runs it on every change of an option:
+// CompressHostImage then DecodePreviewJpeg on a 1600 by 1200 picture with the
+// default options, against the same library called directly on the same
+// pixels in memory (no row callback, no file, no colour swap). Prints the ratio.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "filter/filter_state.h"
+#include "jpeg/compress_host_image.h"
+#include "jpeg/decode_preview_jpeg.h"
+#include "settings/filter_settings.h"
+
+// After the platform's TRUE and FALSE.
+#include <jpeglib.h>
+
+namespace {
+
+constexpr std::int32_t kWidth = 1600;
+constexpr std::int32_t kHeight = 1200;
+
+// A photo-like picture: smooth gradients with some texture, so the encoder
+// does a realistic amount of work. Host order: blue, green, red.
+std::vector<std::uint8_t> MakePicture() {
+  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(kWidth) * kHeight * 3);
+  std::uint32_t noise = 12345;
+  for (std::int32_t y = 0; y < kHeight; ++y) {
+    for (std::int32_t x = 0; x < kWidth; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = static_cast<int>((noise >> 16) & 15) - 8;
+      const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+      std::uint8_t* pixel = &pixels[(static_cast<std::size_t>(y) * kWidth + x) * 3];
+      pixel[0] = clamp(x * 255 / kWidth + grain);
+      pixel[1] = clamp(((x / 40 + y / 40) % 2) * 90 + y * 120 / kHeight + grain);
+      pixel[2] = clamp(255 - y * 255 / kHeight + ((x * y) >> 12) % 32 + grain);
+    }
+  }
+  return pixels;
+}
+
+const std::vector<std::uint8_t>& HostPixels() {
+  static const std::vector<std::uint8_t> pixels = MakePicture();
+  return pixels;
+}
+
+// The host's side of fetchRow: copy one row of its picture.
+std::int32_t FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row, std::int32_t) {
+  const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
+  std::memcpy(row, HostPixels().data() + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(first) * 3,
+              static_cast<std::size_t>(last - first + 1) * 3);
+  return 1;
+}
+
+void DefaultSettings() {
+  filterSettings.quality = 80;
+  filterSettings.sampling = 2;
+  filterSettings.progressive = 0;
+  filterSettings.smoothing = 0;
+  filterSettings.grayscale = 0;
+  filterSettings.protect = 0;
+}
+
+void StageCompressAndDecode(benchmark::State& state) {
+  char pattern[] = "/tmp/brelvo-bench-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    state.SkipWithError("no temporary directory");
+    return;
+  }
+  const std::string path = std::string(pattern) + "/TEMP.jpg";
+  std::memcpy(filterState.tempJpegPath, path.c_str(), path.size() + 1);
+  DefaultSettings();
+  HostImage image{kWidth, kHeight};
+  HostCallbacks callbacks{FetchRow};
+  HostPixels();
+  if (BeginRun(&image, &callbacks) != 1) {
+    state.SkipWithError("no image buffer");
+    return;
+  }
+  for (auto _ : state) {
+    if (CompressHostImage() != 1 || DecodePreviewJpeg() != 1) {
+      state.SkipWithError("stage failed");
+      break;
+    }
+    benchmark::DoNotOptimize(filterState.imageBuffer[0]);
+  }
+  state.counters["jpeg_bytes"] = filterState.jpegLength;
+  EndRun();
+  std::error_code ignored;
+  std::filesystem::remove_all(pattern, ignored);
+}
+
+void BaselineInMemory(benchmark::State& state) {
+  // The same pixels, already in the library's order.
+  std::vector<std::uint8_t> rgb = HostPixels();
+  for (std::size_t i = 0; i < rgb.size(); i += 3) std::swap(rgb[i], rgb[i + 2]);
+  std::vector<std::uint8_t> decoded(rgb.size());
+  const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
+  unsigned long jpegBytes = 0;
+  for (auto _ : state) {
+    jpeg_compress_struct compress{};
+    jpeg_error_mgr compressErrors{};
+    compress.err = jpeg_std_error(&compressErrors);
+    jpeg_create_compress(&compress);
+    unsigned char* jpeg = nullptr;
+    unsigned long length = 0;
+    jpeg_mem_dest(&compress, &jpeg, &length);
+    compress.image_width = kWidth;
+    compress.image_height = kHeight;
+    compress.input_components = 3;
+    compress.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&compress);
+    jpeg_set_quality(&compress, 80, TRUE);
+    compress.comp_info[0].h_samp_factor = 2;
+    compress.comp_info[0].v_samp_factor = 2;
+    compress.smoothing_factor = 0;
+    compress.dct_method = JDCT_ISLOW;
+    compress.write_JFIF_header = FALSE;
+    compress.write_Adobe_marker = FALSE;
+    jpeg_start_compress(&compress, TRUE);
+    while (compress.next_scanline < compress.image_height) {
+      JSAMPROW row = rgb.data() + compress.next_scanline * rowBytes;
+      jpeg_write_scanlines(&compress, &row, 1);
+    }
+    jpeg_finish_compress(&compress);
+    jpeg_destroy_compress(&compress);
+
+    jpeg_decompress_struct decompress{};
+    jpeg_error_mgr decompressErrors{};
+    decompress.err = jpeg_std_error(&decompressErrors);
+    jpeg_create_decompress(&decompress);
+    jpeg_mem_src(&decompress, jpeg, length);
+    jpeg_read_header(&decompress, TRUE);
+    decompress.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&decompress);
+    while (decompress.output_scanline < decompress.output_height) {
+      JSAMPROW row = decoded.data() + decompress.output_scanline * rowBytes;
+      jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+    std::free(jpeg);
+    jpegBytes = length;
+    benchmark::DoNotOptimize(decoded[0]);
+  }
+  state.counters["jpeg_bytes"] = static_cast<double>(jpegBytes);
+}
+
+// Repeated and interleaved (see main), so that both see the same machine; the
+// ratio is taken between the medians.
+BENCHMARK(StageCompressAndDecode)
+    ->Name("jpeg_1600x1200/stage")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BaselineInMemory)
+    ->Name("jpeg_1600x1200/library_in_memory")
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(15)
+    ->ReportAggregatesOnly(true);
+
+// Keeps each benchmark's median real time per iteration for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median" && !run.error_occurred) {
+        times[run.run_name.str()] = run.GetAdjustedRealTime();
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Interleave the repetitions of the two unless told otherwise.
+  std::vector<char*> arguments(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  arguments.insert(arguments.begin() + 1, interleave);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto stage = reporter.times.find("jpeg_1600x1200/stage/repeats:15/real_time");
+  const auto baseline = reporter.times.find("jpeg_1600x1200/library_in_memory/repeats:15/real_time");
+  std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
+  if (stage != reporter.times.end() && baseline != reporter.times.end()) {
+    std::printf("stage / library in memory (medians): %.3f (target <= 1.1)\n", stage->second / baseline->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
