@@ -13,6 +13,9 @@ namespace {
 
 const HostPicture* lentPicture = nullptr;
 
+constexpr int kMaxPictureSide = 65500;
+constexpr std::uint64_t kMaxPictureBytes = 0x7FFFFFFF;
+
 // The formats the host promises; gdk-pixbuf may know more, but only these are
 // offered to users.
 constexpr std::array<std::string_view, 5> kFormats{"png", "jpeg", "bmp", "gif", "tiff"};
@@ -100,8 +103,19 @@ int LoadPicture(const std::string& path, HostPicture& picture, std::string& erro
     g_object_unref(pixbuf);
     return 0;
   }
-  picture.width = gdk_pixbuf_get_width(pixbuf);
-  picture.height = gdk_pixbuf_get_height(pixbuf);
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  // JPEG takes at most 65500 pixels a side, and the filter's preview buffer at
+  // most 2 GiB: a larger picture could never become a sheet.
+  if (width > kMaxPictureSide || height > kMaxPictureSide ||
+      std::uint64_t(width) * std::uint64_t(height) * 3u > kMaxPictureBytes) {
+    error = "cannot use picture '" + path + "': " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is too large (at most 65500 pixels a side and 2 GiB of pixels)";
+    g_object_unref(pixbuf);
+    return 0;
+  }
+  picture.width = width;
+  picture.height = height;
   CopyPixels(pixbuf, picture);
   g_object_unref(pixbuf);
   return 1;

@@ -89,6 +89,15 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     error = "the sheet the filter handed over is not a usable 32-bit bitmap";
     return 0;
   }
+  // A scaled sheet beyond this is no use on a screen and would only exhaust memory.
+  constexpr std::uint64_t kMaxScaledBytes = std::uint64_t{256} << 20;
+  const std::uint64_t scaledBytes = std::uint64_t(sheet.width) * std::uint64_t(scale) * std::uint64_t(sheet.height) *
+                                    std::uint64_t(scale) * 3u;
+  if (scaledBytes > kMaxScaledBytes) {
+    error = "the sheet of " + std::to_string(sheet.width) + " x " + std::to_string(sheet.height) +
+            " pixels is too large at scale " + std::to_string(scale) + "; choose a smaller --scale";
+    return 0;
+  }
   GdkPixbuf* pixbuf = ScaledPixbuf(sheet, scale);
   if (pixbuf == nullptr) {
     error = "not enough memory for the scaled sheet";

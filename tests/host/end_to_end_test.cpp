@@ -208,7 +208,7 @@ TEST_F(EndToEnd, WithoutArgumentsTheSamplePictureGoesToTheDefaultSheetFile) {
 
 TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
   host_test::SavePicture(directory.file("picture.bmp"), 40, 30, Gradient, "bmp");
-  const ProgramRun run = Run({"picture.bmp", "-o", "a.png", "--ui", "quality=60 sampling=0 version=12 level=M protect ok"});
+  const ProgramRun run = Run({"picture.bmp", "-o", "a.png", "--ui", "quality=60 smoothing=20 2x preview 1x sampling=0 version=12 level=M protect ok"});
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   const Sheet first = ReadSheet(directory.file("a.png"), kVersion12M, kDefaultScale);
   EXPECT_EQ(host_test::DecodedSize(first.jpeg), std::make_pair(40, 30));
@@ -233,7 +233,7 @@ TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
   ASSERT_EQ(settings.size(), 65568u);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
-  const std::int32_t expected[8] = {60, 0, 1, 0, 1, 7, 2, 0};
+  const std::int32_t expected[8] = {60, 0, 1, 20, 1, 7, 2, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "field " << i;
 }
 

@@ -128,6 +128,14 @@ TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause)
   // An icon: a format gdk-pixbuf reads but the host does not offer.
   const std::string icon = SaveSample("ico", true, "p.ico");
   std::filesystem::create_directory(directory / "folder.png");
+  // Wider than JPEG allows: it could never become a sheet.
+  const std::string wide = PathOf("wide.png");
+  {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 65501, 1);
+    gdk_pixbuf_fill(pixbuf, 0x808080FF);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, wide.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+  }
 
   const std::vector<std::pair<std::string, const char*>> cases = {
       {PathOf("missing.png"), "No such file"},
@@ -135,6 +143,7 @@ TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause)
       {text, "not a PNG, JPEG, BMP, GIF or TIFF file"},
       {icon, "not a PNG, JPEG, BMP, GIF or TIFF file"},
       {truncated, "cannot read picture"},
+      {wide, "65501 x 1 pixels is too large"},
   };
   for (const auto& [path, cause] : cases) {
     HostPicture picture;

@@ -78,13 +78,16 @@ TEST_F(SheetPngTest, AFailedWriteLeavesNoFileBehind) {
 
 TEST_F(SheetPngTest, NonsensicalBitmapsAreRefused) {
   const std::string path = (directory / "sheet.png").string();
-  const std::array<SheetPixels, 4> bad = {{{0, 2, 12, true, kBottomUp.data()},
-                                           {2, 2, 7, true, kBottomUp.data()},
-                                           {2, 2, 12, true, nullptr},
-                                           {40000, 1, 160000, true, kBottomUp.data()}}};
-  for (const SheetPixels& sheet : bad) {
+  // The pixels are never read: every case is refused on its shape alone.
+  const std::array<std::pair<SheetPixels, int>, 5> bad = {{{{0, 2, 12, true, kBottomUp.data()}, 2},
+                                                           {{2, 2, 7, true, kBottomUp.data()}, 2},
+                                                           {{2, 2, 12, true, nullptr}, 2},
+                                                           {{40000, 1, 160000, true, kBottomUp.data()}, 2},
+                                                           {{740, 740, 2960, true, kBottomUp.data()}, 16}}};
+  for (const auto& [sheet, scale] : bad) {
     std::string error;
-    EXPECT_EQ(WriteSheetPng(sheet, 2, path, error), 0) << sheet.width << "x" << sheet.height;
+    EXPECT_EQ(WriteSheetPng(sheet, scale, path, error), 0) << sheet.width << "x" << sheet.height;
+    EXPECT_FALSE(error.empty());
   }
   EXPECT_FALSE(std::filesystem::exists(path));
 }
