@@ -39,7 +39,8 @@ int AutomationPressKey(HWND dialog, AutomationKey key);
 // Types characters into a control (read-only edits ignore them).
 int AutomationType(HWND dialog, int controlId, const char* text);
 
-// The pointer, in screen pixels (see GetWindowRect for where controls are).
+// The pointer, in screen pixels (see GetWindowRect for where controls are);
+// like a real pointer it stops at the edges of the 1024 by 768 screen.
 int AutomationMoveMouse(POINT screen);
 int AutomationPressButton(AutomationButton button);
 int AutomationReleaseButton(AutomationButton button);

@@ -53,6 +53,9 @@ HWND MouseTarget(POINT screen) {
 }
 
 int DeliverMouseMove(POINT screen) {
+  // The pointer never leaves the screen.
+  screen.x = screen.x < 0 ? 0 : screen.x >= kScreenWidth ? kScreenWidth - 1 : screen.x;
+  screen.y = screen.y < 0 ? 0 : screen.y >= kScreenHeight ? kScreenHeight - 1 : screen.y;
   SetPointerPosition(screen);
   const HWND target = MouseTarget(screen);
   if (target == nullptr) return 0;

@@ -14,7 +14,7 @@ enum class UserKey { enter, escape };
 // top-level window.
 HWND MouseTarget(POINT screen);
 
-// Moves the pointer: WM_SETCURSOR (without capture) and WM_MOUSEMOVE to the
+// Moves the pointer, kept on the screen: WM_SETCURSOR (without capture) and WM_MOUSEMOVE to the
 // target. Returns 1 when a window received it.
 int DeliverMouseMove(POINT screen);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/automation.h"
 #include "platform/win32.h"
 #include "platform/win32_module.h"
 #include "platform/win32_resources.h"
@@ -171,6 +172,24 @@ TEST_F(WindowManager, CaptureEndsWithTheWindow) {
   EXPECT_EQ(GetCapture(), window);
   DestroyWindow(window);
   EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST(Pointer, StopsAtTheEdgesOfTheScreen) {
+  struct Case {
+    POINT to;
+    POINT at;
+  };
+  const Case cases[] = {
+      {{10, 20}, {10, 20}},       {{-5, 20}, {0, 20}},          {{1024, 767}, {1023, 767}},
+      {{500, 5000}, {500, 767}}, {{INT32_MIN, INT32_MAX}, {0, 767}},
+  };
+  for (const Case& c : cases) {
+    AutomationMoveMouse(c.to);
+    POINT at{};
+    ASSERT_TRUE(GetCursorPos(&at));
+    EXPECT_EQ(at.x, c.at.x) << c.to.x << "," << c.to.y;
+    EXPECT_EQ(at.y, c.at.y) << c.to.x << "," << c.to.y;
+  }
 }
 
 TEST(Rectangles, PointsOnTheRightAndBottomEdgesAreOutside) {

@@ -249,8 +249,8 @@ TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
         {3, 0, 101, 100},   // -3 / 2 truncates toward zero to -1
         {0, -7, 101, 103},
         {0, 5, 101, 101},
-        {-500, -900, 174, 232},  // stops at the maxima
-        {900, 900, 0, 0},        // and at 0, even far outside the pane
+        {-300, -370, 174, 232},  // stops at the maxima
+        {600, 700, 0, 0},        // and at 0, also outside the pane
     };
     for (const Step& step : steps) {
       at.x += step.dx;
