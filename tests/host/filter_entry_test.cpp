@@ -209,4 +209,29 @@ TEST_F(FilterEntry, NoPreviewBufferEndsTheRunBeforeTheDialog) {
   EXPECT_FALSE(directory.has("brelvo.dat"));
 }
 
+TEST_F(FilterEntry, EveryFailedAllocationEndsTheRunCleanly) {
+  // Fail the first, second, ... allocation of a whole run until a run goes by
+  // without reaching the failure: each must return 0, release every block and
+  // leave no temporary JPEG behind. (A failed compression may be made good by
+  // a later one, so some of these runs still deliver a sheet.)
+  for (std::uint32_t k = 1; k < 1000; ++k) {
+    const std::int64_t globalBlocks = PlatformLiveGlobalBlocks();
+    const std::int64_t heapBlocks = PlatformLiveHeapBlocks();
+    seen.commands = 0;
+    PlatformFailAllocation(k);
+    EXPECT_EQ(RunWith(IDOK), 0) << k;
+    const bool taken = PlatformAllocationFaultTaken() != 0;
+    PlatformResetFaults();
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), globalBlocks) << "allocation " << k;
+    EXPECT_EQ(PlatformLiveHeapBlocks(), heapBlocks) << "allocation " << k;
+    EXPECT_FALSE(directory.has("TEMP.jpg")) << "allocation " << k;
+    if (!taken) {
+      EXPECT_EQ(seen.commands, 1) << "the run without a failure delivers the sheet";
+      EXPECT_GT(k, 2u) << "a run allocates at least the preview buffer and a symbol";
+      return;
+    }
+  }
+  ADD_FAILURE() << "the runs never got past the failing allocation";
+}
+
 }  // namespace
