@@ -87,6 +87,28 @@ INSTANTIATE_TEST_SUITE_P(DirectoryLengths, FilterPathsTest,
                                            PathCase{251, false}, PathCase{400, false}),
                          [](const auto& info) { return "Length" + std::to_string(info.param.directoryLength); });
 
+// A host may open the library under a relative name; the paths stay full ones
+// that hold after the working directory changes.
+TEST(FilterPathsRelativeLoad, GivesFullPaths) {
+  TestDirectory base;
+  ASSERT_TRUE(base.ok());
+  const std::string directory = base.path() + "/";
+  std::error_code error;
+  std::filesystem::copy_file(BRELVO_PATH_PROBE, directory + kLibraryName, error);
+  ASSERT_FALSE(error);
+  const std::filesystem::path previous = std::filesystem::current_path(error);
+  ASSERT_FALSE(error);
+  std::filesystem::current_path(base.path(), error);
+  ASSERT_FALSE(error);
+  void* library = dlopen((std::string("./") + kLibraryName).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (library != nullptr) DeriveFilterPaths(ModuleOfAddress(dlsym(library, "BrelvoPathProbe")));
+  std::filesystem::current_path(previous, error);
+  ASSERT_NE(library, nullptr);
+  dlclose(library);
+  EXPECT_EQ(std::string(filterState.settingsPath), directory + "brelvo.dat");
+  EXPECT_EQ(std::string(filterState.tempJpegPath), directory + "TEMP.jpg");
+}
+
 TEST(FilterPathsUnknownModule, GivesEmptyPaths) {
   std::memset(filterState.settingsPath, 'x', sizeof filterState.settingsPath);
   DeriveFilterPaths(nullptr);
