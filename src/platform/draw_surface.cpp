@@ -3,11 +3,12 @@
 #include "platform/win32_gdi.h"
 #include "platform/window_manager.h"
 
-void CreateDrawSurface(WindowRecord& record) {
+bool CreateDrawSurface(WindowRecord& record) {
   DrawSurface& surface = record.surface;
   surface.width = record.rect.right - record.rect.left;
   surface.height = record.rect.bottom - record.rect.top;
-  if (surface.width <= 0 || surface.height <= 0) return;
+  // An empty control draws nothing and needs no pixels.
+  if (surface.width <= 0 || surface.height <= 0) return true;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   info.bmiHeader.biWidth = surface.width;
@@ -16,16 +17,14 @@ void CreateDrawSurface(WindowRecord& record) {
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   surface.dc = CreateCompatibleDC(nullptr);
-  if (surface.dc == nullptr) return;
+  if (surface.dc == nullptr) return false;
   void* bits = nullptr;
   surface.bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (surface.bitmap == nullptr) {
-    // Without a surface the control still gets its WM_DRAWITEM; drawing into
-    // the bare context changes nothing.
-    return;
-  }
+  if (surface.bitmap == nullptr) return false;
   surface.previous = SelectObject(surface.dc, surface.bitmap);
+  if (surface.previous == nullptr) return false;
   surface.pixels = static_cast<std::uint32_t*>(bits);
+  return true;
 }
 
 void ReleaseDrawSurface(WindowRecord& record) {

@@ -161,11 +161,16 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     height = kComboClosedHeight;
   }
   record->rect = RECT{x, y, x + width, y + height};
+  // An owner-drawn control without its surface could not show what it draws:
+  // like a window the system has no memory for, it is not made at all.
+  if (record->kind == ControlKind::staticText && (style & SS_TYPEMASK) == SS_OWNERDRAW &&
+      !CreateDrawSurface(*record)) {
+    ReleaseDrawSurface(*record);
+    return nullptr;
+  }
   const HWND handle = record->handle;
-  WindowRecord* stored = record.get();
   windows[Key(handle)] = std::move(record);
   if (style & WS_CHILD) FindWindowRecord(parent)->children.push_back(handle);
-  if (stored->kind == ControlKind::staticText && (style & SS_TYPEMASK) == SS_OWNERDRAW) CreateDrawSurface(*stored);
 
   ActiveWindowBackend().windowCreated(handle);
   CREATESTRUCTA create{param,  instance, menu,  parent,     height,        width,

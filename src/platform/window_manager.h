@@ -117,8 +117,9 @@ LRESULT DialogWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // The class name under which dialogs are created.
 constexpr const char* kDialogClassName = "#32770";
 
-// Creates and releases the drawing surface of an owner-drawn control.
-void CreateDrawSurface(WindowRecord& record);
+// Creates and releases the drawing surface of an owner-drawn control. Creation
+// returns false when the context or the section cannot be had.
+bool CreateDrawSurface(WindowRecord& record);
 void ReleaseDrawSurface(WindowRecord& record);
 
 // Sets the pointer cursor (what SetCursor does), telling the back end.

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/test_probes.h"
+#include "platform/test_switches.h"
 #include "platform/win32.h"
 #include "platform/win32_resources.h"
 
@@ -216,6 +218,30 @@ TEST_F(Dialogs, MissingTemplatesAndProceduresAreRefused) {
   EXPECT_EQ(DialogBoxParamA(nullptr, MAKEINTRESOURCE(200), nullptr, TestDialogProc, 0), -1);
   EXPECT_EQ(DialogBoxParamA(Module(), MAKEINTRESOURCE(200), nullptr, nullptr, 0), -1);
   EXPECT_TRUE(procedure.messages.empty());
+}
+
+TEST_F(Dialogs, ADialogThatCannotBeBuiltWholeIsNotShown) {
+  // Fail each allocation of the building in turn (the pane's context and its
+  // section) until the dialog gets built.
+  const std::int64_t bitmaps = PlatformLiveGdiBitmaps();
+  const std::int64_t contexts = PlatformLiveGdiContexts();
+  std::uint32_t k = 1;
+  for (; k < 10; ++k) {
+    procedure = Procedure{};
+    PlatformFailAllocation(k);
+    const INT_PTR result = Run([](HWND dialog) { AutomationPressKey(dialog, AutomationKey::enter); });
+    const bool taken = PlatformAllocationFaultTaken() != 0;
+    PlatformResetFaults();
+    EXPECT_EQ(PlatformLiveGdiBitmaps(), bitmaps) << k;
+    EXPECT_EQ(PlatformLiveGdiContexts(), contexts) << k;
+    if (!taken) {
+      EXPECT_EQ(result, 11);
+      break;
+    }
+    EXPECT_EQ(result, -1) << k;
+    EXPECT_TRUE(procedure.messages.empty()) << k;
+  }
+  EXPECT_EQ(k, 3u);  // two allocations: the context and the section
 }
 
 LRESULT OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
