@@ -1,4 +1,5 @@
 #include <pthread.h>
+#include <setjmp.h>
 
 #include <atomic>
 #include <chrono>
@@ -27,6 +28,11 @@ struct ThreadRecord {
   bool ended;
   unsigned exitCode;
   int references;
+  // _endthreadex jumps back here, so that the thread leaves the start
+  // routine's frames without unwinding them: a wait that has returned must
+  // not find the thread still inside code of a library that may be unloaded.
+  jmp_buf exitJump;
+  unsigned endedWith;
 };
 
 // Process-wide state, never destroyed: a detached thread may still be ending
@@ -68,7 +74,12 @@ void FinishThread(ThreadRecord* record, unsigned exitCode) {
 void* RunThread(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   currentThread = record;
-  const unsigned exitCode = record->start(record->argument);
+  unsigned exitCode = 0;
+  if (setjmp(record->exitJump) == 0) {
+    exitCode = record->start(record->argument);
+  } else {
+    exitCode = record->endedWith;
+  }
   currentThread = nullptr;
   FinishThread(record, exitCode);
   return nullptr;
@@ -92,7 +103,7 @@ std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize, ThreadStar
   if (start == nullptr || initFlag != 0) return 0;
   if (PlatformThreadStartMustFail()) return 0;
 
-  auto* record = new (std::nothrow) ThreadRecord{start, argument, false, 0, 2};
+  auto* record = new (std::nothrow) ThreadRecord{start, argument, false, 0, 2, {}, 0};
   if (record == nullptr) return 0;
 
   pthread_attr_t attributes;
@@ -127,9 +138,8 @@ std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize, ThreadStar
 void _endthreadex(unsigned exitCode) {
   ThreadRecord* record = currentThread;
   if (record == nullptr) return;
-  currentThread = nullptr;
-  FinishThread(record, exitCode);
-  pthread_exit(nullptr);
+  record->endedWith = exitCode;
+  longjmp(record->exitJump, 1);
 }
 
 DWORD WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
