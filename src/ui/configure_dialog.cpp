@@ -37,6 +37,12 @@ void SetBar(HWND bar, UINT mask, int maximum, int position) {
 // from a damaged settings file wraps as a number instead of overflowing.
 UINT VersionShown(std::int32_t versionIndex) { return static_cast<UINT>(versionIndex) + 1u; }
 
+// The sampling radio to check, added in 32 unsigned bits for the same reason: a
+// damaged value names an id outside the three, so none is checked.
+int SamplingRadio(std::int32_t sampling) {
+  return static_cast<int>(static_cast<UINT>(kIdSampling444) + static_cast<UINT>(sampling));
+}
+
 void RecompressAndDecode() {
   // Results unexamined: after a failure the pane and the fields show what the
   // buffer and jpegLength then hold.
@@ -66,7 +72,7 @@ BOOL InitialiseDialog(HWND dialog) {
   SetBar(smoothingBar, SIF_RANGE | SIF_POS, 100, filterSettings.smoothing);
   SetBar(versionBar, SIF_RANGE | SIF_POS, 39, filterSettings.versionIndex);
 
-  CheckRadioButton(dialog, kIdSampling444, kIdSampling420, kIdSampling444 + filterSettings.sampling);
+  CheckRadioButton(dialog, kIdSampling444, kIdSampling420, SamplingRadio(filterSettings.sampling));
   // The preview always opens at ratio 1, whatever was chosen before.
   CheckRadioButton(dialog, kIdRatio1x, kIdRatio2x, kIdRatio1x);
 

@@ -244,21 +244,25 @@ TEST_F(ConfigureDialog, ReadOnlyFieldsIgnoreTyping) {
 
 TEST_F(ConfigureDialog, StoredValuesOutOfRangeOpenWithoutHarm) {
   OpenPicture(24, 16);
-  // As if read from an altered settings file.
-  filterSettings.sampling = 7;
-  filterSettings.levelIndex = 4;
-  filterSettings.protect = 2;
-  RunDialog([](HWND dialog) {
-    EXPECT_EQ(AutomationListSelection(dialog, kIdLevelList), -1);
-    EXPECT_EQ(filterSettings.levelIndex, 4);  // kept until the user picks a level
-    for (const int id : {kIdSampling444, kIdSampling422, kIdSampling420, kIdProtect})
-      EXPECT_EQ(AutomationCheckState(dialog, id), static_cast<int>(BST_UNCHECKED)) << id;
-    EXPECT_EQ(filterSettings.sampling, 7);  // no radio checked: the value stays
-    EXPECT_EQ(filterSettings.protect, 0);   // a clear box reads back as 0
-    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 2));
-    EXPECT_EQ(filterSettings.levelIndex, 2);
-    AutomationPressKey(dialog, AutomationKey::escape);
-  });
+  // As if read from an altered settings file; the sampling values would name
+  // a radio outside the three if added to the first id carelessly.
+  for (const std::int32_t sampling : {7, -1, INT32_MAX, INT32_MIN}) {
+    SCOPED_TRACE(sampling);
+    filterSettings.sampling = sampling;
+    filterSettings.levelIndex = 4;
+    filterSettings.protect = 2;
+    RunDialog([&](HWND dialog) {
+      EXPECT_EQ(AutomationListSelection(dialog, kIdLevelList), -1);
+      EXPECT_EQ(filterSettings.levelIndex, 4);  // kept until the user picks a level
+      for (const int id : {kIdSampling444, kIdSampling422, kIdSampling420, kIdProtect})
+        EXPECT_EQ(AutomationCheckState(dialog, id), static_cast<int>(BST_UNCHECKED)) << id;
+      EXPECT_EQ(filterSettings.sampling, sampling);  // no radio checked: the value stays
+      EXPECT_EQ(filterSettings.protect, 0);          // a clear box reads back as 0
+      ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 2));
+      EXPECT_EQ(filterSettings.levelIndex, 2);
+      AutomationPressKey(dialog, AutomationKey::escape);
+    });
+  }
 }
 
 }  // namespace
