@@ -19,19 +19,11 @@ HWND verticalPanBar = nullptr;
 HWND smoothingBar = nullptr;
 HWND versionBar = nullptr;
 
-// One record for every bar update; no page size, so no thumb is proportional.
+// One record for every bar update of the dialog, the pan bars' too; no page
+// size, so no thumb is proportional.
 SCROLLINFO barInfo{};
 
 constexpr const char* kLevelTexts[] = {"Level-L(7%)", "Level-M(15%)", "Level-Q(25%)", "Level-H(30%)"};
-
-void SetBar(HWND bar, UINT mask, int maximum, int position) {
-  barInfo.cbSize = sizeof barInfo;
-  barInfo.fMask = mask;
-  barInfo.nMin = 0;
-  barInfo.nMax = maximum;
-  barInfo.nPos = position;
-  SetScrollInfo(bar, SB_CTL, &barInfo, TRUE);
-}
 
 // The version number for an index. Added in 32 unsigned bits, so that an index
 // from a damaged settings file wraps as a number instead of overflowing.
@@ -165,6 +157,15 @@ BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
 }
 
 }  // namespace
+
+void SetBar(HWND bar, UINT mask, int maximum, int position) {
+  barInfo.cbSize = sizeof barInfo;
+  barInfo.fMask = mask;
+  barInfo.nMin = 0;
+  barInfo.nMax = maximum;
+  barInfo.nPos = position;
+  SetScrollInfo(bar, SB_CTL, &barInfo, TRUE);
+}
 
 void ReadOptionControls(HWND dialog) {
   if (IsDlgButtonChecked(dialog, kIdSampling444) == BST_CHECKED) filterSettings.sampling = 0;

@@ -45,5 +45,10 @@ void ReadOptionControls(HWND dialog);
 // button disabled, puts the focus on OK and redraws. Returns TRUE.
 BOOL RecomputePreview(HWND dialog);
 
+// Sets a bar control's range from 0 to maximum and its position (mask
+// SIF_RANGE | SIF_POS), or its position alone (SIF_POS), and redraws it. Every
+// bar of the dialog is set through the one record here.
+void SetBar(HWND bar, UINT mask, int maximum, int position);
+
 // Makes the preview pane repaint, which brings the size feedback up to date.
 void RedrawPreview(HWND dialog);

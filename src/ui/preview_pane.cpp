@@ -18,8 +18,6 @@ constexpr std::int32_t kWheelStep = 10;
 
 static_assert(sizeof(ImageBufferInfo) == sizeof(BITMAPINFO), "imageInfo is a bitmap header and one colour");
 
-SCROLLINFO panInfo{};
-
 std::int32_t CheckedRatio(HWND dialog) { return IsDlgButtonChecked(dialog, kIdRatio2x) == BST_CHECKED ? 2 : 1; }
 
 std::int32_t Clamp(std::int32_t value, std::int32_t maximum) {
@@ -29,12 +27,7 @@ std::int32_t Clamp(std::int32_t value, std::int32_t maximum) {
 }
 
 void SetPanBar(HWND dialog, int id, UINT mask, std::int32_t maximum, std::int32_t position) {
-  panInfo.cbSize = sizeof panInfo;
-  panInfo.fMask = mask;
-  panInfo.nMin = 0;
-  panInfo.nMax = maximum;
-  panInfo.nPos = position;
-  SetScrollInfo(GetDlgItem(dialog, id), SB_CTL, &panInfo, TRUE);
+  SetBar(GetDlgItem(dialog, id), mask, maximum, position);
 }
 
 void SetPanPositions(HWND dialog) {
