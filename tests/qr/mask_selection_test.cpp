@@ -95,8 +95,10 @@ TEST(MaskPenalty, BalanceCountsWholeFivePercentSteps) {
 
 // ---- whole symbols ----
 
-// The rules read literally, one module at a time, on a byte matrix.
-std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vector<std::uint8_t>* masked) {
+// The rules read literally, one module at a time, on a byte matrix. before[k],
+// when asked for, is the score just before column k and row k are scanned.
+std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vector<std::uint8_t>* masked,
+                               std::vector<std::uint32_t>* before = nullptr) {
   const int n = placed.side;
   std::vector<std::uint8_t> w(placed.matrix.modules, placed.matrix.modules + n * n);
   std::uint32_t light = 0, score = 0;
@@ -120,7 +122,9 @@ std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vecto
     light += 2 * v;
   }
   score += 10 * static_cast<std::uint32_t>(std::abs(static_cast<int>(100 * light / (n * n)) - 50) / 5);
+  if (before) before->clear();
   for (int k = 0; k < n; ++k) {
+    if (before) before->push_back(score);
     for (int pass = 0; pass < 2; ++pass) {
       int run = 0;
       std::uint8_t last = 2;
@@ -140,8 +144,10 @@ std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vecto
   return score;
 }
 
-// Function patterns of a version with random codewords placed: a symbol ready for masking.
-std::unique_ptr<SymbolBuilder> Placed(std::int32_t versionIndex, ErrorLevel level, std::uint32_t seed) {
+// Function patterns of a version with random codewords placed: a symbol ready
+// for masking. Bits set in darken are set in every codeword (dark modules).
+std::unique_ptr<SymbolBuilder> Placed(std::int32_t versionIndex, ErrorLevel level, std::uint32_t seed,
+                                      std::uint8_t darken = 0) {
   auto b = qr_test::NewBuilder();
   b->version = versionIndex;
   b->level = level;
@@ -153,7 +159,9 @@ std::unique_ptr<SymbolBuilder> Placed(std::int32_t versionIndex, ErrorLevel leve
   DrawFunctionPatterns(b.get());
   const SymbolSpec& s = SymbolSpecTable[versionIndex * 4 + level];
   const int total = s.dataCodewords + (s.shortBlockCount + s.longBlockCount) * EccLengthTable[s.eccIndex];
-  for (std::uint8_t c : qr_test::RandomBytes(static_cast<std::uint32_t>(total), seed)) PlaceCodeword(b.get(), c);
+  for (std::uint8_t c : qr_test::RandomBytes(static_cast<std::uint32_t>(total), seed)) {
+    PlaceCodeword(b.get(), static_cast<std::uint8_t>(c | darken));
+  }
   return b;
 }
 
@@ -173,6 +181,63 @@ TEST(MaskSelection, PackedPenaltyMatchesTheRulesModuleByModule) {
           << "version " << c.versionIndex + 1 << " mask " << mask;
     }
   }
+}
+
+// A mask is given up at the first k whose score before scanning column k and
+// row k is not below the bound, and the score it stops at is that one: so the
+// comparison comes before each k (k = 0 included), a score equal to the bound
+// stops it, and each k adds its column and its row together.
+TEST(MaskSelection, AMaskStopsAtTheFirstLineWhoseScoreIsNotBelowTheBound) {
+  struct Case {
+    std::int32_t versionIndex;
+    ErrorLevel level;
+    std::uint8_t darken;
+  };
+  // Mostly dark data leaves some masks far from half light, so that the
+  // balance term is part of the score before the first line.
+  constexpr Case kCases[] = {{0, 1, 0}, {10, 2, 0}, {26, 0, 0}, {39, 3, 0}, {3, 0, 0xFB}, {30, 1, 0xEF}};
+  int unbalanced = 0;
+  for (const Case& c : kCases) {
+    auto placed = Placed(c.versionIndex, c.level, static_cast<std::uint32_t>(c.versionIndex + 77), c.darken);
+    MaskBase base;
+    MaskedLines work;
+    PackMaskBase(placed.get(), &base);
+    const int n = placed->side;
+    for (int mask = 0; mask < 8; ++mask) {
+      SCOPED_TRACE(testing::Message() << "version " << c.versionIndex + 1 << " mask " << mask);
+      std::vector<std::uint32_t> before;
+      const std::uint32_t full = ReferencePenalty(*placed, mask, nullptr, &before);
+      ASSERT_EQ(before.size(), static_cast<std::size_t>(n));
+      std::vector<std::uint8_t> masked;
+      ReferencePenalty(*placed, mask, &masked);
+      std::uint32_t light = 0;
+      for (std::uint8_t v : masked) light += v;
+      unbalanced += BalancePenalty(light, static_cast<std::uint32_t>(n * n)) != 0;
+      // The run terms of the middle lines must add something, or the bounds below show nothing.
+      ASSERT_LT(before[0], before[n / 2]);
+      const std::uint32_t bounds[] = {0,
+                                      before[0],
+                                      before[0] + 1,
+                                      before[n / 2],
+                                      before[n / 2] + 1,
+                                      before[n - 1],
+                                      before[n - 1] + 1,
+                                      full,
+                                      full + 1,
+                                      0xFFFFFFFF};
+      for (std::uint32_t bound : bounds) {
+        std::uint32_t expected = full;
+        for (int k = 0; k < n; ++k) {
+          if (before[k] >= bound) {
+            expected = before[k];
+            break;
+          }
+        }
+        EXPECT_EQ(MaskPenalty(&base, mask, bound, &work), expected) << "bound " << bound;
+      }
+    }
+  }
+  EXPECT_GT(unbalanced, 0);
 }
 
 TEST(MaskSelection, FunctionModulesKeepTheirColourUnderEveryMask) {
