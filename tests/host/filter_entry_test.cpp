@@ -209,6 +209,27 @@ TEST_F(FilterEntry, NoPreviewBufferEndsTheRunBeforeTheDialog) {
   EXPECT_FALSE(directory.has("brelvo.dat"));
 }
 
+TEST_F(FilterEntry, ADialogThatCannotBeBuiltNeitherSavesNorExports) {
+  // A temporary JPEG left beside the library by an earlier process: a dialog
+  // that never opened made no new one, so this one must not go out.
+  host_test::WriteBytes(directory.file("TEMP.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+  AutomationSetDialogDriver(PressButton, &driver);
+  // The first allocation is the preview buffer; the ones after it build the
+  // dialog, which fails whole (-1) when one of them is refused.
+  int unbuilt = 0;
+  for (std::uint32_t k = 2; k < 20; ++k) {
+    driver.dialogs = 0;
+    PlatformFailAllocation(k);
+    EXPECT_EQ(library.proc(window, &image, 0, &callbacks), 0) << k;
+    PlatformResetFaults();
+    if (driver.dialogs != 0) break;
+    ++unbuilt;
+    EXPECT_EQ(seen.commands, 0) << "allocation " << k;
+    EXPECT_FALSE(directory.has("brelvo.dat")) << "allocation " << k;
+  }
+  EXPECT_GT(unbuilt, 0) << "no refused allocation kept the dialog from opening";
+}
+
 TEST_F(FilterEntry, EveryFailedAllocationEndsTheRunCleanly) {
   // Fail the first, second, ... allocation of a whole run until a run goes by
   // without reaching the failure: each must return 0, release every block and
