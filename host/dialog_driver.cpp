@@ -3,26 +3,9 @@
 #include <string>
 
 #include "platform/automation.h"
+#include "ui/configure_dialog.h"  // the control ids of the dialog template
 
 namespace {
-
-// Control ids of the Configure dialog.
-constexpr int kOkButton = 1;
-constexpr int kCancelButton = 2;
-constexpr int kFirstSamplingRadio = 1000;
-constexpr int kQualityBar = 1003;
-constexpr int kQualityEdit = 1004;
-constexpr int kVersionEdit = 1005;
-constexpr int kProtectBox = 1006;
-constexpr int kPreviewButton = 1009;
-constexpr int kRatio1xRadio = 1010;
-constexpr int kRatio2xRadio = 1011;
-constexpr int kSmoothingBar = 1015;
-constexpr int kSmoothingEdit = 1016;
-constexpr int kGrayscaleBox = 1017;
-constexpr int kProgressiveBox = 1018;
-constexpr int kVersionBar = 1022;
-constexpr int kLevelList = 1027;
 
 struct Bar {
   const char* name;
@@ -31,9 +14,9 @@ struct Bar {
   int offset;  // what the edit shows is the bar's position plus this
 };
 
-constexpr Bar kQuality{"quality", kQualityBar, kQualityEdit, 0};
-constexpr Bar kSmoothing{"smoothing", kSmoothingBar, kSmoothingEdit, 0};
-constexpr Bar kVersion{"version", kVersionBar, kVersionEdit, 1};
+constexpr Bar kQuality{"quality", kIdQualityBar, kIdQualityEdit, 0};
+constexpr Bar kSmoothing{"smoothing", kIdSmoothingBar, kIdSmoothingEdit, 0};
+constexpr Bar kVersion{"version", kIdVersionBar, kIdVersionEdit, 1};
 
 // Drags the bar's thumb to where its edit shows shown, as a user does: the
 // thumb follows the pointer, is let go there, and the scroll ends.
@@ -77,27 +60,28 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
     case UiActionKind::version:
       return DragBar(dialog, kVersion, action.value, failure);
     case UiActionKind::sampling:
-      return Click(dialog, kFirstSamplingRadio + action.value, "a sampling radio", failure);
+      // The three sampling radios have consecutive ids, 4:4 first.
+      return Click(dialog, kIdSampling444 + action.value, "a sampling radio", failure);
     case UiActionKind::level:
-      if (AutomationPickListEntry(dialog, kLevelList, action.value) != 0) return 1;
+      if (AutomationPickListEntry(dialog, kIdLevelList, action.value) != 0) return 1;
       failure = "could not pick the level in the dialog";
       return 0;
     case UiActionKind::progressive:
-      return Click(dialog, kProgressiveBox, "Progressive", failure);
+      return Click(dialog, kIdProgressive, "Progressive", failure);
     case UiActionKind::grayscale:
-      return Click(dialog, kGrayscaleBox, "Grayscale", failure);
+      return Click(dialog, kIdGrayscale, "Grayscale", failure);
     case UiActionKind::protect:
-      return Click(dialog, kProtectBox, "Protect", failure);
+      return Click(dialog, kIdProtect, "Protect", failure);
     case UiActionKind::ratio1x:
-      return Click(dialog, kRatio1xRadio, "1x", failure);
+      return Click(dialog, kIdRatio1x, "1x", failure);
     case UiActionKind::ratio2x:
-      return Click(dialog, kRatio2xRadio, "2x", failure);
+      return Click(dialog, kIdRatio2x, "2x", failure);
     case UiActionKind::preview:
-      return Click(dialog, kPreviewButton, "Preview", failure);
+      return Click(dialog, kIdPreviewButton, "Preview", failure);
     case UiActionKind::ok:
-      return Click(dialog, kOkButton, "OK", failure);
+      return Click(dialog, kIdOk, "OK", failure);
     case UiActionKind::cancel:
-      return Click(dialog, kCancelButton, "Cancel", failure);
+      return Click(dialog, kIdCancel, "Cancel", failure);
   }
   return 0;
 }
@@ -107,7 +91,7 @@ void DriveDialog(HWND dialog, void* context) {
   if (driver.opened) return;  // one run, one dialog
   driver.opened = true;
   if (driver.mode == DialogMode::acceptAsOpened) {
-    Click(dialog, kOkButton, "OK", driver.failure);
+    Click(dialog, kIdOk, "OK", driver.failure);
     return;
   }
   for (const UiAction& action : driver.actions) {
