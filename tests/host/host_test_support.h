@@ -13,29 +13,17 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "settings/test_directory.h"
 #include "support/qr_readers.h"
 
 namespace host_test {
 
-class PrivateDirectory {
+// A test's own directory (short, as the filter keeps its paths within 260
+// characters), with a way to put a copy of the filter library in it.
+class PrivateDirectory : public TestDirectory {
  public:
-  PrivateDirectory() {
-    // Short on purpose: the filter keeps its paths within 260 characters.
-    char pattern[] = "/tmp/brelvo-host-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~PrivateDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  PrivateDirectory(const PrivateDirectory&) = delete;
-  PrivateDirectory& operator=(const PrivateDirectory&) = delete;
-
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
   bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
   // Copies the filter library here and returns the copy's path.
@@ -44,9 +32,6 @@ class PrivateDirectory {
     std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, copy, std::filesystem::copy_options::overwrite_existing);
     return copy;
   }
-
- private:
-  std::string path_;
 };
 
 inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {

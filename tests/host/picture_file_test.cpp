@@ -11,20 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "settings/test_directory.h"
+
 namespace {
 
 class PictureFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelvo-picture-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override {
-    LendPicture(nullptr);
-    std::filesystem::remove_all(directory);
-  }
-  std::string PathOf(const char* name) const { return (directory / name).string(); }
+  void SetUp() override { ASSERT_TRUE(scratch.ok()); }
+  void TearDown() override { LendPicture(nullptr); }
+  std::string PathOf(const char* name) const { return scratch.file(name); }
 
   // A 3 by 2 picture whose pixels all differ, saved in the given format.
   std::string SaveSample(const char* type, bool alpha, const char* name) {
@@ -52,7 +47,8 @@ class PictureFileTest : public ::testing::Test {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
 
-  std::filesystem::path directory;
+  TestDirectory scratch;
+  const std::filesystem::path directory{scratch.path()};
 };
 
 TEST_F(PictureFileTest, LosslessFormatsComeBackAsBlueGreenRedRowsTopFirst) {

@@ -9,17 +9,15 @@
 #include <filesystem>
 #include <string>
 
+#include "settings/test_directory.h"
+
 namespace {
 
 class SheetPngTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (std::filesystem::temp_directory_path() / "brelvo-sheet-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    directory = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(directory); }
-  std::filesystem::path directory;
+  void SetUp() override { ASSERT_TRUE(scratch.ok()); }
+  TestDirectory scratch;
+  const std::filesystem::path directory{scratch.path()};
 };
 
 // A 2 by 2 bitmap, 4 bytes per pixel, with a padded stride of 12 bytes.
