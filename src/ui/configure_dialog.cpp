@@ -74,6 +74,8 @@ BOOL InitialiseDialog(HWND dialog) {
 
   previewReady = false;
   previewView.lastDrawnRatio = 2;
+  // A dialog that ended with the left button still held on the pane never saw
+  // its release; without this the next dialog would pan on every mouse move.
   previewView.dragging = false;
   // Comes back as WM_COMMAND from the Preview button: the first preview is
   // computed before the dialog is shown.

@@ -58,11 +58,11 @@ class ConfigureDialogTest : public ::testing::Test {
     ASSERT_TRUE(runOpen);
   }
 
-  // Runs the dialog as FilterProc does, with the actions as the user.
-  INT_PTR RunDialog(std::function<void(HWND)> actions) {
+  // Runs the dialog as FilterProc does, with the actions as the user; a test
+  // may put a procedure of its own in front of ConfigureDialogProc.
+  INT_PTR RunDialog(std::function<void(HWND)> actions, DLGPROC procedure = ConfigureDialogProc) {
     dialogActions = std::move(actions);
-    return DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCE(kConfigureDialogId), nullptr,
-                           ConfigureDialogProc, 0);
+    return DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCE(kConfigureDialogId), nullptr, procedure, 0);
   }
 
   bool TempJpegExists() const { return std::filesystem::exists(filterState.tempJpegPath); }

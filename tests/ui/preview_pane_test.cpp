@@ -149,6 +149,53 @@ TEST_F(PreviewPane, ASmallPictureIsCentredAtBothRatiosAndTheRatioChangeClears) {
   });
 }
 
+// Paints a mark into the pane's top-left corner before each drawing while
+// `markPane` is set, so that a test sees whether the drawing cleared the pane.
+bool markPane = false;
+const RECT kMark{0, 0, 3, 3};
+
+std::uint32_t MarkColour() {
+  const COLORREF shadow = GetSysColor(COLOR_BTNSHADOW);
+  return (static_cast<std::uint32_t>(GetRValue(shadow)) << 16) | (static_cast<std::uint32_t>(GetGValue(shadow)) << 8) |
+         GetBValue(shadow);
+}
+
+INT_PTR MarkingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DRAWITEM && markPane) {
+    const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+    FillRect(item->hDC, &kMark, reinterpret_cast<HBRUSH>(static_cast<std::intptr_t>(COLOR_BTNSHADOW + 1)));
+  }
+  return ConfigureDialogProc(dialog, message, wParam, lParam);
+}
+
+TEST_F(PreviewPane, ThePaneIsClearedOnlyWhenTheRatioChanges) {
+  OpenPicture(40, 30);  // the corner lies in the margin at both ratios
+  markPane = true;
+  struct Step {
+    int id;       // clicked
+    bool marked;  // the mark is still there after the drawing
+  };
+  const Step steps[] = {
+      {kIdRatio1x, true},  {kIdRatio2x, false}, {kIdRatio2x, true},
+      {kIdRatio1x, false}, {kIdPreviewButton, true},
+  };
+  RunDialog(
+      [&](HWND dialog) {
+        ASSERT_NE(MarkColour(), FaceColour());
+        for (const Step& step : steps) {
+          SCOPED_TRACE(step.id);
+          const unsigned drawings = Pane(dialog).drawCount;
+          ASSERT_TRUE(AutomationClick(dialog, step.id));
+          const AutomationSurface pane = Pane(dialog);
+          EXPECT_GT(pane.drawCount, drawings);
+          EXPECT_EQ(PanePixel(pane, 1, 1), step.marked ? MarkColour() : FaceColour());
+        }
+        AutomationPressKey(dialog, AutomationKey::escape);
+      },
+      MarkingProc);
+  markPane = false;
+}
+
 TEST_F(PreviewPane, ALargePictureFillsThePaneAndPansToItsMaxima) {
   OpenPicture(300, 400);
   RunDialog([&](HWND dialog) {
@@ -281,6 +328,28 @@ TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
     AutomationReleaseButton(AutomationButton::left);
     EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 0);
     EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), 0);
+    AutomationPressKey(dialog, AutomationKey::escape);
+  });
+}
+
+TEST_F(PreviewPane, ADragThatOutlivesItsDialogDoesNotPanTheNextOne) {
+  OpenPicture(300, 400);
+  POINT at{};
+  RunDialog([&](HWND dialog) {
+    ASSERT_TRUE(AutomationControlCentre(dialog, kIdPreviewPane, &at));
+    AutomationMoveMouse(at);
+    ASSERT_TRUE(AutomationPressButton(AutomationButton::left));
+    ASSERT_TRUE(AutomationHasCapture(dialog));
+    AutomationPressKey(dialog, AutomationKey::enter);  // ends the dialog with the button held
+  });
+  AutomationReleaseButton(AutomationButton::left);  // over no dialog
+
+  RunDialog([&](HWND dialog) {
+    AutomationMoveMouse(at);
+    AutomationMoveMouse(POINT{at.x - 30, at.y - 40});
+    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 0);
+    EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), 0);
+    EXPECT_FALSE(AutomationHasCapture(dialog));
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }
