@@ -43,24 +43,24 @@ BOOL GetCursorPos(POINT* point) {
   return TRUE;
 }
 
+namespace {
+
+// Whether `window` is `ancestor` or lies inside it, child within child.
+bool IsWithin(HWND window, HWND ancestor) {
+  for (HWND at = window; at != nullptr; at = GetParent(at)) {
+    if (at == ancestor) return true;
+    const WindowRecord* record = FindWindowRecord(at);
+    if (record == nullptr || !(record->style & WS_CHILD)) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ForgetInputOf(HWND window) {
   // The window and its children lose focus and capture before they go.
-  for (HWND at = focusWindow; at != nullptr; at = GetParent(at)) {
-    if (at == window) {
-      focusWindow = nullptr;
-      break;
-    }
-    const WindowRecord* record = FindWindowRecord(at);
-    if (record == nullptr || !(record->style & WS_CHILD)) break;
-  }
-  for (HWND at = captureWindow; at != nullptr; at = GetParent(at)) {
-    if (at == window) {
-      captureWindow = nullptr;
-      break;
-    }
-    const WindowRecord* record = FindWindowRecord(at);
-    if (record == nullptr || !(record->style & WS_CHILD)) break;
-  }
+  if (IsWithin(focusWindow, window)) focusWindow = nullptr;
+  if (IsWithin(captureWindow, window)) captureWindow = nullptr;
 }
 
 HWND GetFocus() { return FindWindowRecord(focusWindow) ? focusWindow : nullptr; }
