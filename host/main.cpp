@@ -11,13 +11,11 @@
 #include "host/filter_library.h"
 #include "host/host_window.h"
 #include "host/picture_file.h"
+#include "host/run_outcome.h"
 #include "host/sheet_png.h"
+#include "platform/automation_messages.h"
 
 namespace {
-
-constexpr int kExitSheetWritten = 0;
-constexpr int kExitNoSheet = 1;
-constexpr int kExitBadInput = 2;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "brelvo: %s\n", message.c_str());
@@ -71,25 +69,9 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   DestroyHostWindow(window);
   UnloadFilterLibrary(library);
 
-  if (delivery.written != 0) {
-    std::printf("%s: sheet of %d x %d pixels (%d x %d modules at scale %d) written to %s\n", title.c_str(),
-                delivery.width * options.scale, delivery.height * options.scale, delivery.width, delivery.height,
-                options.scale, sheetPath.c_str());
-    return kExitSheetWritten;
-  }
-  if (!driver.failure.empty()) {
-    std::fprintf(stderr, "brelvo: %s\n", driver.failure.c_str());
-    return kExitBadInput;
-  }
-  if (delivery.commandsReceived != 0) return Fail(delivery.error);
-  if (driver.cancelled) {
-    std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
-  } else {
-    std::printf("%s: the filter produced no sheet (at these options the picture needs more than 16 symbols,\n"
-                "or its JPEG could not be made); nothing was written\n",
-                title.c_str());
-  }
-  return kExitNoSheet;
+  const RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
+  std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+  return outcome.exitStatus;
 }
 
 }  // namespace

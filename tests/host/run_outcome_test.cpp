@@ -1,0 +1,81 @@
+// What brelvo says after a run, and with which exit status.
+#include "host/run_outcome.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Case {
+  const char* what;
+  SheetDelivery delivery;
+  DialogDriver driver;
+  std::vector<RecordedMessageBox> boxes;
+  int exitStatus;
+  bool toStandardError;
+  const char* said;
+};
+
+SheetDelivery Written() {
+  SheetDelivery delivery;
+  delivery.sheetPath = "out/s.png";
+  delivery.scale = 3;
+  delivery.commandsReceived = 1;
+  delivery.written = 1;
+  delivery.width = 195;
+  delivery.height = 130;
+  return delivery;
+}
+
+SheetDelivery Refused(const char* error) {
+  SheetDelivery delivery;
+  delivery.commandsReceived = 1;
+  delivery.error = error;
+  return delivery;
+}
+
+DialogDriver Driven(bool cancelled = false, const char* failure = "") {
+  DialogDriver driver;
+  driver.opened = true;
+  driver.cancelled = cancelled;
+  driver.failure = failure;
+  return driver;
+}
+
+RecordedMessageBox Box(const char* text, const char* caption) {
+  RecordedMessageBox box;
+  box.text = text;
+  box.caption = caption;
+  return box;
+}
+
+TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
+  const std::vector<Case> cases = {
+      {"written", Written(), Driven(), {}, 0, false,
+       "Brelvo: sheet of 585 x 390 pixels (195 x 130 modules at scale 3) written to out/s.png\n"},
+      {"written after the timing box", Written(), Driven(), {Box("time:3 tick:1000", "time")}, 0, false,
+       "written to out/s.png"},
+      {"an action that could not be done", SheetDelivery{}, Driven(false, "could not click OK in the dialog"), {}, 2,
+       true, "brelvo: could not click OK in the dialog\n"},
+      {"a sheet that could not be written", Refused("cannot write the sheet to 'x.png': No space"), Driven(), {}, 2,
+       true, "brelvo: cannot write the sheet to 'x.png': No space\n"},
+      {"cancelled", SheetDelivery{}, Driven(true), {}, 1, false,
+       "Brelvo: the dialog was cancelled; no sheet was written\n"},
+      {"the failure box", SheetDelivery{}, Driven(), {Box("なんか失敗", "Brelvo")}, 1, false,
+       "Brelvo: the filter showed the message \"なんか失敗\"; no sheet was written\n"},
+      {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1, false,
+       "Brelvo: the filter ended before its dialog opened; no sheet was written\n"},
+      {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, false, "needs more than 16 symbols"},
+  };
+  for (const Case& c : cases) {
+    const RunOutcome outcome = DescribeRun("Brelvo", c.delivery, c.driver, c.boxes);
+    EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.what;
+    EXPECT_EQ(outcome.toStandardError, c.toStandardError) << c.what;
+    EXPECT_NE(outcome.message.find(c.said), std::string::npos) << c.what << ": " << outcome.message;
+    EXPECT_EQ(outcome.message.back(), '\n') << c.what;
+  }
+}
+
+}  // namespace
