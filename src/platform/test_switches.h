@@ -35,3 +35,8 @@ std::int64_t PlatformLiveGlobalBlocks();
 std::int64_t PlatformLiveHeapBlocks();
 std::int64_t PlatformLiveThreadHandles();
 std::int64_t PlatformRunningThreads();
+
+// Threads still inside the frames of their start routine. A thread leaves them
+// before any wait sees it ended, because the start routine's code may belong to
+// a library that is unloaded once the wait has returned.
+std::int64_t PlatformThreadsInsideStartRoutine();

@@ -52,6 +52,11 @@ ThreadTable& Table() {
 std::atomic<unsigned> nextThreadId{1};
 thread_local ThreadRecord* currentThread = nullptr;
 
+// Threads inside the frames of their start routine (or of _endthreadex called
+// from it). A thread leaves them before it is reported ended, so a wait that
+// has returned sees none of its threads counted here.
+std::atomic<std::int64_t> insideStartRoutine{0};
+
 // With the table locked. Returns the record when its last reference went.
 ThreadRecord* DropReference(ThreadRecord* record) {
   return --record->references == 0 ? record : nullptr;
@@ -74,12 +79,14 @@ void FinishThread(ThreadRecord* record, unsigned exitCode) {
 void* RunThread(void* argument) {
   auto* record = static_cast<ThreadRecord*>(argument);
   currentThread = record;
+  insideStartRoutine.fetch_add(1);
   unsigned exitCode = 0;
   if (setjmp(record->exitJump) == 0) {
     exitCode = record->start(record->argument);
   } else {
     exitCode = record->endedWith;
   }
+  insideStartRoutine.fetch_sub(1);
   currentThread = nullptr;
   FinishThread(record, exitCode);
   return nullptr;
@@ -214,3 +221,5 @@ std::int64_t PlatformRunningThreads() {
   std::lock_guard<std::mutex> guard(table.lock);
   return table.running;
 }
+
+std::int64_t PlatformThreadsInsideStartRoutine() { return insideStartRoutine.load(); }

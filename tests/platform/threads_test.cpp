@@ -20,6 +20,7 @@ HANDLE Start(ThreadStartRoutine body, void* argument, unsigned* id = nullptr) {
 void ExpectNothingLeftOpen() {
   EXPECT_EQ(PlatformLiveThreadHandles(), 0);
   EXPECT_EQ(PlatformRunningThreads(), 0);
+  EXPECT_EQ(PlatformThreadsInsideStartRoutine(), 0);
 }
 
 class Threads : public ::testing::Test {
@@ -68,6 +69,43 @@ TEST_F(Threads, ExitCodeComesFromTheReturnOrFromEndingInside) {
   EXPECT_EQ(CloseHandle(byEnd), TRUE);
   EXPECT_EQ(CloseHandle(byEnd), FALSE);
   EXPECT_EQ(WaitForMultipleObjects(1, &byEnd, TRUE, INFINITE), WAIT_FAILED);
+}
+
+// A body that says it is inside, then waits until the test lets it end,
+// through _endthreadex or by returning.
+struct HeldInside {
+  bool endInside;
+  std::atomic<int> entered{0};
+  std::atomic<int> open{0};
+};
+
+unsigned HoldInside(void* argument) {
+  auto* held = static_cast<HeldInside*>(argument);
+  held->entered = 1;
+  while (held->open.load() == 0) std::this_thread::yield();
+  if (held->endInside) _endthreadex(5);
+  return 5;
+}
+
+// The start routine's code may belong to a library that its caller unloads
+// once the wait has returned: by then the thread must have left its frames,
+// also when it ended itself from inside them.
+TEST_F(Threads, AThreadSeenEndedHasLeftItsStartRoutine) {
+  for (bool endInside : {true, false}) {
+    SCOPED_TRACE(endInside ? "ended from inside" : "returned");
+    HeldInside held{endInside};
+    HANDLE thread = Start(HoldInside, &held);
+    ASSERT_NE(thread, nullptr);
+    while (held.entered.load() == 0) std::this_thread::yield();
+    EXPECT_EQ(PlatformThreadsInsideStartRoutine(), 1);
+    held.open = 1;
+    ASSERT_EQ(WaitForMultipleObjects(1, &thread, TRUE, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(PlatformThreadsInsideStartRoutine(), 0);
+    DWORD code = 0;
+    EXPECT_EQ(GetExitCodeThread(thread, &code), TRUE);
+    EXPECT_EQ(code, 5u);
+    EXPECT_EQ(CloseHandle(thread), TRUE);
+  }
 }
 
 TEST_F(Threads, EndingAThreadNotStartedHereDoesNothing) {

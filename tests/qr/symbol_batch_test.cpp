@@ -27,6 +27,8 @@ class SymbolBatch : public ::testing::Test {
     EXPECT_EQ(PlatformLiveGlobalBlocks(), 0);
     EXPECT_EQ(PlatformLiveThreadHandles(), 0);
     EXPECT_EQ(PlatformRunningThreads(), 0);
+    // The workers' code is the filter's, which the host may unload right after.
+    EXPECT_EQ(PlatformThreadsInsideStartRoutine(), 0);
   }
 };
 
