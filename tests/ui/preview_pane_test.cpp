@@ -264,6 +264,19 @@ TEST_F(PreviewPane, PanBarsStepOnePixelAndStopAtTheirEnds) {
   });
 }
 
+TEST_F(PreviewPane, ThumbPositionsAbove32767AreTakenUnsigned) {
+  OpenPicture(40000, 2);  // at 1x: horizontal maximum 40000 - 252
+  RunDialog([&](HWND dialog) {
+    EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 40000 - kPaneWidth);
+    for (const int thumb : {32767, 32768, 39748}) {
+      ASSERT_TRUE(AutomationScroll(dialog, kIdHorizontalPan, SB_THUMBTRACK, thumb));
+      EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), thumb);
+      EXPECT_TRUE(PaneShows(dialog, 0, 167, kPaneWidth, 2, 1, thumb, 0, false)) << thumb;
+    }
+    AutomationPressKey(dialog, AutomationKey::escape);
+  });
+}
+
 TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
   OpenPicture(300, 400);
   RunDialog([&](HWND dialog) {
