@@ -40,16 +40,28 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
   char plain[16];
   std::size_t length = 0;
   bool sequential = false;
+  bool shortLived = false;
   for (const char* letter = mode; *letter != '\0'; ++letter) {
     if (*letter == 'S') {
       sequential = true;
       continue;
     }
-    if (*letter == 'T' || *letter == 'R') continue;
+    if (*letter == 'T') {
+      shortLived = true;
+      continue;
+    }
+    if (*letter == 'R') continue;
     if (length + 1 >= sizeof plain) return nullptr;
     plain[length++] = *letter;
   }
   plain[length] = '\0';
+  // "T" asks that the file stay out of the disk where it can. A file cut to
+  // nothing and written again is sent to the disk when it is closed (ext4 and
+  // others do so that rewriting a file in place is safe), and the next cut then
+  // waits for that write: every new compression would. Written anew, the
+  // short-lived file replaces the old one instead. One that is not there, or
+  // cannot be removed, is created or truncated by the open as usual.
+  if (shortLived && plain[0] == 'w') (void)::unlink(path);
   std::FILE* stream = std::fopen(path, plain);
   if (stream != nullptr && sequential) {
     // Advice only; a failure changes nothing.

@@ -24,8 +24,10 @@ HFILE _lclose(HFILE file);
 
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access) and "T" (short-lived file) are hints; they are taken out of the mode,
-// "S" becomes read-ahead advice. "R" (random access) is a hint too. Returns
-// null when the file cannot be opened.
+// "S" becomes read-ahead advice, and "T" on a stream opened for writing ("w")
+// removes the old file first, so the stream writes a new one rather than
+// truncating the old (if the open then fails, the old file is gone). "R"
+// (random access) is a hint too. Returns null when the file cannot be opened.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 
 // Length in bytes of the file behind an open stream, as it stands on disk (for

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "jpeg/compress_host_image.h"
@@ -190,6 +191,24 @@ TEST_F(CompressHostImageTest, MissingRowBufferLeavesTheOldFile) {
   EXPECT_EQ(PlatformAllocationFaultTaken(), 1);
   EXPECT_EQ(ReadWholeFile(jpegPath), old);
   EXPECT_TRUE(testHost.calls.empty());
+}
+
+// Each compression writes a new file in place of the old one rather than
+// cutting the old one to nothing, which the file system would send to the disk
+// on close: another name of the old file keeps its bytes.
+TEST_F(CompressHostImageTest, ReplacesTheOldFileRatherThanRewritingIt) {
+  OpenRun(16, 16, ColourBlocks);
+  const std::vector<std::uint8_t> old{1, 2, 3};
+  WriteWholeFile(jpegPath, old);
+  const std::string otherName = directory.file("old.jpg");
+  std::error_code error;
+  std::filesystem::create_hard_link(jpegPath, otherName, error);
+  ASSERT_FALSE(error) << error.message();
+  ASSERT_EQ(CompressHostImage(), 1);
+  EXPECT_EQ(ReadWholeFile(otherName), old);
+  std::vector<JpegSegment> segments;
+  EXPECT_TRUE(WalkJpegMarkers(ReadWholeFile(jpegPath), segments));
+  EXPECT_EQ(std::filesystem::hard_link_count(jpegPath), 1u);
 }
 
 // Keeps writes of this process from growing any file past limit bytes while it
