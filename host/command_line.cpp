@@ -35,7 +35,7 @@ constexpr const char* kUsage =
     "                      1x, 2x, preview          click that radio or button\n"
     "                      ok, cancel               close the dialog (must come last)\n"
     "                    e.g. --ui \"quality=60 sampling=0 version=12 level=M protect ok\"\n"
-    "                    The options chosen are saved for the next run.\n"
+    "                    With ok, the options chosen are saved for the next run.\n"
     "  -h, --help        show this text.\n"
     "\n"
     "Exit status: 0 when a sheet was written; 1 when the filter made no sheet (the\n"
