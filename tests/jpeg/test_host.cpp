@@ -33,6 +33,10 @@ HostPixel ColourBlocks(std::int32_t x, std::int32_t y) {
 }
 
 HostPixel BusyPattern(std::int32_t x, std::int32_t y) {
-  const auto wave = [](std::int32_t v) { return static_cast<std::uint8_t>((v * v / 7 + v * 13) & 0xFF); };
+  // In 64 bits: pictures tens of thousands of pixels wide square their x too.
+  const auto wave = [](std::int32_t v) {
+    const std::int64_t wide = v;
+    return static_cast<std::uint8_t>((wide * wide / 7 + wide * 13) & 0xFF);
+  };
   return HostPixel{wave(x + 3 * y), wave(2 * x - y + 500), static_cast<std::uint8_t>((x ^ y) * 5)};
 }
