@@ -264,8 +264,13 @@ TEST_F(PreviewPane, PanBarsStepOnePixelAndStopAtTheirEnds) {
   });
 }
 
+// A picture whose columns tell themselves apart over its whole width.
+HostPixel NumberedColumns(std::int32_t x, std::int32_t y) {
+  return HostPixel{static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(x >> 8), static_cast<std::uint8_t>(y * 100)};
+}
+
 TEST_F(PreviewPane, ThumbPositionsAbove32767AreTakenUnsigned) {
-  OpenPicture(40000, 2);  // at 1x: horizontal maximum 40000 - 252
+  OpenPicture(40000, 2, NumberedColumns);  // at 1x: horizontal maximum 40000 - 252
   RunDialog([&](HWND dialog) {
     EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 40000 - kPaneWidth);
     for (const int thumb : {32767, 32768, 39748}) {
