@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -15,6 +14,7 @@
 #include "platform/win32_memory.h"
 #include "qr/symbol_batch.h"
 #include "qr/symbol_tables.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -115,18 +115,6 @@ void QrencodeThreads(benchmark::State& state) {
 BENCHMARK(OurBatch)->Name("batch16_40L/ours_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(OurSequential)->Name("batch16_40L/ours_one_thread")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(QrencodeThreads)->Name("batch16_40L/libqrencode_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-
-// Keeps each benchmark's real time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration && !run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 }  // namespace
 

@@ -9,13 +9,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "qr/encode_symbol.h"
+#include "ratio_reporter.h"
 
 namespace {
 
@@ -90,23 +90,6 @@ void Qrcodegen(benchmark::State& state, Case c) {
     benchmark::DoNotOptimize(code.getMask());
   }
 }
-
-// Keeps each benchmark's real time per iteration for the ratios: the median
-// when the run is repeated (--benchmark_repetitions), else the single run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
-        times[run.run_name.str()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
 
 std::string Name(const char* who, const Case& c) { return std::string("encode_") + c.name + "/" + who; }
 
