@@ -11,18 +11,7 @@
 
 namespace {
 
-// A builder with the patterns of one version drawn and the cursor at its start.
-std::unique_ptr<SymbolBuilder> Drawn(std::int32_t versionIndex) {
-  auto b = qr_test::NewBuilder();
-  b->version = versionIndex;
-  b->side = 4 * versionIndex + 21;
-  b->moduleCount = b->side * b->side;
-  b->cursorColumn = b->cursorRow = b->side - 1;
-  b->rowStep = -1;
-  b->cursorPosition = b->matrix.modules + b->moduleCount - 1;
-  DrawFunctionPatterns(b.get());
-  return b;
-}
+using qr_test::DrawnBuilder;
 
 int CountValue(const SymbolBuilder& b, std::uint8_t value) {
   int count = 0;
@@ -44,11 +33,11 @@ int RemainderModules(int version) {
 
 TEST(FunctionPatterns, FreeModulesAreTheDataModulesOfEveryVersion) {
   constexpr std::pair<int, int> kPublished[] = {{1, 208}, {2, 359}, {7, 1568}, {40, 29648}};
-  for (const auto& [version, free] : kPublished) EXPECT_EQ(CountValue(*Drawn(version - 1), 1), free) << version;
+  for (const auto& [version, free] : kPublished) EXPECT_EQ(CountValue(*DrawnBuilder(version - 1), 1), free) << version;
 
   for (std::int32_t v = 0; v < kVersionCount; ++v) {
     SCOPED_TRACE(testing::Message() << "version " << v + 1);
-    auto b = Drawn(v);
+    auto b = DrawnBuilder(v);
     EXPECT_EQ(CountValue(*b, 1), 8 * TotalCodewords(v) + RemainderModules(v + 1));
     // Only the four module values, and nothing past the symbol touched but the fill.
     EXPECT_EQ(CountValue(*b, 0), 0);
@@ -64,7 +53,7 @@ TEST(FunctionPatterns, FreeModulesAreTheDataModulesOfEveryVersion) {
 }
 
 TEST(FunctionPatterns, Version7HasSixAlignmentPatternsAndBothVersionBlocks) {
-  auto b = Drawn(6);
+  auto b = DrawnBuilder(6);
   const int n = b->side;
   const std::uint8_t* m = b->matrix.modules;
   constexpr std::uint8_t kAlignment[5][5] = {
@@ -89,7 +78,7 @@ TEST(FunctionPatterns, Version7HasSixAlignmentPatternsAndBothVersionBlocks) {
 TEST(ModulePlacement, EveryVersionFillsExactlyItsFreeModules) {
   for (std::int32_t v = 0; v < kVersionCount; ++v) {
     SCOPED_TRACE(testing::Message() << "version " << v + 1);
-    auto b = Drawn(v);
+    auto b = DrawnBuilder(v);
     const std::vector<std::uint8_t> before = qr_test::Modules(*b);
     for (int i = 0; i < TotalCodewords(v); ++i) PlaceCodeword(b.get(), 0xFF);
     const int n = b->side;
@@ -116,7 +105,7 @@ TEST(ModulePlacement, EveryVersionFillsExactlyItsFreeModules) {
 }
 
 TEST(ModulePlacement, Version1PathStartsBottomRightAndEndsAtRow12Column0) {
-  auto first = Drawn(0);
+  auto first = DrawnBuilder(0);
   const int n = first->side;
   // The first codeword, most significant bit first: up the pair (20, 19), right before left.
   PlaceCodeword(first.get(), 0xA5);  // 1010 0101
@@ -129,7 +118,7 @@ TEST(ModulePlacement, Version1PathStartsBottomRightAndEndsAtRow12Column0) {
   EXPECT_EQ(first->cursorRow, 16);
   EXPECT_EQ(first->cursorColumn, 20);
 
-  auto b = Drawn(0);
+  auto b = DrawnBuilder(0);
   for (int i = 0; i < 25; ++i) PlaceCodeword(b.get(), 0xFF);
   // The last codeword ends with a 0 bit: the one light data module is the last one.
   PlaceCodeword(b.get(), 0xFE);
@@ -147,7 +136,7 @@ TEST(ModulePlacement, Version1PathStartsBottomRightAndEndsAtRow12Column0) {
 }
 
 TEST(ModulePlacement, Version2LeavesSevenRemainderModulesAndSkipsTheTimingColumn) {
-  auto b = Drawn(1);
+  auto b = DrawnBuilder(1);
   const int n = b->side;
   std::vector<std::uint8_t> column6Before;
   for (int r = 0; r < n; ++r) column6Before.push_back(b->matrix.modules[r * n + 6]);

@@ -148,15 +148,7 @@ std::uint32_t ReferencePenalty(const SymbolBuilder& placed, int mask, std::vecto
 // for masking. Bits set in darken are set in every codeword (dark modules).
 std::unique_ptr<SymbolBuilder> Placed(std::int32_t versionIndex, ErrorLevel level, std::uint32_t seed,
                                       std::uint8_t darken = 0) {
-  auto b = qr_test::NewBuilder();
-  b->version = versionIndex;
-  b->level = level;
-  b->side = 4 * versionIndex + 21;
-  b->moduleCount = b->side * b->side;
-  b->cursorColumn = b->cursorRow = b->side - 1;
-  b->rowStep = -1;
-  b->cursorPosition = b->matrix.modules + b->moduleCount - 1;
-  DrawFunctionPatterns(b.get());
+  auto b = qr_test::DrawnBuilder(versionIndex, level);
   const SymbolSpec& s = SymbolSpecTable[versionIndex * 4 + level];
   const int total = s.dataCodewords + (s.shortBlockCount + s.longBlockCount) * EccLengthTable[s.eccIndex];
   for (std::uint8_t c : qr_test::RandomBytes(static_cast<std::uint32_t>(total), seed)) {

@@ -61,6 +61,19 @@ std::unique_ptr<SymbolBuilder> NewBuilder() {
   return builder;
 }
 
+std::unique_ptr<SymbolBuilder> DrawnBuilder(std::int32_t versionIndex, ErrorLevel level) {
+  auto b = NewBuilder();
+  b->version = versionIndex;
+  b->level = level;
+  b->side = 4 * versionIndex + 21;
+  b->moduleCount = b->side * b->side;
+  b->cursorColumn = b->cursorRow = b->side - 1;
+  b->rowStep = -1;
+  b->cursorPosition = b->matrix.modules + b->moduleCount - 1;
+  DrawFunctionPatterns(b.get());
+  return b;
+}
+
 std::vector<std::uint8_t> Modules(const SymbolBuilder& builder) {
   const std::uint8_t* m = builder.matrix.modules;
   return {m, m + builder.side * builder.side};
@@ -109,10 +122,7 @@ ReadBack ReadSymbol(const SymbolBuilder& finished) {
   const std::uint8_t* m = finished.matrix.modules;
 
   // Which modules are function modules, from a fresh drawing.
-  auto fresh = NewBuilder();
-  fresh->version = finished.version;
-  fresh->side = n;
-  DrawFunctionPatterns(fresh.get());
+  const auto fresh = DrawnBuilder(finished.version);
   const std::uint8_t* f = fresh->matrix.modules;
 
   std::uint32_t copyA = 0, copyB = 0;

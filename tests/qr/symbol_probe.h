@@ -20,6 +20,10 @@ bool Inverts(int mask, int i, int j);
 // A zeroed builder of exactly its own size.
 std::unique_ptr<SymbolBuilder> NewBuilder();
 
+// A zeroed builder for one version and level with the geometry and the
+// placement cursor set as the encoder sets them, and the function patterns drawn.
+std::unique_ptr<SymbolBuilder> DrawnBuilder(std::int32_t versionIndex, ErrorLevel level = 0);
+
 // The finished symbol's side x side modules, row by row.
 std::vector<std::uint8_t> Modules(const SymbolBuilder& builder);
 
