@@ -155,9 +155,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
   record->exStyle = exStyle;
   record->id = (style & WS_CHILD) ? static_cast<int>(reinterpret_cast<std::intptr_t>(menu)) : 0;
   if (record->kind == ControlKind::comboBox && (style & CBS_DROPDOWNLIST) >= 2) {  // drop-down kinds
-    // The height given is that of the dropped-down list; the closed box is one
-    // line of the dialog font high.
-    record->droppedHeight = height;
+    // The height given is that of the dropped-down list, which never opens
+    // here; the closed box is one line of the dialog font high.
     height = kComboClosedHeight;
   }
   record->rect = RECT{x, y, x + width, y + height};

@@ -36,7 +36,6 @@ struct DialogState {
   DLGPROC procedure = nullptr;
   bool ended = false;
   INT_PTR result = 0;
-  HWND disabledOwner = nullptr;
 };
 
 struct WindowRecord {
@@ -62,7 +61,6 @@ struct WindowRecord {
   ScrollState scroll;
   std::vector<std::string> items;  // list of a combo box
   int selection = -1;
-  int droppedHeight = 0;  // of a drop-down list, with the list open
   DrawSurface surface;
 
   DialogState dialog;  // kind == dialog only
