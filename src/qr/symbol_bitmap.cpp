@@ -21,18 +21,14 @@ static_assert(RowStride(177 + 8) * (177 + 8) + kSymbolBitmapHeaderSize == 4488);
 
 SymbolBitmap EncodeSymbolBitmap(std::uint32_t length, ErrorLevel level, const std::uint8_t* bytes,
                                 std::int32_t versionRequest) {
-  // The encoder indexes its tables with these unchecked; a damaged settings
-  // file must not turn into a read outside them.
-  if (bytes == nullptr || level < 0 || level >= kLevelCount || versionRequest < 0 ||
-      versionRequest >= kVersionCount) {
-    return kSymbolBitmapFailure;
-  }
+  // EncodeSymbol refuses a level or a version request outside the tables, but
+  // reads the first byte whatever the length.
+  if (bytes == nullptr) return kSymbolBitmapFailure;
   SymbolBuilder builder;
   std::memset(&builder, 0, sizeof(builder));
   if (EncodeSymbol(&builder, versionRequest, length, level, bytes) == 0) return kSymbolBitmapFailure;
 
   const std::int32_t side = builder.side;
-  if (side < 21 || side > 177) return kSymbolBitmapFailure;
   const std::uint32_t width = static_cast<std::uint32_t>(side) + 2 * kQuietZone;
   const std::uint32_t stride = RowStride(width);
   const std::uint32_t pixelBytes = stride * width;

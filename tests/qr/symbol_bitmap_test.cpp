@@ -149,6 +149,8 @@ TEST(SymbolBitmap, RefusedInputsGiveTheFailureValueAndNoBlock) {
     if (bitmap != kSymbolBitmapFailure) GlobalFree(bitmap);
     EXPECT_EQ(PlatformLiveGlobalBlocks(), liveBefore);
   }
+  // No bytes at all: even a length of 0 needs the first byte for the marker.
+  EXPECT_EQ(EncodeSymbolBitmap(0, 0, nullptr, 0), kSymbolBitmapFailure);
 }
 
 TEST(SymbolBitmap, FailedAllocationGivesTheFailureValue) {
