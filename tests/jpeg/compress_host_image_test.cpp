@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -151,6 +152,88 @@ TEST_F(CompressHostImageTest, QualityReachesTheQuantisationTables) {
   }
 }
 
+// The same picture, in the library's red, green, blue order, compressed in
+// memory with the library's calls and the settings' values, written out here
+// on their own.
+std::vector<std::uint8_t> LibraryCompression(std::int32_t width, std::int32_t height, PixelFunction pixel) {
+  jpeg_compress_struct library{};
+  jpeg_error_mgr errors{};
+  library.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&library);
+  unsigned char* memory = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&library, &memory, &size);
+  library.image_width = static_cast<JDIMENSION>(width);
+  library.image_height = static_cast<JDIMENSION>(height);
+  library.input_components = 3;
+  library.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&library);
+  jpeg_set_quality(&library, filterSettings.quality, TRUE);
+  const std::int32_t sampling = filterSettings.sampling;
+  library.comp_info[0].h_samp_factor = sampling == 0 ? 1 : 2;
+  library.comp_info[0].v_samp_factor = sampling == 2 ? 2 : 1;
+  library.smoothing_factor = filterSettings.smoothing;
+  library.dct_method = JDCT_ISLOW;
+  if (filterSettings.grayscale != 0) jpeg_set_colorspace(&library, JCS_GRAYSCALE);
+  if (filterSettings.progressive != 0) jpeg_simple_progression(&library);
+  library.write_JFIF_header = FALSE;
+  library.write_Adobe_marker = FALSE;
+  jpeg_start_compress(&library, TRUE);
+  if (filterSettings.protect != 0) {
+    const JOCTET comment[] = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"'};
+    jpeg_write_marker(&library, JPEG_COM, comment, sizeof comment);
+  }
+  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  for (std::int32_t y = 0; y < height; ++y) {
+    for (std::int32_t x = 0; x < width; ++x) {
+      const HostPixel host = pixel(x, y);
+      row[static_cast<std::size_t>(x) * 3] = host[2];
+      row[static_cast<std::size_t>(x) * 3 + 1] = host[1];
+      row[static_cast<std::size_t>(x) * 3 + 2] = host[0];
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&library, rows, 1);
+  }
+  jpeg_finish_compress(&library);
+  jpeg_destroy_compress(&library);
+  std::vector<std::uint8_t> file(memory, memory + size);
+  std::free(memory);
+  return file;
+}
+
+// The file is the library's own output for the host's pixels under every
+// option, smoothing included: byte for byte, so a value that did not reach the
+// library, a row out of order or a colour left unswapped shows.
+TEST_F(CompressHostImageTest, FileIsTheLibrarysOutputForTheHostsPixels) {
+  struct Options {
+    std::int32_t quality, sampling, progressive, smoothing, grayscale, protect;
+  };
+  const Options cases[] = {
+      {80, 2, 0, 0, 0, 0},  {80, 2, 0, 50, 0, 0}, {80, 0, 0, 100, 0, 0}, {35, 1, 0, 0, 0, 0},
+      {95, 7, 1, 20, 0, 1}, {60, 2, 1, 0, 1, 0},  {80, 0, 0, 10, 1, 1},
+  };
+  OpenRun(53, 37, BusyPattern);
+  std::vector<std::uint8_t> unsmoothed;
+  for (const Options& o : cases) {
+    SCOPED_TRACE(::testing::Message() << "quality " << o.quality << " sampling " << o.sampling << " progressive "
+                                      << o.progressive << " smoothing " << o.smoothing << " grayscale "
+                                      << o.grayscale << " protect " << o.protect);
+    filterSettings.quality = o.quality;
+    filterSettings.sampling = o.sampling;
+    filterSettings.progressive = o.progressive;
+    filterSettings.smoothing = o.smoothing;
+    filterSettings.grayscale = o.grayscale;
+    filterSettings.protect = o.protect;
+    ASSERT_EQ(CompressHostImage(), 1);
+    const std::vector<std::uint8_t> file = ReadWholeFile(jpegPath);
+    EXPECT_EQ(file, LibraryCompression(53, 37, BusyPattern));
+    if (o.smoothing == 0 && o.sampling == 2 && o.grayscale == 0) unsmoothed = file;
+    if (o.smoothing != 0 && o.sampling == 2 && o.grayscale == 0) {
+      EXPECT_NE(file, unsmoothed) << "smoothing tells";
+    }
+  }
+}
+
 TEST_F(CompressHostImageTest, FetchesEveryRowTopFirst) {
   for (const HostImage size : {HostImage{37, 23}, HostImage{1, 5}}) {
     SCOPED_TRACE(size.width);
@@ -209,6 +292,16 @@ TEST_F(CompressHostImageTest, ReplacesTheOldFileRatherThanRewritingIt) {
   std::vector<JpegSegment> segments;
   EXPECT_TRUE(WalkJpegMarkers(ReadWholeFile(jpegPath), segments));
   EXPECT_EQ(std::filesystem::hard_link_count(jpegPath), 1u);
+}
+
+// An error the library raises before any row (a picture wider than a JPEG
+// can be) takes the saved way back: nothing fetched, no file left.
+TEST_F(CompressHostImageTest, LibraryErrorBeforeTheFirstRowLeavesNoFile) {
+  OpenRun(70000, 2, ColourBlocks);
+  WriteWholeFile(jpegPath, {1, 2, 3});
+  EXPECT_EQ(CompressHostImage(), 0);
+  EXPECT_TRUE(testHost.calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(jpegPath));
 }
 
 // Keeps writes of this process from growing any file past limit bytes while it

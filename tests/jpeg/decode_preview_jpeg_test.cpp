@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <vector>
 
 #include "jpeg/compress_host_image.h"
@@ -134,6 +135,50 @@ TEST_F(DecodePreviewJpegTest, TruncatedFileKeepsTheRowsDecodedBeforeTheCut) {
   const std::vector<std::uint8_t> decoded = Buffer();
   EXPECT_TRUE(std::equal(decoded.end() - static_cast<std::ptrdiff_t>(16 * stride), decoded.end(),
                          whole.end() - static_cast<std::ptrdiff_t>(16 * stride)));
+}
+
+// A table segment too short to be one (a DHT of length 3) before the marker
+// at the given occurrence (0 is the first): the library raises an error when
+// its marker reader reaches it.
+std::vector<std::uint8_t> WithBadTableBefore(std::vector<std::uint8_t> file, std::uint8_t marker, int occurrence) {
+  for (std::size_t at = 2; at + 1 < file.size(); ++at) {
+    if (file[at] != 0xFF || file[at + 1] != marker || occurrence-- > 0) continue;
+    const std::uint8_t bad[] = {0xFF, 0xC4, 0x00, 0x03, 0x00};
+    file.insert(file.begin() + static_cast<std::ptrdiff_t>(at), std::begin(bad), std::end(bad));
+    return file;
+  }
+  return {};
+}
+
+// Errors raised once decoding has begun take the saved way back too: what was
+// decoded stays, the length is the file's, and nothing of the library is left
+// (LeakSanitizer watches).
+TEST_F(DecodePreviewJpegTest, LibraryErrorAfterTheStartKeepsWhatWasDecoded) {
+  OpenRun(64, 48, BusyPattern);
+  RoundTrip();
+  const std::vector<std::uint8_t> whole = Buffer();
+  // Baseline: every row is decoded before the reader meets the table behind
+  // the scan, in the finish.
+  const std::vector<std::uint8_t> baseline = WithBadTableBefore(ReadWholeFile(jpegPath), 0xD9, 0);
+  ASSERT_FALSE(baseline.empty());
+  WriteWholeFile(jpegPath, baseline);
+  FillBuffer(0x5C);
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(baseline.size()));
+  EXPECT_EQ(Buffer(), whole);
+
+  // Progressive: the start reads every scan, and meets the table before the
+  // second, so no row is written.
+  filterSettings.progressive = 1;
+  ASSERT_EQ(CompressHostImage(), 1);
+  const std::vector<std::uint8_t> progressive = WithBadTableBefore(ReadWholeFile(jpegPath), 0xDA, 1);
+  ASSERT_FALSE(progressive.empty());
+  WriteWholeFile(jpegPath, progressive);
+  FillBuffer(0x5C);
+  const std::vector<std::uint8_t> before = Buffer();
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(progressive.size()));
+  EXPECT_EQ(Buffer(), before);
 }
 
 struct OtherSize {
