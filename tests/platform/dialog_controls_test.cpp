@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "platform/automation.h"
+#include "platform/input_delivery.h"
 #include "platform/test_probes.h"
 #include "platform/test_switches.h"
 #include "platform/win32.h"
 #include "platform/win32_resources.h"
+#include "platform/window_backend.h"
 
 namespace {
 
@@ -141,6 +143,66 @@ TEST_F(Dialogs, OpeningFocusesTheFirstTabStopAndPaintsTheOwnerDrawnControl) {
   EXPECT_EQ(procedure.messages.front().message, static_cast<UINT>(WM_INITDIALOG));
   EXPECT_EQ(procedure.messages.front().wParam, reinterpret_cast<WPARAM>(firstTabStop));
   EXPECT_EQ(procedure.messages.front().lParam, 1234);
+}
+
+// A back end of its own, as a shown one would be: it counts what the window
+// manager tells it, and its user presses Enter, then Esc, in its modal loop,
+// which it leaves once told that the dialog ended.
+struct Told {
+  int created = 0;
+  int destroyed = 0;
+  int changed = 0;
+  int drawn = 0;
+  int ended = 0;
+} told;
+
+const WindowBackend countingBackEnd{
+    "counting",
+    [](HWND dialog) {
+      for (const UserKey key : {UserKey::enter, UserKey::escape})
+        if (told.ended == 0) DeliverKey(dialog, key);
+    },
+    [](HWND) { ++told.ended; },
+    [](HWND) { ++told.created; },
+    [](HWND) { ++told.destroyed; },
+    [](HWND) { ++told.changed; },
+    [](HWND) { ++told.drawn; },
+    [](HCURSOR) {},
+};
+
+// The messages of a run as the procedure saw them, without the handles.
+std::vector<std::pair<UINT, WPARAM>> Seen() {
+  std::vector<std::pair<UINT, WPARAM>> seen;
+  for (const Message& message : procedure.messages)
+    seen.emplace_back(message.message, message.message == WM_INITDIALOG ? 0 : message.wParam);
+  return seen;
+}
+
+TEST_F(Dialogs, TheProcedureSeesTheSameMessagesWhicheverBackEndRunsIt) {
+  procedure.cancelEnds = false;
+  const INT_PTR headless = Run([](HWND dialog) {
+    AutomationPressKey(dialog, AutomationKey::enter);
+    AutomationPressKey(dialog, AutomationKey::escape);
+  });
+  const auto headlessSeen = Seen();
+
+  procedure = Procedure{};
+  procedure.cancelEnds = false;
+  told = Told{};
+  SelectWindowBackend(&countingBackEnd);
+  const INT_PTR counted = Run([](HWND) { ADD_FAILURE() << "the automation driver runs only headless"; });
+  SelectWindowBackend(nullptr);
+
+  EXPECT_EQ(headless, 11);
+  EXPECT_EQ(counted, 11);
+  EXPECT_EQ(Seen(), headlessSeen);
+  // The dialog and its 16 controls came and went; the pane was drawn as shown.
+  EXPECT_EQ(told.created, 17);
+  EXPECT_EQ(told.destroyed, 17);
+  EXPECT_EQ(told.ended, 1);
+  EXPECT_GE(told.drawn, 1);
+  EXPECT_GT(told.changed, 0);
+  EXPECT_STREQ(ActiveWindowBackend().name, "headless");
 }
 
 TEST_F(Dialogs, InitialisationThatReturnsFalseChoosesNoFocus) {
