@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qr/encode_symbol.h"
+#include "qr/structured_segments.h"
 #include "support/qr_readers.h"
 #include "symbol_probe.h"
 
@@ -20,7 +21,7 @@ struct Piece {
 TEST(EncoderReaders, EveryVersionAndLevelReadsBackWithItsHeader) {
   for (std::int32_t v = 0; v < kVersionCount; ++v) {
     for (ErrorLevel level = 0; level < kLevelCount; ++level) {
-      const std::uint32_t payload = qr_test::SegmentPayload(v, level);
+      const std::uint32_t payload = brelvo_test::SegmentPayload(v, level);
       // Full: no room for a terminator. Short: the terminator and padding follow.
       for (std::uint32_t length : {payload, payload - 1 - static_cast<std::uint32_t>(v % 5)}) {
         const Bytes data = qr_test::RandomBytes(length, static_cast<std::uint32_t>(1000 * v + 10 * level) + length);
@@ -31,7 +32,11 @@ TEST(EncoderReaders, EveryVersionAndLevelReadsBackWithItsHeader) {
         for (const Piece& piece : pieces) {
           SCOPED_TRACE(testing::Message() << "version " << v + 1 << " level " << level << ", " << length
                                           << " bytes, piece " << piece.position << " of " << piece.total);
-          const Bytes segment = qr_test::Segment(v, level, piece.position, piece.total, parity, data);
+          Bytes laidOut(kSegmentCapacity);
+          const std::uint32_t segmentLength = brelvo_test::WriteSegment(
+              piece.position, piece.total, parity, data.data(), length, v, level, laidOut.data());
+          // Exactly as long as the segment, so that a read past it is caught.
+          const Bytes segment(laidOut.begin(), laidOut.begin() + segmentLength);
           auto b = qr_test::NewBuilder();
           ASSERT_EQ(EncodeSymbol(b.get(), v, static_cast<std::uint32_t>(segment.size()), level, segment.data()), 1);
           ASSERT_EQ(b->version, v);

@@ -91,24 +91,6 @@ std::vector<std::uint8_t> RandomBytes(std::uint32_t count, std::uint32_t seed) {
   return bytes;
 }
 
-std::uint32_t SegmentPayload(std::int32_t versionIndex, ErrorLevel level) {
-  return SymbolCapacity(static_cast<std::uint32_t>(versionIndex), static_cast<std::uint32_t>(level)) -
-         (versionIndex <= 8 ? 4 : 5);
-}
-
-std::vector<std::uint8_t> Segment(std::int32_t versionIndex, ErrorLevel level, std::uint32_t position,
-                                  std::uint32_t total, std::uint8_t parity, const std::vector<std::uint8_t>& data) {
-  std::vector<std::uint8_t> s = {static_cast<std::uint8_t>(0x30 + position),
-                                 static_cast<std::uint8_t>(((total - 1) << 4) | (parity >> 4)),
-                                 static_cast<std::uint8_t>(((parity & 0xF) << 4) | 0x04)};
-  const auto count = static_cast<std::uint32_t>(data.size());
-  if (versionIndex >= 9) s.push_back(static_cast<std::uint8_t>(count >> 8));
-  s.push_back(static_cast<std::uint8_t>(count));
-  for (std::uint8_t b : data) s.push_back(b);
-  if (count < SegmentPayload(versionIndex, level)) s.push_back(0x00);
-  return s;
-}
-
 std::vector<std::uint8_t> Padded(std::vector<std::uint8_t> data, std::int32_t versionIndex, ErrorLevel level) {
   const std::uint32_t capacity =
       SymbolCapacity(static_cast<std::uint32_t>(versionIndex), static_cast<std::uint32_t>(level));

@@ -1,7 +1,7 @@
 // Test helpers for the encoder: builders on the heap (so that the sanitizer
-// sees every byte past one), segments laid out as an export lays them out, and
-// a reader that takes a finished symbol apart again, independently of the
-// encoder's own placement code.
+// sees every byte past one), and a reader that takes a finished symbol apart
+// again, independently of the encoder's own placement code. Segments as an
+// export lays them out come from structured_segments.h.
 #pragma once
 
 #include <cstdint>
@@ -29,15 +29,6 @@ std::vector<std::uint8_t> Modules(const SymbolBuilder& builder);
 
 // Deterministic pseudo-random bytes.
 std::vector<std::uint8_t> RandomBytes(std::uint32_t count, std::uint32_t seed);
-
-// A Structured Append segment: header (position, total, parity), byte mode with
-// its count (8 bits up to version 9, 16 bits from version 10), the data, and a
-// terminator byte when the data is shorter than the symbol's payload.
-std::vector<std::uint8_t> Segment(std::int32_t versionIndex, ErrorLevel level, std::uint32_t position,
-                                  std::uint32_t total, std::uint8_t parity, const std::vector<std::uint8_t>& data);
-
-// Bytes of payload one symbol carries after the segment header.
-std::uint32_t SegmentPayload(std::int32_t versionIndex, ErrorLevel level);
 
 // A finished symbol taken apart: the mask named by its format information (-1
 // when the two copies disagree or name no mask of its level) and its codewords
