@@ -17,7 +17,6 @@ namespace {
 using export_test::ExpectedRecord;
 using export_test::FileExists;
 using export_test::TempJpegPath;
-using export_test::WriteFile;
 
 TEST(CapacityArithmetic, FramingLengthCountsPrefixDigitsAndTrailer) {
   struct Case {
@@ -54,7 +53,7 @@ TEST_F(BuildRecord, WrapsTheFileAndDeletesIt) {
     SCOPED_TRACE(length);
     std::vector<std::uint8_t> jpeg(length);
     for (std::uint32_t i = 0; i < length; ++i) jpeg[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    ASSERT_TRUE(WriteFile(temp_.path(), jpeg));
+    ASSERT_TRUE(WriteWholeFile(temp_.path(), jpeg));
     ContentRecord record{};
     ASSERT_EQ(BuildContentRecord(&record), 1);
     const std::vector<std::uint8_t> expected = ExpectedRecord(jpeg);
@@ -76,7 +75,7 @@ TEST_F(BuildRecord, MissingFileGivesNoRecord) {
 }
 
 TEST_F(BuildRecord, FailedAllocationGivesNoRecordAndStillDeletesTheFile) {
-  ASSERT_TRUE(WriteFile(temp_.path(), std::vector<std::uint8_t>(500, 0xAB)));
+  ASSERT_TRUE(WriteWholeFile(temp_.path(), std::vector<std::uint8_t>(500, 0xAB)));
   PlatformFailAllocation(1);
   ContentRecord record{};
   EXPECT_EQ(BuildContentRecord(&record), 0);

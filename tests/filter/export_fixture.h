@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -16,6 +15,7 @@
 #include "filter/filter_state.h"
 #include "platform/automation_messages.h"
 #include "platform/win32.h"
+#include "settings/test_directory.h"
 #include "support/qr_readers.h"
 
 namespace export_test {
@@ -25,13 +25,6 @@ namespace export_test {
 // short can be made (under about 150 bytes). In jpeg_of_length.cpp: the JPEG
 // library's header and the platform's cannot meet in one file.
 std::vector<std::uint8_t> JpegOfLength(std::size_t length);
-
-inline bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
 
 inline bool FileExists(const std::string& path) {
   std::error_code ignored;
@@ -52,20 +45,13 @@ inline std::vector<std::uint8_t> ExpectedRecord(const std::vector<std::uint8_t>&
 class TempJpegPath {
  public:
   TempJpegPath() {
-    char pattern[] = "/tmp/brelvo-export-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) directory_ = pattern;
-    std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s/TEMP.jpg", directory_.c_str());
+    std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s",
+                  directory_.file("TEMP.jpg").c_str());
   }
-  ~TempJpegPath() {
-    std::error_code ignored;
-    if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
-  }
-  TempJpegPath(const TempJpegPath&) = delete;
-  TempJpegPath& operator=(const TempJpegPath&) = delete;
   std::string path() const { return filterState.tempJpegPath; }
 
  private:
-  std::string directory_;
+  TestDirectory directory_;
 };
 
 // What the host window saw when the command arrived.

@@ -1,10 +1,15 @@
-// A fresh directory under /tmp for one test, removed with everything in it.
+// A fresh directory under /tmp for one test, removed with everything in it,
+// and whole files read and written in it.
 #pragma once
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
+#include <vector>
 
 class TestDirectory {
  public:
@@ -27,3 +32,17 @@ class TestDirectory {
  private:
   std::string path_;
 };
+
+// Every byte of the file; empty when it cannot be read.
+inline std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Creates or truncates the file and writes the bytes; false when that failed.
+inline bool WriteWholeFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  return !out.fail();
+}
