@@ -135,7 +135,8 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   const HWND first = FirstTabStop(*record);
   const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
   if (IsOpenModal(dialog)) {
-    if (focusDefault) SetFocus(FirstTabStop(*FindWindowRecord(dialog)));
+    // TRUE asks for the focus on the control named in wParam.
+    if (focusDefault) SetFocus(first);
     record = FindWindowRecord(dialog);
     // A modal dialog is shown whether or not its template says WS_VISIBLE.
     record->style |= WS_VISIBLE;
