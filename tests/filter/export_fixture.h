@@ -67,6 +67,24 @@ struct HostCapture {
   std::vector<std::uint8_t> pixels;
 };
 
+// Reads a section the way a host does: its size, bit depth, row order and
+// pixels. Returns its pixel memory, or null (capture untouched) for anything
+// that is not a live section.
+inline const std::uint8_t* CaptureSection(HGDIOBJ bitmap, HostCapture* capture) {
+  DIBSECTION section{};
+  if (bitmap == nullptr || GetObjectA(bitmap, sizeof section, &section) != static_cast<int>(sizeof section)) {
+    return nullptr;
+  }
+  capture->width = section.dsBm.bmWidth;
+  capture->height = section.dsBm.bmHeight;
+  capture->stride = section.dsBm.bmWidthBytes;
+  capture->bitsPerPixel = section.dsBm.bmBitsPixel;
+  capture->bottomUp = section.dsBmih.biHeight > 0;
+  const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
+  capture->pixels.assign(bits, bits + static_cast<std::size_t>(capture->stride) * capture->height);
+  return bits;
+}
+
 inline HostCapture* activeCapture = nullptr;
 
 inline LRESULT HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -76,17 +94,7 @@ inline LRESULT HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     capture.clipboardSequence = GetClipboardSequenceNumber();
     capture.boxesShown = AutomationMessageBoxes().size();
     if (OpenClipboard(window)) {
-      DIBSECTION section{};
-      const HGDIOBJ bitmap = GetClipboardData(CF_BITMAP);
-      if (bitmap != nullptr && GetObjectA(bitmap, sizeof section, &section) == static_cast<int>(sizeof section)) {
-        capture.width = section.dsBm.bmWidth;
-        capture.height = section.dsBm.bmHeight;
-        capture.stride = section.dsBm.bmWidthBytes;
-        capture.bitsPerPixel = section.dsBm.bmBitsPixel;
-        capture.bottomUp = section.dsBmih.biHeight > 0;
-        const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
-        capture.pixels.assign(bits, bits + static_cast<std::size_t>(capture.stride) * capture.height);
-      }
+      CaptureSection(GetClipboardData(CF_BITMAP), &capture);
       CloseClipboard();
     }
     return 0;

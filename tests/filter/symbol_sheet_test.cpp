@@ -56,18 +56,9 @@ struct EncodedPlan {
 };
 
 // Reads the sheet's section the way a host does.
-HostCapture CaptureSheet(const SymbolSheet& sheet, HBITMAP bitmap) {
+HostCapture CaptureSheet(const SymbolSheet& sheet) {
   HostCapture capture;
-  DIBSECTION section{};
-  if (GetObjectA(bitmap, sizeof section, &section) != static_cast<int>(sizeof section)) return capture;
-  capture.width = section.dsBm.bmWidth;
-  capture.height = section.dsBm.bmHeight;
-  capture.stride = section.dsBm.bmWidthBytes;
-  capture.bitsPerPixel = section.dsBm.bmBitsPixel;
-  capture.bottomUp = section.dsBmih.biHeight > 0;
-  const auto* bits = static_cast<const std::uint8_t*>(section.dsBm.bmBits);
-  EXPECT_EQ(bits, sheet.pixels);
-  capture.pixels.assign(bits, bits + static_cast<std::size_t>(capture.stride) * capture.height);
+  EXPECT_EQ(export_test::CaptureSection(sheet.bitmap, &capture), sheet.pixels);
   return capture;
 }
 
@@ -133,7 +124,7 @@ TEST_F(SheetTest, SymbolsLandInTheirCellsAndAreFreed) {
     for (std::uint32_t i = 0; i < c.count; ++i) EXPECT_EQ(encoded.plan.bitmaps[i], kSymbolBitmapFailure);
     EXPECT_EQ(PlatformLiveGlobalBlocks(), globalBlocks_) << "every symbol bitmap freed";
 
-    const HostCapture picture = CaptureSheet(sheet, sheet.bitmap);
+    const HostCapture picture = CaptureSheet(sheet);
     ASSERT_EQ(picture.width, grid.columns * grid.cell);
     for (int y = 0; y < picture.height; ++y) {
       for (int x = 0; x < picture.width; ++x) {
