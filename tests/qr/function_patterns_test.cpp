@@ -100,6 +100,14 @@ TEST(ModulePlacement, EveryVersionFillsExactlyItsFreeModules) {
     EXPECT_GE(b->cursorColumn, 0);
     EXPECT_LT(b->cursorColumn, n);
     EXPECT_EQ(b->cursorPosition, b->matrix.modules + b->cursorRow * n + b->cursorColumn);
+    if (RemainderModules(v + 1) == 0) {
+      // Nothing left to fill: the cursor stays on the path's last module, the
+      // bottom of column 0.
+      EXPECT_EQ(b->cursorRow, n - 1);
+      EXPECT_EQ(b->cursorColumn, 0);
+    } else {
+      EXPECT_EQ(*b->cursorPosition, 1) << "the cursor waits on the first remainder module";
+    }
     for (int i = n * n; i < kModuleMatrixSize; ++i) ASSERT_EQ(b->matrix.modules[i], 1) << i;
   }
 }
