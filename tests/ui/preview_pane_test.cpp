@@ -185,9 +185,12 @@ TEST_F(PreviewPane, ThePaneIsClearedOnlyWhenTheRatioChanges) {
         for (const Step& step : steps) {
           SCOPED_TRACE(step.id);
           const unsigned drawings = Pane(dialog).drawCount;
+          const std::size_t rows = RowsFetched();
           ASSERT_TRUE(AutomationClick(dialog, step.id));
           const AutomationSurface pane = Pane(dialog);
           EXPECT_GT(pane.drawCount, drawings);
+          // A ratio only redraws; the Preview button compresses the 30 rows again.
+          EXPECT_EQ(RowsFetched() - rows, step.id == kIdPreviewButton ? 30u : 0u);
           EXPECT_EQ(PanePixel(pane, 1, 1), step.marked ? MarkColour() : FaceColour());
         }
         AutomationPressKey(dialog, AutomationKey::escape);
