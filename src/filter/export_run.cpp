@@ -21,14 +21,16 @@ void ShowTiming(DWORD encodingTime) {
 }
 
 // What the record and the plan leave in the run's shared state; the record
-// pointer only while the run holds it.
-void Remember(const ContentRecord& record, std::uint32_t count) {
+// pointer only while the run holds it. The parity is taken from the segments,
+// which carry it in the low half of their second byte and the high half of
+// their third, rather than from a second pass over the record.
+void Remember(const ContentRecord& record, const SegmentPlan& plan) {
   filterState.contentRecord = record.bytes;
   filterState.recordLength = record.length;
-  filterState.dataCodewords = SymbolCapacity(static_cast<std::uint32_t>(filterSettings.versionIndex),
-                                             static_cast<std::uint32_t>(filterSettings.levelIndex));
-  filterState.symbolCount = count;
-  filterState.parity = RecordParity(&record);
+  filterState.dataCodewords = SymbolCapacity(static_cast<std::uint32_t>(plan.versionIndex),
+                                             static_cast<std::uint32_t>(plan.levelIndex));
+  filterState.symbolCount = plan.count;
+  filterState.parity = static_cast<std::uint8_t>((plan.segments[0][1] << 4) | (plan.segments[0][2] >> 4));
 }
 
 void Finish(ContentRecord* record, SymbolSheet* sheet) {
@@ -49,7 +51,7 @@ void ExportRun(HWND hostWindow) {
     Finish(&record, nullptr);
     return;
   }
-  Remember(record, count);
+  Remember(record, plan);
 
   SymbolSheet sheet{};
   if (CreateSymbolSheet(GridShape(count, plan.versionIndex), &sheet) == 0) {
