@@ -23,8 +23,11 @@ std::uintptr_t _beginthreadex(void* security, unsigned stackSize, ThreadStartRou
 
 // Ends the calling thread with exitCode, without returning. Only threads
 // started by _beginthreadex can be ended so; on any other thread it does
-// nothing and returns. Objects with destructors must not be alive in the
-// frames it leaves.
+// nothing and returns. The frames of the start routine are left at once, not
+// unwound, and only then is the thread seen as ended, so a caller may unload
+// the start routine's code as soon as its wait returns. As on the original
+// platform, destructors in those frames do not run: no object with one may be
+// alive there.
 void _endthreadex(unsigned exitCode);
 
 // Waits for 1 to MAXIMUM_WAIT_OBJECTS thread handles. With waitAll TRUE it
