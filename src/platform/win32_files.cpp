@@ -63,7 +63,15 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
   // cannot be removed, is created or truncated by the open as usual.
   if (shortLived && plain[0] == 'w') (void)::unlink(path);
   std::FILE* stream = std::fopen(path, plain);
-  if (stream != nullptr && sequential) {
+  if (stream == nullptr) return nullptr;
+  // A directory opens for reading here but never as a file stream on the
+  // original's runtime: a settings file in its place must give the defaults.
+  struct stat info{};
+  if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
+    std::fclose(stream);
+    return nullptr;
+  }
+  if (sequential) {
     // Advice only; a failure changes nothing.
     (void)::posix_fadvise(::fileno(stream), 0, 0, POSIX_FADV_SEQUENTIAL);
   }

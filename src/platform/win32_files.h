@@ -27,7 +27,8 @@ HFILE _lclose(HFILE file);
 // "S" becomes read-ahead advice, and "T" on a stream opened for writing ("w")
 // removes the old file first, so the stream writes a new one rather than
 // truncating the old (if the open then fails, the old file is gone). "R"
-// (random access) is a hint too. Returns null when the file cannot be opened.
+// (random access) is a hint too. Returns null when the file cannot be opened,
+// and for a directory.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 
 // Length in bytes of the file behind an open stream, as it stands on disk (for

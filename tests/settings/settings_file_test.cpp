@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "filter/filter_state.h"
@@ -121,6 +123,17 @@ TEST_F(SettingsFileTest, UncreatableFileLeavesTheSettingsInMemory) {
   EXPECT_EQ(SaveSettings(), 0);
   EXPECT_EQ(RecordBytes(), before);
   EXPECT_TRUE(ReadWholeFile(unreachable).empty());
+}
+
+TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFileGivesTheDefaults) {
+  std::error_code error;
+  ASSERT_TRUE(std::filesystem::create_directory(path, error)) << error.message();
+  ASSERT_EQ(LoadSettings(), 1);
+  EXPECT_EQ(filterSettings.quality, 80);
+  EXPECT_EQ(filterSettings.sampling, 2);
+  EXPECT_EQ(filterSettings.versionIndex, 9);
+  EXPECT_EQ(filterSettings.reserved[0], 0);
+  EXPECT_EQ(SaveSettings(), 0);
 }
 
 TEST_F(SettingsFileTest, EmptyPathLoadsDefaultsAndSavesNothing) {
