@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "filter/export_run.h"
 #include "filter/filter_state.h"
 #include "platform/win32.h"
+#include "ratio_reporter.h"
 #include "settings/filter_settings.h"
 
 namespace {
@@ -132,20 +132,6 @@ void QrencodeExport(benchmark::State& state) {
 BENCHMARK(OurExportRun)->Name("export16_40L/ours_export_run")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(QrencodeExport)->Name("export16_40L/libqrencode_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-      if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred) {
-        times[run.benchmark_name()] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> times;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,12 +143,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   // With repetitions the median stands for each; otherwise the one run.
   const auto& t = reporter.times;
-  const auto pick = [&t](const std::string& name) {
-    const auto median = t.find(name + "_median");
-    return median != t.end() ? median : t.find(name);
-  };
-  const auto ours = pick("export16_40L/ours_export_run/real_time");
-  const auto peer = pick("export16_40L/libqrencode_16_threads/real_time");
+  const auto ours = t.find("export16_40L/ours_export_run/real_time");
+  const auto peer = t.find("export16_40L/libqrencode_16_threads/real_time");
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   if (ours != t.end() && peer != t.end()) {
     std::printf("ours export run / libqrencode export on 16 threads: %.3f\n", ours->second / peer->second);
