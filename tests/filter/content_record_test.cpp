@@ -222,7 +222,7 @@ TEST(GridShape, ColumnsRowsAndCell) {
     EXPECT_EQ(grid.rows, c.rows) << c.count;
     EXPECT_EQ(grid.cell, c.cell) << c.count;
   }
-  for (const auto& [count, version] : {std::pair{0u, 0}, {17u, 0}, {1u, 40}, {1u, -1}}) {
+  for (const auto& [count, version] : {std::pair{0u, 0}, {17u, 0}, {1u, 40}, {1u, -1}, {1u, INT_MAX}, {1u, INT_MIN}}) {
     const GridShapeResult grid = GridShape(count, version);
     EXPECT_EQ(grid.columns * grid.rows * grid.cell, 0) << count << "," << version;
   }
