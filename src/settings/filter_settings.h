@@ -35,8 +35,9 @@ extern FilterSettings filterSettings;
 // none. Always succeeds.
 int LoadSettings();
 
-// Writes filterSettings to the settings file. Returns 0 when the file cannot be
-// created; callers carry on either way.
+// Writes filterSettings to the settings file. Returns 1 when the whole record
+// was written, 0 when the file cannot be created or written; callers carry on
+// either way.
 int SaveSettings();
 
 // Sets settingsPath and tempJpegPath of filterState from the directory of the
