@@ -1,7 +1,10 @@
 // What the export tests share: real JPEG files of an exact length at the
 // temporary path, a host window that takes the sheet off the clipboard when its
-// command arrives, and the cells of a sheet as images for the readers.
+// command arrives, a clipboard kept from the filter, and the cells of a sheet
+// as images for the readers.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include "filter/content_record.h"
 #include "filter/filter_state.h"
 #include "platform/automation_messages.h"
+#include "platform/test_probes.h"
 #include "platform/win32.h"
 #include "settings/test_directory.h"
 #include "support/qr_readers.h"
@@ -148,6 +152,31 @@ inline std::uint32_t SheetPixel(const HostCapture& sheet, int x, int y) {
   std::memcpy(&value, sheet.pixels.data() + static_cast<std::size_t>(row) * sheet.stride + x * 4, 4);
   return value;
 }
+
+// Keeps the clipboard from the filter while it lives: held open, as by another
+// program, or failing to open at all.
+class UnavailableClipboard {
+ public:
+  explicit UnavailableClipboard(bool heldByAnother) : heldByAnother_(heldByAnother) {
+    if (heldByAnother_) {
+      EXPECT_TRUE(OpenClipboard(nullptr)) << "the clipboard was free before";
+    } else {
+      PlatformFailOpenClipboard(true);
+    }
+  }
+  ~UnavailableClipboard() {
+    if (heldByAnother_) {
+      CloseClipboard();
+    } else {
+      PlatformFailOpenClipboard(false);
+    }
+  }
+  UnavailableClipboard(const UnavailableClipboard&) = delete;
+  UnavailableClipboard& operator=(const UnavailableClipboard&) = delete;
+
+ private:
+  bool heldByAnother_;
+};
 
 // Clears the clipboard so that a test starts from a known state.
 inline void EmptyTheClipboard() {

@@ -307,16 +307,9 @@ TEST_F(ExportRunTest, AnUnavailableClipboardSendsNoCommand) {
     SCOPED_TRACE(heldByAnother ? "held open elsewhere" : "cannot be opened");
     ASSERT_FALSE(PlaceJpegForRecord(1037).empty());
     const DWORD sequence = GetClipboardSequenceNumber();
-    if (heldByAnother) {
-      ASSERT_TRUE(OpenClipboard(nullptr));
-    } else {
-      PlatformFailOpenClipboard(true);
-    }
-    ExportRun(host_.handle());
-    if (heldByAnother) {
-      CloseClipboard();
-    } else {
-      PlatformFailOpenClipboard(false);
+    {
+      const export_test::UnavailableClipboard unavailable(heldByAnother);
+      ExportRun(host_.handle());
     }
     EXPECT_EQ(capture_.commands, 0);
     EXPECT_EQ(GetClipboardSequenceNumber(), sequence);

@@ -199,16 +199,9 @@ TEST_F(SheetTest, NoClipboardNoCommandAndTheSheetIsReleased) {
     ASSERT_EQ(DrawSymbols(&sheet, &encoded.plan), 1);
     HostCapture capture;
     HostWindow host(&capture);
-    if (heldByAnother) {
-      ASSERT_TRUE(OpenClipboard(nullptr));
-    } else {
-      PlatformFailOpenClipboard(true);
-    }
-    EXPECT_EQ(HandOffToHost(&sheet, host.handle()), 0);
-    if (heldByAnother) {
-      CloseClipboard();
-    } else {
-      PlatformFailOpenClipboard(false);
+    {
+      const export_test::UnavailableClipboard unavailable(heldByAnother);
+      EXPECT_EQ(HandOffToHost(&sheet, host.handle()), 0);
     }
     EXPECT_EQ(capture.commands, 0);
     EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
