@@ -2,6 +2,7 @@
 // and quiet zones, the release of every symbol bitmap, and the hand-off.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -153,6 +154,46 @@ TEST_F(SheetTest, SymbolsLandInTheirCellsAndAreFreed) {
       EXPECT_EQ(SheetPixel(picture, 4, border - 5) & 0xFFFFFF, 0u);
       for (int y = border - 4; y < border + 4; ++y) EXPECT_EQ(SheetPixel(picture, 4, y) & 0xFFFFFF, 0xFFFFFFu);
       EXPECT_EQ(SheetPixel(picture, 4, border + 4) & 0xFFFFFF, 0u);
+    }
+    ReleaseSymbolSheet(&sheet);
+  }
+}
+
+// A block that is not the whole 1-bit bitmap its header describes is not
+// drawn (its cell stays white) and is freed all the same; the others are
+// drawn, and the answer says the sheet is not whole.
+TEST_F(SheetTest, ABlockThatIsNotAWholeBitmapIsFreedUndrawn) {
+  struct Damage {
+    const char* what;
+    std::size_t cut;     // bytes taken off the block's end
+    WORD bitsPerPixel;   // written into the header
+  };
+  for (const Damage& damage : {Damage{"rows cut short", 1, 1}, Damage{"only the header", 116, 1},
+                               Damage{"not 1 bit", 0, 8}}) {
+    SCOPED_TRACE(damage.what);
+    EncodedPlan encoded(2, 0);
+    ASSERT_EQ(encoded.plan.succeeded, 1);
+    std::vector<std::uint8_t> bytes = encoded.Copy(1);
+    ASSERT_EQ(bytes.size(), 48u + 29u * 4u);
+    bytes.resize(bytes.size() - damage.cut);
+    std::memcpy(bytes.data() + offsetof(BITMAPINFOHEADER, biBitCount), &damage.bitsPerPixel, sizeof(WORD));
+    GlobalFree(encoded.plan.bitmaps[1]);
+    const HGLOBAL damaged = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    ASSERT_NE(damaged, nullptr);
+    std::memcpy(GlobalLock(damaged), bytes.data(), bytes.size());
+    GlobalUnlock(damaged);
+    encoded.plan.bitmaps[1] = damaged;
+
+    SymbolSheet sheet{};
+    ASSERT_EQ(CreateSymbolSheet(GridShape(2, 0), &sheet), 1);
+    EXPECT_EQ(DrawSymbols(&sheet, &encoded.plan), 0);
+    EXPECT_EQ(encoded.plan.bitmaps[0], kSymbolBitmapFailure);
+    EXPECT_EQ(encoded.plan.bitmaps[1], kSymbolBitmapFailure);
+    EXPECT_EQ(PlatformLiveGlobalBlocks(), globalBlocks_) << "both blocks freed";
+    const HostCapture picture = CaptureSheet(sheet);
+    EXPECT_EQ(SheetPixel(picture, 4, 4) & 0xFFFFFF, 0u) << "symbol 0 drawn: its finder's corner";
+    for (int y = 0; y < 29; ++y) {
+      for (int x = 29; x < 58; ++x) ASSERT_EQ(SheetPixel(picture, x, y), 0xFFFFFFFFu) << x << "," << y;
     }
     ReleaseSymbolSheet(&sheet);
   }
