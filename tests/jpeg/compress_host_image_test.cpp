@@ -1,9 +1,6 @@
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -303,27 +300,6 @@ TEST_F(CompressHostImageTest, LibraryErrorBeforeTheFirstRowLeavesNoFile) {
   EXPECT_TRUE(testHost.calls.empty());
   EXPECT_FALSE(std::filesystem::exists(jpegPath));
 }
-
-// Keeps writes of this process from growing any file past limit bytes while it
-// lives; the signal that goes with it is ignored so the write just fails.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t limit) {
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit lowered = saved_;
-    lowered.rlim_cur = limit;
-    setrlimit(RLIMIT_FSIZE, &lowered);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previousHandler_);
-  }
-
- private:
-  rlimit saved_{};
-  void (*previousHandler_)(int) = nullptr;
-};
 
 TEST_F(CompressHostImageTest, WriteFailingPartWayLeavesNoFile) {
   OpenRun(400, 300, BusyPattern);

@@ -125,6 +125,17 @@ TEST_F(SettingsFileTest, UncreatableFileLeavesTheSettingsInMemory) {
   EXPECT_TRUE(ReadWholeFile(unreachable).empty());
 }
 
+TEST_F(SettingsFileTest, WriteCutShortAnswersZeroAndKeepsTheSettings) {
+  filterSettings.quality = 33;
+  const std::vector<std::uint8_t> before = RecordBytes();
+  {
+    FileSizeLimit limit(1000);
+    EXPECT_EQ(SaveSettings(), 0);
+  }
+  EXPECT_EQ(RecordBytes(), before);
+  EXPECT_LE(ReadWholeFile(path).size(), 1000u);
+}
+
 TEST_F(SettingsFileTest, DirectoryInPlaceOfTheFileGivesTheDefaults) {
   std::error_code error;
   ASSERT_TRUE(std::filesystem::create_directory(path, error)) << error.message();

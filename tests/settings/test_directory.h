@@ -1,7 +1,10 @@
 // A fresh directory under /tmp for one test, removed with everything in it,
-// and whole files read and written in it.
+// whole files read and written in it, and a limit on how far files can grow.
 #pragma once
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -46,3 +49,24 @@ inline bool WriteWholeFile(const std::string& path, const std::vector<std::uint8
   out.close();
   return !out.fail();
 }
+
+// Keeps writes of this process from growing any file past limit bytes while it
+// lives; the signal that goes with it is ignored so the write just fails.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t limit) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    previousHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit lowered = saved_;
+    lowered.rlim_cur = limit;
+    setrlimit(RLIMIT_FSIZE, &lowered);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, previousHandler_);
+  }
+
+ private:
+  rlimit saved_{};
+  void (*previousHandler_)(int) = nullptr;
+};
