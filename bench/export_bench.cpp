@@ -16,7 +16,7 @@
 #include "filter/content_record.h"
 #include "filter/export_run.h"
 #include "filter/filter_state.h"
-#include "platform/win32.h"
+#include "win32.h"
 #include "ratio_reporter.h"
 #include "settings/filter_settings.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/automation.h"
+#include "automation.h"
 #include "ui/configure_dialog.h"  // the control ids of the dialog template
 
 namespace {

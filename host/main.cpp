@@ -13,7 +13,7 @@
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
 #include "host/sheet_png.h"
-#include "platform/automation_messages.h"
+#include "automation_messages.h"
 
 namespace {
 

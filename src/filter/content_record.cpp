@@ -6,7 +6,8 @@
 #include <cstring>
 
 #include "filter/filter_state.h"
-#include "platform/win32.h"
+#include "win32.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "filter/export_run.h"
 #include "filter/filter_state.h"
 #include "filter/host_interface.h"
-#include "platform/win32.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
 #include "ui/configure_dialog.h"
 
@@ -20,18 +20,18 @@ constexpr WORD kConfigureDialogResource = 104;
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::int32_t FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer,
-                                                                    std::int32_t* firstOut,
-                                                                    std::int32_t* secondOut) {
+__attribute__((visibility("default"))) std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer,
+                                                                           std::int32_t* firstOut,
+                                                                           std::int32_t* secondOut) {
   if (titleBuffer != nullptr) std::memcpy(titleBuffer, kFilterTitle, sizeof kFilterTitle);
   if (firstOut != nullptr) *firstOut = 0;
   if (secondOut != nullptr) *secondOut = 10;
   return 1;
 }
 
-__attribute__((visibility("default"))) std::int32_t FilterProc(HWND hostWindow, HostImage* image,
-                                                                std::int32_t /*unused*/,
-                                                                HostCallbacks* callbacks) {
+__attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image,
+                                                                       std::int32_t /*unused*/,
+                                                                       HostCallbacks* callbacks) {
   // Without a way to fetch the picture's rows there is nothing to compress: the
   // run ends as one whose preview buffer is not available. BeginRun refuses a
   // missing or empty picture itself.

@@ -1,6 +1,6 @@
 #include "filter/filter_state.h"
 
-#include "platform/win32_memory.h"
+#include "win32.h"
 
 FilterState filterState;
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "filter/host_interface.h"
-#include "platform/win32_types.h"
+#include "win32.h"
 
 constexpr int kFilterPathLength = 260;
 

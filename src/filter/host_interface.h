@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win32_types.h"
+#include "win32.h"
 
 extern "C" {
 
@@ -15,10 +15,19 @@ struct HostImage {
   std::int32_t height;
 };
 
+// Calling conventions. On 32-bit Windows the two exports and the host's
+// callbacks are __stdcall (WINAPI, CALLBACK): the convention of every function
+// that one Windows module hands another, the system's own exports included, and
+// the one a host written for that system declares when it looks the exports up
+// by name and casts them to its own pointer types. The callee pops its own
+// arguments, which is also why each export is exported as Name = Name@16 (four
+// 32-bit arguments). A host that called them as cdecl would get a wrong stack
+// on every call. On Linux both macros are empty.
+
 // Fills row y (0 is the top row) of the picture: columns first to last, 3 bytes
 // per pixel in the order blue, green, red. The filter passes (y, 0, width - 1,
 // buffer, 0) and does not use the result.
-using FetchRowFunction = std::int32_t (*)(std::int32_t y, std::int32_t first, std::int32_t last,
+using FetchRowFunction = std::int32_t(CALLBACK*)(std::int32_t y, std::int32_t first, std::int32_t last,
                                           std::uint8_t* row, std::int32_t reserved);
 
 // The host's table of functions. Only entry 0 is called by the filter.
@@ -31,8 +40,8 @@ struct HostCallbacks {
 constexpr std::uint32_t kHostCommandTakeSheet = 10008;
 
 // The two exports of the filter library.
-std::int32_t FilterGetTitle(std::int32_t unused, char* titleBuffer, std::int32_t* firstOut,
-                            std::int32_t* secondOut);
-std::int32_t FilterProc(HWND hostWindow, HostImage* image, std::int32_t unused,
-                        HostCallbacks* callbacks);
+std::int32_t WINAPI FilterGetTitle(std::int32_t unused, char* titleBuffer, std::int32_t* firstOut,
+                                   std::int32_t* secondOut);
+std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, std::int32_t unused,
+                               HostCallbacks* callbacks);
 }

@@ -2,9 +2,10 @@
 // the library file (the settings file and the temporary JPEG), and the
 // resources that the dialog is built from.
 #include "filter/filter_state.h"
-#include "platform/win32_module.h"
+#include "win32.h"
 #include "res/resources.h"
 #include "settings/filter_settings.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "filter/host_interface.h"
-#include "platform/win32.h"
+#include "win32.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include "filter/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
-#include "platform/win32_files.h"
-#include "platform/win32_memory.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/win32_types.h"
+#include "win32.h"
 #include "qr/symbol_tables.h"
 
 constexpr int kMaxSymbols = 16;
@@ -38,7 +38,7 @@ SymbolBitmap EncodeSymbolBitmap(std::uint32_t length, ErrorLevel level, const st
                                 std::int32_t versionRequest);
 
 // Thread body: encodes the job's segment into its result slot.
-unsigned SymbolWorker(void* job);
+unsigned WINAPI SymbolWorker(void* job);
 
 // Encodes plan->count symbols, one thread each. Returns and stores in
 // plan->succeeded 1 when every symbol was made; otherwise frees what was made,

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "platform/win32_memory.h"
+#include "win32.h"
 #include "qr/encode_symbol.h"
 #include "qr/symbol_batch.h"
 

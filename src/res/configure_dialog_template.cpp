@@ -1,7 +1,7 @@
 // Dialog template 104, "Configure": the dialog and its 35 controls in tab order.
 #include <array>
 
-#include "platform/win32_dialog.h"
+#include "win32.h"
 #include "res/resources.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // and the version record, as constant data.
 #pragma once
 
-#include "platform/win32_resources.h"
+#include "resource_tables.h"
 
 constexpr WORD kConfigureDialogId = 104;
 constexpr WORD kGrabCursorId = 106;

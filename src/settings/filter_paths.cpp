@@ -1,7 +1,7 @@
 #include <cstring>
 
 #include "filter/filter_state.h"
-#include "platform/win32_module.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32_types.h"
+#include "win32.h"
 
 struct FilterSettings {
   std::int32_t quality;       // JPEG quality, 0 to 100

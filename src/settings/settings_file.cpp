@@ -1,8 +1,9 @@
 #include <cstdio>
 
 #include "filter/filter_state.h"
-#include "platform/win32_files.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
+#include "portable_calls.h"
 
 FilterSettings filterSettings;
 

@@ -191,7 +191,7 @@ BOOL RecomputePreview(HWND dialog) {
 
 void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, kIdPreviewPane, WM_ENABLE, TRUE, 0); }
 
-INT_PTR ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return InitialiseDialog(dialog);

@@ -2,7 +2,7 @@
 // pane.
 #pragma once
 
-#include "platform/win32.h"
+#include "win32.h"
 
 // Control ids of dialog template 104.
 constexpr int kIdOk = 1;
@@ -35,7 +35,7 @@ constexpr int kIdCapacity = 1028;
 extern bool previewReady;
 
 // The dialog procedure: TRUE for a handled message.
-INT_PTR ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Copies the option buttons into the settings: sampling, progressive,
 // grayscale, protect.

@@ -10,7 +10,8 @@
 
 #include "export_fixture.h"
 #include "filter/content_record.h"
-#include "platform/test_switches.h"
+#include "test_switches.h"
+#include "portable_calls.h"
 
 namespace {
 

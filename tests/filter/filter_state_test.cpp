@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "filter/filter_state.h"
-#include "platform/test_switches.h"
+#include "test_switches.h"
 
 namespace {
 

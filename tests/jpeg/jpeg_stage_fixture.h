@@ -11,7 +11,7 @@
 
 #include "filter/filter_state.h"
 #include "jpeg/test_host.h"
-#include "platform/test_switches.h"
+#include "test_switches.h"
 #include "settings/filter_settings.h"
 #include "settings/test_directory.h"
 

@@ -7,9 +7,10 @@
 #include <system_error>
 
 #include "filter/filter_state.h"
-#include "platform/win32_module.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
 #include "test_directory.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "filter/filter_state.h"
 #include "jpeg/test_host.h"
-#include "platform/automation.h"
-#include "platform/win32.h"
+#include "automation.h"
+#include "win32.h"
 #include "res/resources.h"
 #include "settings/filter_settings.h"
 #include "settings/test_directory.h"

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/automation.h"
-#include "platform/win32.h"
+#include "automation.h"
+#include "win32.h"
 #include "res/resources.h"
 
 namespace {
