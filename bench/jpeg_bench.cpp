@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "ratio_reporter.h"
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"

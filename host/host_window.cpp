@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/sheet_png.h"
 #include "win32.h"
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
 #include "host/filter_library.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 
 struct HostPicture {
   std::int32_t width = 0;

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "win32.h"
 #include "portable_calls.h"
 

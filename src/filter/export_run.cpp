@@ -4,7 +4,8 @@
 #include <cstdio>
 
 #include "filter/content_record.h"
-#include "filter/filter_state.h"
+#include "filter/segment_plan.h"
+#include "state/filter_state.h"
 #include "filter/symbol_sheet.h"
 #include "win32.h"
 #include "qr/symbol_batch.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "win32.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "filter/content_record.h"
+#include "filter/grid_shape.h"
 #include "win32.h"
 #include "qr/symbol_batch.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
 #include "win32.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
 #include "win32.h"

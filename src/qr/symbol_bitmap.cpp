@@ -1,8 +1,8 @@
 #include <cstring>
 
 #include "win32.h"
-#include "qr/encode_symbol.h"
-#include "qr/symbol_batch.h"
+#include "qr/codeword_stream.h"
+#include "qr/symbol_bitmap.h"
 
 namespace {
 

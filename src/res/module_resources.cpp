@@ -8,9 +8,9 @@
 namespace {
 
 const std::array<ResourceEntry, 3> table{{
-    {RT_DIALOG, kConfigureDialogId, &configureDialogTemplate},
-    {RT_GROUP_CURSOR, kGrabCursorId, &grabCursor},
-    {RT_VERSION, kVersionRecordId, &versionRecord},
+    {RT_DIALOG, IDD_CONFIGURE, &configureDialogTemplate},
+    {RT_GROUP_CURSOR, IDR_GRAB_CURSOR, &grabCursor},
+    {RT_VERSION, IDR_VERSION, &versionRecord},
 }};
 
 HINSTANCE ThisModule() { return ModuleOfAddress(&table); }

@@ -1,8 +1,8 @@
 #include <cstdio>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "win32.h"
-#include "settings/filter_settings.h"
+#include "settings/settings_file.h"
 #include "portable_calls.h"
 
 FilterSettings filterSettings;

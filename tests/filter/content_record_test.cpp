@@ -10,6 +10,8 @@
 
 #include "export_fixture.h"
 #include "filter/content_record.h"
+#include "filter/grid_shape.h"
+#include "filter/segment_plan.h"
 #include "test_switches.h"
 #include "portable_calls.h"
 

@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "filter/content_record.h"
-#include "filter/filter_state.h"
+#include "filter/grid_shape.h"
+#include "state/filter_state.h"
 #include "automation_messages.h"
 #include "test_probes.h"
 #include "win32.h"

@@ -10,6 +10,7 @@
 
 #include "export_fixture.h"
 #include "filter/export_run.h"
+#include "filter/segment_plan.h"
 #include "test_probes.h"
 #include "test_switches.h"
 #include "settings/filter_settings.h"

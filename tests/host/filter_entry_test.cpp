@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/filter_library.h"
 #include "host_test_support.h"
 #include "automation.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/test_host.h"
 #include "test_switches.h"
 #include "settings/filter_settings.h"

@@ -8,7 +8,7 @@
 
 #include "test_switches.h"
 #include "win32.h"
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "qr/symbol_batch.h"
 #include "qr/structured_segments.h"
 #include "support/qr_readers.h"

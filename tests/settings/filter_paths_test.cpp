@@ -6,9 +6,9 @@
 #include <string>
 #include <system_error>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "win32.h"
-#include "settings/filter_settings.h"
+#include "settings/filter_paths.h"
 #include "test_directory.h"
 #include "portable_calls.h"
 

@@ -1,4 +1,4 @@
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 
 #include "win32.h"
 

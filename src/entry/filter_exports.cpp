@@ -2,10 +2,11 @@
 #include <cstring>
 
 #include "filter/export_run.h"
-#include "filter/filter_state.h"
-#include "filter/host_interface.h"
+#include "state/filter_state.h"
+#include "interface/host_interface.h"
+#include "res/resource_ids.h"
 #include "win32.h"
-#include "settings/filter_settings.h"
+#include "settings/settings_file.h"
 #include "ui/configure_dialog.h"
 
 namespace {
@@ -13,8 +14,6 @@ namespace {
 constexpr char kFilterTitle[] = "Brelvo";
 constexpr std::size_t kTitleBufferLength = 20;
 static_assert(sizeof kFilterTitle <= kTitleBufferLength);
-
-constexpr WORD kConfigureDialogResource = 104;
 
 }  // namespace
 
@@ -38,7 +37,7 @@ __attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostW
   if (callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
   if (BeginRun(image, callbacks) == 0) return 0;
   LoadSettings();
-  const INT_PTR result = DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCEA(kConfigureDialogResource),
+  const INT_PTR result = DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCEA(IDD_CONFIGURE),
                                          hostWindow, ConfigureDialogProc, 0);
   // Only OK exports. A dialog that could not be shown (-1) has compressed
   // nothing, so a temporary file left by an earlier process must not go out.

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "win32.h"
 
 constexpr int kFilterPathLength = 260;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "test_switches.h"
 
 namespace {
