@@ -7,28 +7,30 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: brelvo [PICTURE] [-o SHEET.png] [--scale N] [--filter LIBRARY] [--accept | --ui SCRIPT]\n"
+    "Usage: brelvo [OPTION]... [PICTURE]...\n"
     "\n"
-    "Runs the Brelvo filter on a picture, the way a paint program would, and writes\n"
-    "the sheet of QR symbols that the filter hands back as a PNG file.\n"
+    "Runs the Brelvo filter on each picture, the way a paint program would, and\n"
+    "writes the sheet of QR symbols that the filter hands back as a PNG file.\n"
     "\n"
     "  PICTURE           a PNG, JPEG, BMP, GIF or TIFF file; transparent parts are\n"
-    "                    laid on white. Without it, the sample picture shipped with\n"
+    "                    laid on white. Without one, the sample picture shipped with\n"
     "                    brelvo (sample.png beside the program) is used.\n"
-    "  -o SHEET.png      where to write the sheet. Without it the sheet goes to the\n"
-    "                    current directory as the picture's name with \"-sheet.png\"\n"
-    "                    in place of its extension (photo.jpg gives photo-sheet.png).\n"
+    "  -o SHEET.png      where to write the sheet (one picture only). Without it each\n"
+    "                    sheet goes to the current directory as its picture's name\n"
+    "                    with \"-sheet.png\" in place of its extension (photo.jpg\n"
+    "                    gives photo-sheet.png).\n"
     "  --scale N         draw each module N by N pixels, 1 to 16 (default 4, so\n"
     "                    that a phone can read the sheet off a screen).\n"
-    "  --filter LIBRARY  the filter library to load (default: libbrelvo.so beside\n"
-    "                    the program). Its settings file brelvo.dat and its\n"
-    "                    temporary JPEG live beside that library.\n"
+    "  --filter LIBRARY  load exactly this filter library. Its settings file\n"
+    "                    brelvo.dat and its temporary JPEG live beside it.\n"
     "  --accept          press OK in the Configure dialog as soon as it has opened,\n"
     "                    keeping the options saved by the last run (the default).\n"
     "  --ui SCRIPT       play SCRIPT in the Configure dialog, one word per user\n"
     "                    action, in order:\n"
     "                      quality=N, smoothing=N   drag that bar to N (0 to 100)\n"
     "                      version=N                drag the version bar to N (1 to 40)\n"
+    "                      version=auto             with --fit: the smallest version\n"
+    "                                               that fits, at the quality given\n"
     "                      sampling=0|1|2           click 4:4, 4:2 or 4:1 sampling\n"
     "                      level=L|M|Q|H            pick that error correction level\n"
     "                      progressive, grayscale, protect   click that check box\n"
@@ -36,11 +38,27 @@ constexpr const char* kUsage =
     "                      ok, cancel               close the dialog (must come last)\n"
     "                    e.g. --ui \"quality=60 sampling=0 version=12 level=M protect ok\"\n"
     "                    With ok, the options chosen are saved for the next run.\n"
+    "                    With several pictures the script is played in the first\n"
+    "                    one's dialog; the others keep its options.\n"
+    "  --fit[=N]         before OK, drag the quality bar to the highest quality\n"
+    "                    whose JPEG fits in at most N symbols (default 16), the\n"
+    "                    other options as given; with version=auto, drag the\n"
+    "                    version bar to the smallest version that does instead.\n"
+    "  --json            print the facts of each run as one JSON object per line\n"
+    "                    on standard output.\n"
+    "  -q, --quiet       print nothing but errors.\n"
+    "  -V, --version     print the program's and the filter's versions.\n"
     "  -h, --help        show this text.\n"
     "\n"
-    "Exit status: 0 when a sheet was written; 1 when the filter made no sheet (the\n"
-    "dialog was cancelled, or the picture needs more than 16 symbols at these\n"
-    "options); 2 for a bad command line, picture, filter library or output path.\n";
+    "Files: unless --filter is given, brelvo loads its own copy of the filter in\n"
+    "$XDG_DATA_HOME/brelvo/ (~/.local/share/brelvo/ when XDG_DATA_HOME is not set),\n"
+    "copied there from the installed libbrelvo.so when missing or out of date; the\n"
+    "filter keeps each user's options (brelvo.dat) and its temporary JPEG there.\n"
+    "\n"
+    "Messages go to standard error. Exit status: 0 when every picture gave a sheet;\n"
+    "1 when the filter made no sheet for one (the dialog was cancelled, or the\n"
+    "picture needs more than 16 symbols at these options, or with --fit nothing\n"
+    "fits); 2 for a bad command line, picture, filter library or output path.\n";
 
 int ParseScale(std::string_view text, int& scale) {
   int value = 0;
@@ -69,7 +87,7 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
   options = HostOptions{};
   bool sawAccept = false;
   bool sawScript = false;
-  bool sawPicture = false;
+  bool sawAutoVersion = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     // Options that take a value read it from the next argument.
@@ -108,23 +126,39 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
         return 0;
       }
       sawScript = true;
+      std::string script = argv[++i];
+      sawAutoVersion = TakeAutoVersionWord(script) != 0;
       std::string scriptError;
-      if (ParseUiScript(argv[++i], options.uiScript, scriptError) == 0) {
+      if (ParseUiScript(script, options.uiScript, scriptError) == 0) {
         error = "--ui: " + scriptError;
         return 0;
       }
       options.dialogMode = DialogMode::script;
+    } else if (const int tool = ParseToolOption(argv[i], options.tool, error); tool != 0) {
+      if (tool < 0) return 0;
     } else if (argument.size() > 1 && argument[0] == '-') {
       error = "unknown option '" + std::string(argument) + "'";
       return 0;
     } else {
-      if (sawPicture) {
-        error = "only one picture may be given, '" + options.picturePath + "' and '" + std::string(argument) + "'";
-        return 0;
-      }
-      sawPicture = true;
-      options.picturePath = std::string(argument);
+      if (options.picturePaths.empty()) options.picturePath = std::string(argument);
+      options.picturePaths.emplace_back(argument);
     }
+  }
+  if (options.picturePaths.size() > 1 && !options.sheetPath.empty()) {
+    error = "-o names one sheet, but " + std::to_string(options.picturePaths.size()) +
+            " pictures were given; without -o each picture gets its own sheet";
+    return 0;
+  }
+  if (sawAutoVersion) {
+    if (options.tool.fitSymbols == 0) {
+      error = "--ui: version=auto needs --fit, which then chooses the version";
+      return 0;
+    }
+    options.tool.fitVersion = true;
+  }
+  if (options.tool.fitSymbols != 0 && sawScript && options.uiScript.back().kind != UiActionKind::ok) {
+    error = "--fit presses OK after the fit; a --ui script with it must end with ok";
+    return 0;
   }
   if (sawAccept && sawScript) {
     error = "--accept and --ui exclude each other";

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "host/tool_options.h"
 #include "host/ui_script.h"
 
 // The sheet's pixels are scaled up this many times by default: 4 screen pixels
@@ -19,13 +20,15 @@ enum class DialogMode {
 };
 
 struct HostOptions {
-  std::string picturePath;  // empty: the sample picture beside the program
+  std::string picturePath;  // the first picture; empty: the sample picture beside the program
+  std::vector<std::string> picturePaths;  // every picture, in order; empty: the sample
   std::string sheetPath;    // empty: derived from the picture's name
   std::string filterPath;   // empty: libbrelvo.so beside the program
   int scale = kDefaultScale;
   DialogMode dialogMode = DialogMode::acceptAsOpened;
   std::vector<UiAction> uiScript;
   bool showHelp = false;
+  ToolOptions tool;
 };
 
 // Parses argv[1..argc-1]. Returns 1, or 0 with a message for the user in error.

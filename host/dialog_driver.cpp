@@ -86,18 +86,34 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
   return 0;
 }
 
+// Makes the fit; when nothing fits, cancels, so that nothing is exported or
+// saved. Returns 1 when the dialog is to be closed with OK.
+int Fit(HWND dialog, DialogDriver& driver) {
+  if (FitIntoSymbols(dialog, driver.fitChoice, driver.fitSymbols, driver.fit, driver.failure) == 0) return 0;
+  if (driver.fit.fitted != 0) return 1;
+  if (Click(dialog, IDCANCEL, "Cancel", driver.failure) != 0) driver.cancelled = true;
+  return 0;
+}
+
 void DriveDialog(HWND dialog, void* context) {
   DialogDriver& driver = *static_cast<DialogDriver*>(context);
   if (driver.opened) return;  // one run, one dialog
   driver.opened = true;
-  if (driver.mode == DialogMode::acceptAsOpened) {
-    Click(dialog, IDOK, "OK", driver.failure);
-    return;
+  // A script ends with the word that closes the dialog; accepting is OK alone.
+  const UiAction accept{UiActionKind::ok, 0};
+  const bool scripted = driver.mode == DialogMode::script && !driver.actions.empty();
+  const UiAction closing = scripted ? driver.actions.back() : accept;
+  if (scripted) {
+    for (std::size_t i = 0; i + 1 < driver.actions.size(); ++i) {
+      if (Perform(dialog, driver.actions[i], driver.failure) == 0) return;
+    }
   }
-  for (const UiAction& action : driver.actions) {
-    if (Perform(dialog, action, driver.failure) == 0) return;
-    if (action.kind == UiActionKind::cancel) driver.cancelled = true;
+  if (closing.kind == UiActionKind::ok) {
+    if (driver.fitSymbols != 0 && Fit(dialog, driver) == 0) return;
+    ReadDialogFacts(dialog, driver.facts);
   }
+  if (Perform(dialog, closing, driver.failure) == 0) return;
+  if (closing.kind == UiActionKind::cancel) driver.cancelled = true;
 }
 
 }  // namespace
@@ -106,6 +122,8 @@ void StartDialogDriver(const HostOptions& options, DialogDriver& driver) {
   driver = DialogDriver{};
   driver.mode = options.dialogMode;
   driver.actions = options.uiScript;
+  driver.fitSymbols = options.tool.fitSymbols;
+  driver.fitChoice = options.tool.fitVersion ? FitChoice::version : FitChoice::quality;
   AutomationSetDialogDriver(DriveDialog, &driver);
 }
 

@@ -1,12 +1,15 @@
 // Plays the user's part in the Configure dialog while it has no window of its
 // own: presses OK as it opens, or plays a --ui script, through the platform's
-// automation interface. Each action is what a user does to a control.
+// automation interface. Each action is what a user does to a control. With
+// --fit, the fit is made after the script's other actions and before its OK.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
+#include "host/dialog_facts.h"
+#include "host/fit.h"
 
 struct DialogDriver {
   DialogMode mode = DialogMode::acceptAsOpened;
@@ -14,6 +17,10 @@ struct DialogDriver {
   bool opened = false;     // a dialog was driven
   bool cancelled = false;  // it was closed with Cancel
   std::string failure;     // an action that could not be carried out
+  int fitSymbols = 0;      // --fit: make the picture fit this many symbols before OK
+  FitChoice fitChoice = FitChoice::quality;
+  FitOutcome fit;          // what the fit found; when nothing fits the dialog is cancelled
+  DialogFacts facts;       // what the dialog showed as OK was pressed
 };
 
 // Registers the driver with the automation interface; it acts on the next

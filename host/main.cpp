@@ -1,18 +1,24 @@
 // brelvo: a stand-in for the paint program that hosts the filter. It lends the
-// filter a picture read from a file, runs it once, and writes the sheet of
-// symbols the filter hands back as a PNG file.
+// filter each picture read from a file, runs it once per picture, and writes
+// the sheet of symbols the filter hands back as a PNG file.
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "interface/host_interface.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
 #include "host/filter_library.h"
+#include "host/filter_version.h"
 #include "host/host_window.h"
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
 #include "host/sheet_png.h"
+#include "host/summary.h"
+#include "host/user_filter_folder.h"
 #include "automation_messages.h"
 
 namespace {
@@ -27,6 +33,18 @@ std::string BesideProgram(const char* name) {
   return directory.empty() ? std::string(name) : directory + "/" + name;
 }
 
+// The library to load: the one --filter names, or the user's own copy of the
+// shipped one, refreshed first.
+int ResolveFilterPath(const HostOptions& options, std::string& path, std::string& error) {
+  if (!options.filterPath.empty()) {
+    path = options.filterPath;
+    return 1;
+  }
+  std::string folder;
+  if (UserFilterFolder(folder, error) == 0) return 0;
+  return RefreshUserFilter(BesideProgram(kFilterLibraryName), folder, path, error);
+}
+
 // Asks the filter for its title; a title that fills the buffer is cut.
 std::string FilterTitle(const FilterLibrary& library) {
   std::array<char, 64> buffer{};
@@ -37,40 +55,64 @@ std::string FilterTitle(const FilterLibrary& library) {
   return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
 }
 
-int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath) {
-  HostPicture picture;
+int ShowVersion(const HostOptions& options) {
+  std::string path;
   std::string error;
-  if (LoadPicture(picturePath, picture, error) == 0) return Fail(error);
-
-  const std::string filterPath = options.filterPath.empty() ? BesideProgram("libbrelvo.so") : options.filterPath;
   FilterLibrary library;
-  if (LoadFilterLibrary(filterPath, library, error) == 0) return Fail(error);
-  const std::string title = FilterTitle(library);
+  if (ResolveFilterPath(options, path, error) == 0 || LoadFilterLibrary(path, library, error) == 0) {
+    std::printf("brelvo %s\n", BRELVO_VERSION);
+    return Fail(error);
+  }
+  FilterVersion version;
+  const int found = ReadFilterVersion(library, version);
+  UnloadFilterLibrary(library);
+  if (found == 0) {
+    std::printf("brelvo %s\n", BRELVO_VERSION);
+    return Fail("the filter library '" + path + "' carries no version record");
+  }
+  std::fputs(VersionText(BRELVO_VERSION, version, path).c_str(), stdout);
+  return 0;
+}
 
+// One run of the loaded filter on one picture; says what became of it.
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
+              const std::string& sheetPath) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
-  const HWND window = CreateHostWindow(&delivery);
-  if (window == nullptr) {
-    UnloadFilterLibrary(library);
-    return Fail("cannot create the main window");
-  }
   DialogDriver driver;
-  StartDialogDriver(options, driver);
-
-  LendPicture(&picture);
-  HostImage image{picture.width, picture.height};
-  HostCallbacks callbacks{FetchPictureRow};
-  library.proc(window, &image, 0, &callbacks);
-  LendPicture(nullptr);
-
-  StopDialogDriver(driver);
-  ReleaseClipboardContents();
-  DestroyHostWindow(window);
-  UnloadFilterLibrary(library);
-
-  const RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
-  std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+  std::string error;
+  HostPicture picture;
+  RunOutcome outcome;
+  if (CheckSheetPathWritable(sheetPath, error) == 0 || LoadPicture(picturePath, picture, error) == 0) {
+    outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
+  } else {
+    const std::string title = FilterTitle(library);
+    const HWND window = CreateHostWindow(&delivery);
+    if (window == nullptr) {
+      outcome = RunOutcome{kExitBadInput, "brelvo: cannot create the main window\n", true};
+    } else {
+      AutomationClearMessageBoxes();
+      StartDialogDriver(options, driver);
+      LendPicture(&picture);
+      HostImage image{picture.width, picture.height};
+      HostCallbacks callbacks{FetchPictureRow};
+      library.proc(window, &image, 0, &callbacks);
+      LendPicture(nullptr);
+      StopDialogDriver(driver);
+      ReleaseClipboardContents();
+      DestroyHostWindow(window);
+      outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
+    }
+  }
+  // -q keeps the errors and drops the news of a sheet written.
+  if (!(options.tool.quiet && outcome.exitStatus == kExitSheetWritten)) {
+    std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+  }
+  if (options.tool.json) {
+    std::fputs(JsonReport(picturePath, delivery, driver, outcome.exitStatus, outcome.message).c_str(), stdout);
+    std::fflush(stdout);
+  }
   return outcome.exitStatus;
 }
 
@@ -87,8 +129,32 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  const std::string picturePath = options.picturePath.empty() ? BesideProgram("sample.png") : options.picturePath;
-  const std::string sheetPath = options.sheetPath.empty() ? DefaultSheetPath(picturePath) : options.sheetPath;
-  if (CheckSheetPathWritable(sheetPath, error) == 0) return Fail(error);
-  return RunFilter(options, picturePath, sheetPath);
+  if (options.tool.showVersion) return ShowVersion(options);
+
+  std::vector<std::string> pictures = options.picturePaths;
+  if (pictures.empty()) pictures.push_back(BesideProgram("sample.png"));
+  std::vector<std::string> sheets;
+  std::set<std::string> seen;
+  for (const std::string& picture : pictures) {
+    sheets.push_back(options.sheetPath.empty() ? DefaultSheetPath(picture) : options.sheetPath);
+    if (!seen.insert(sheets.back()).second) {
+      return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
+    }
+  }
+
+  std::string filterPath;
+  FilterLibrary library;
+  if (ResolveFilterPath(options, filterPath, error) == 0 || LoadFilterLibrary(filterPath, library, error) == 0) {
+    return Fail(error);
+  }
+  // The script plays the user's part in the first picture's dialog; the
+  // others keep what it chose, and only its closing word is played again.
+  HostOptions later = options;
+  if (later.dialogMode == DialogMode::script) later.uiScript = {options.uiScript.back()};
+  int status = kExitSheetWritten;
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    status = std::max(status, RunFilter(i == 0 ? options : later, library, pictures[i], sheets[i]));
+  }
+  UnloadFilterLibrary(library);
+  return status;
 }

@@ -1,26 +1,25 @@
 #include "host/run_outcome.h"
 
+#include "host/summary.h"
+
 namespace {
 
 RunOutcome NoSheet(const std::string& title, const std::string& why) {
-  return RunOutcome{kExitNoSheet, title + ": " + why + "\n", false};
+  return RunOutcome{kExitNoSheet, title + ": " + why + "\n", true};
 }
 
 }  // namespace
 
 RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, const DialogDriver& driver,
                        const std::vector<RecordedMessageBox>& boxes) {
-  const int scale = delivery.scale;
-  if (delivery.written != 0) {
-    const std::string message = title + ": sheet of " + std::to_string(delivery.width * scale) + " x " +
-                                std::to_string(delivery.height * scale) + " pixels (" +
-                                std::to_string(delivery.width) + " x " + std::to_string(delivery.height) +
-                                " modules at scale " + std::to_string(scale) + ") written to " +
-                                delivery.sheetPath + "\n";
-    return RunOutcome{kExitSheetWritten, message, false};
-  }
+  if (delivery.written != 0) return RunOutcome{kExitSheetWritten, SummaryLine(title, delivery, driver), true};
   if (!driver.failure.empty()) return RunOutcome{kExitBadInput, "brelvo: " + driver.failure + "\n", true};
   if (delivery.commandsReceived != 0) return RunOutcome{kExitBadInput, "brelvo: " + delivery.error + "\n", true};
+  if (driver.fit.tried != 0 && driver.fit.fitted == 0) {
+    return NoSheet(title, "nothing fits in " + std::to_string(driver.fit.maxSymbols) +
+                              (driver.fit.maxSymbols == 1 ? " symbol" : " symbols") + ": " + driver.fit.refusal +
+                              "; no sheet was written");
+  }
   if (driver.cancelled) return NoSheet(title, "the dialog was cancelled; no sheet was written");
   // Without a window of its own the filter's boxes would go unseen: a real
   // host shows them, so say what the last one said.

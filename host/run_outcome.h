@@ -15,7 +15,7 @@ constexpr int kExitBadInput = 2;
 struct RunOutcome {
   int exitStatus = kExitNoSheet;
   std::string message;  // one or two lines, each ending in a newline
-  bool toStandardError = false;
+  bool toStandardError = true;  // every message; standard output is for --json and data
 };
 
 // The outcome of a run that had the given title: the sheet's delivery, the
