@@ -47,6 +47,45 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
   EXPECT_EQ(result.options.uiScript[1].kind, UiActionKind::ok);
 }
 
+TEST(CommandLine, TheToolOptionsLandInTheirFields) {
+  struct Case {
+    std::vector<const char*> words;
+    ToolOptions expected;
+    std::vector<UiActionKind> script;  // what is left of --ui to play
+  };
+  const std::vector<Case> cases = {
+      {{"--version"}, {true, false, false, 0, false}, {}},
+      {{"-V"}, {true, false, false, 0, false}, {}},
+      {{"-q", "a.png"}, {false, true, false, 0, false}, {}},
+      {{"--quiet"}, {false, true, false, 0, false}, {}},
+      {{"--json"}, {false, false, true, 0, false}, {}},
+      {{"--fit"}, {false, false, false, 16, false}, {}},
+      {{"--fit=1"}, {false, false, false, 1, false}, {}},
+      {{"--fit=16", "--json", "-q"}, {false, true, true, 16, false}, {}},
+      {{"--ui", "level=M version=auto ok", "--fit=4"}, {false, false, false, 4, true},
+       {UiActionKind::level, UiActionKind::ok}},
+  };
+  for (const Case& c : cases) {
+    const ParseResult result = Parse(c.words);
+    ASSERT_EQ(result.ok, 1) << c.words[0] << ": " << result.error;
+    const ToolOptions& tool = result.options.tool;
+    EXPECT_EQ(tool.showVersion, c.expected.showVersion) << c.words[0];
+    EXPECT_EQ(tool.quiet, c.expected.quiet) << c.words[0];
+    EXPECT_EQ(tool.json, c.expected.json) << c.words[0];
+    EXPECT_EQ(tool.fitSymbols, c.expected.fitSymbols) << c.words[0];
+    EXPECT_EQ(tool.fitVersion, c.expected.fitVersion) << c.words[0];
+    ASSERT_EQ(result.options.uiScript.size(), c.script.size()) << c.words[0];
+    for (std::size_t i = 0; i < c.script.size(); ++i) EXPECT_EQ(result.options.uiScript[i].kind, c.script[i]);
+  }
+}
+
+TEST(CommandLine, SeveralPicturesAreKeptInOrder) {
+  const ParseResult result = Parse({"a.jpg", "--scale", "2", "b.png", "c.gif"});
+  ASSERT_EQ(result.ok, 1) << result.error;
+  EXPECT_EQ(result.options.picturePaths, (std::vector<std::string>{"a.jpg", "b.png", "c.gif"}));
+  EXPECT_EQ(result.options.picturePath, "a.jpg");
+}
+
 TEST(CommandLine, HelpIsRecognisedInBothSpellings) {
   EXPECT_TRUE(Parse({"--help"}).options.showHelp);
   EXPECT_TRUE(Parse({"-h"}).options.showHelp);
@@ -71,7 +110,14 @@ TEST(CommandLine, BadLinesAreRefusedWithAMessageNamingTheProblem) {
       {{"--accept", "--ui", "ok"}, "exclude each other"},
       {{"--ui", "ok", "--accept"}, "exclude each other"},
       {{"--ui", "ok", "--ui", "cancel"}, "once"},
-      {{"a.png", "b.png"}, "only one picture"},
+      {{"a.png", "b.png", "-o", "s.png"}, "-o names one sheet, but 2 pictures"},
+      {{"--fit=0"}, "--fit=N takes a number of symbols from 1 to 16, not '0'"},
+      {{"--fit=17"}, "not '17'"},
+      {{"--fit="}, "--fit=N"},
+      {{"--fit=4x"}, "not '4x'"},
+      {{"--ui", "version=auto ok"}, "version=auto needs --fit"},
+      {{"--fit", "--ui", "level=M cancel"}, "must end with ok"},
+      {{"--fit", "--ui", "version=auto"}, "must end with ok or cancel"},
       {{"--quality", "5"}, "unknown option '--quality'"},
   };
   for (const Case& c : cases) {

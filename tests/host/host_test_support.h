@@ -51,8 +51,9 @@ struct ProgramRun {
 };
 
 // Runs the brelvo program with the given arguments in directory, collecting
-// what it prints.
-inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory) {
+// what it prints; environment holds NAME=VALUE settings for it alone.
+inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
+                            const std::vector<std::string>& environment = {}) {
   const std::string outPath = directory.file("stdout.txt");
   const std::string errPath = directory.file("stderr.txt");
   ProgramRun run;
@@ -64,6 +65,12 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    for (std::string setting : environment) {
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos || setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
+        _exit(126);
+      }
+    }
     if (chdir(directory.path().c_str()) != 0) _exit(126);
     if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
       _exit(126);

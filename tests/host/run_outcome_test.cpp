@@ -14,7 +14,6 @@ struct Case {
   DialogDriver driver;
   std::vector<RecordedMessageBox> boxes;
   int exitStatus;
-  bool toStandardError;
   const char* said;
 };
 
@@ -51,28 +50,59 @@ RecordedMessageBox Box(const char* text, const char* caption) {
   return box;
 }
 
+// The dialog as it stood when OK was pressed.
+DialogDriver Showed(int symbols, int version, int level, long jpegBytes, int quality) {
+  DialogDriver driver = Driven();
+  driver.facts.read = 1;
+  driver.facts.symbols = symbols;
+  driver.facts.version = version;
+  driver.facts.level = level;
+  driver.facts.jpegBytes = jpegBytes;
+  driver.facts.quality = quality;
+  return driver;
+}
+
+DialogDriver Fitted(DialogDriver driver, FitChoice choice, int maxSymbols, int fitted, const char* refusal = "") {
+  driver.fit.tried = 1;
+  driver.fit.fitted = fitted;
+  driver.fit.choice = choice;
+  driver.fit.maxSymbols = maxSymbols;
+  driver.fit.refusal = refusal;
+  if (fitted == 0) driver.cancelled = true;  // the fit cancels when nothing fits
+  return driver;
+}
+
 TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
   const std::vector<Case> cases = {
-      {"written", Written(), Driven(), {}, 0, false,
-       "Brelvo: sheet of 585 x 390 pixels (195 x 130 modules at scale 3) written to out/s.png\n"},
-      {"written after the timing box", Written(), Driven(), {Box("time:3 tick:1000", "time")}, 0, false,
+      {"written", Written(), Showed(12, 10, 0, 3012, 80), {}, 0,
+       "Brelvo: 12 symbols, version 10-L, JPEG 3012 bytes at quality 80, sheet 585 x 390 pixels (scale 3) written "
+       "to out/s.png\n"},
+      {"one symbol", Written(), Showed(1, 3, 3, 40, 5), {}, 0,
+       "Brelvo: 1 symbol, version 3-H, JPEG 40 bytes at quality 5, sheet"},
+      {"written after the timing box", Written(), Showed(2, 1, 1, 9, 1), {Box("time:3 tick:1000", "time")}, 0,
        "written to out/s.png"},
+      {"quality fitted", Written(), Fitted(Showed(4, 10, 0, 1029, 35), FitChoice::quality, 4, 1), {}, 0,
+       "Brelvo: 4 symbols, version 10-L, JPEG 1029 bytes at quality 35 (the highest that fits in 4 symbols), sheet"},
+      {"version fitted", Written(), Fitted(Showed(1, 22, 1, 919, 20), FitChoice::version, 1, 1), {}, 0,
+       "Brelvo: 1 symbol, version 22-M (the smallest that fits in 1 symbol), JPEG 919 bytes at quality 20, sheet"},
+      {"nothing fits", SheetDelivery{}, Fitted(Driven(), FitChoice::quality, 16, 0, "even quality 1 at version 40-L needs 19 symbols"),
+       {}, 1, "Brelvo: nothing fits in 16 symbols: even quality 1 at version 40-L needs 19 symbols; no sheet was written\n"},
       {"an action that could not be done", SheetDelivery{}, Driven(false, "could not click OK in the dialog"), {}, 2,
-       true, "brelvo: could not click OK in the dialog\n"},
+       "brelvo: could not click OK in the dialog\n"},
       {"a sheet that could not be written", Refused("cannot write the sheet to 'x.png': No space"), Driven(), {}, 2,
-       true, "brelvo: cannot write the sheet to 'x.png': No space\n"},
-      {"cancelled", SheetDelivery{}, Driven(true), {}, 1, false,
-       "Brelvo: the dialog was cancelled; no sheet was written\n"},
-      {"the failure box", SheetDelivery{}, Driven(), {Box("なんか失敗", "Brelvo")}, 1, false,
+       "brelvo: cannot write the sheet to 'x.png': No space\n"},
+      {"cancelled", SheetDelivery{}, Driven(true), {}, 1, "Brelvo: the dialog was cancelled; no sheet was written\n"},
+      {"the failure box", SheetDelivery{}, Driven(), {Box("なんか失敗", "Brelvo")}, 1,
        "Brelvo: the filter showed the message \"なんか失敗\"; no sheet was written\n"},
-      {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1, false,
+      {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1,
        "Brelvo: the filter ended before its dialog opened; no sheet was written\n"},
-      {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, false, "needs more than 16 symbols"},
+      {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, "needs more than 16 symbols"},
   };
   for (const Case& c : cases) {
     const RunOutcome outcome = DescribeRun("Brelvo", c.delivery, c.driver, c.boxes);
     EXPECT_EQ(outcome.exitStatus, c.exitStatus) << c.what;
-    EXPECT_EQ(outcome.toStandardError, c.toStandardError) << c.what;
+    // Standard output is kept for --json and the sheet itself.
+    EXPECT_TRUE(outcome.toStandardError) << c.what;
     EXPECT_NE(outcome.message.find(c.said), std::string::npos) << c.what << ": " << outcome.message;
     EXPECT_EQ(outcome.message.back(), '\n') << c.what;
   }
