@@ -91,6 +91,7 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
 int Fit(HWND dialog, DialogDriver& driver) {
   if (FitIntoSymbols(dialog, driver.fitChoice, driver.fitSymbols, driver.fit, driver.failure) == 0) return 0;
   if (driver.fit.fitted != 0) return 1;
+  ReadDialogFacts(dialog, driver.facts);
   if (Click(dialog, IDCANCEL, "Cancel", driver.failure) != 0) driver.cancelled = true;
   return 0;
 }

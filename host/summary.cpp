@@ -62,15 +62,19 @@ std::string JsonReport(const std::string& picturePath, const SheetDelivery& deli
   std::string json = "{\"picture\":" + JsonString(picturePath) + ",\"written\":" + Boolean(delivery.written) +
                      ",\"exit_status\":" + std::to_string(exitStatus) + ",\"message\":" + JsonString(trimmed);
   const DialogFacts& facts = driver.facts;
-  if (delivery.written != 0 && facts.read != 0) {
-    const int scale = delivery.scale;
+  // The dialog's facts as OK was pressed, also when the export then made no
+  // sheet of them (more than 16 symbols).
+  if (facts.read != 0) {
     json += ",\"symbols\":" + std::to_string(facts.symbols) + ",\"version\":" + std::to_string(facts.version) +
             ",\"level\":\"" + LevelLetter(facts.level) + "\",\"jpeg_bytes\":" + std::to_string(facts.jpegBytes) +
             ",\"jpeg\":{\"quality\":" + std::to_string(facts.quality) +
             ",\"smoothing\":" + std::to_string(facts.smoothing) + ",\"sampling\":" + std::to_string(facts.sampling) +
             ",\"progressive\":" + Boolean(facts.progressive) + ",\"grayscale\":" + Boolean(facts.grayscale) +
-            ",\"protect\":" + Boolean(facts.protect) + "}" + ",\"sheet\":{\"path\":" +
-            JsonString(delivery.sheetPath) + ",\"width\":" + std::to_string(delivery.width * scale) +
+            ",\"protect\":" + Boolean(facts.protect) + "}";
+  }
+  if (delivery.written != 0) {
+    const int scale = delivery.scale;
+    json += ",\"sheet\":{\"path\":" + JsonString(delivery.sheetPath) + ",\"width\":" + std::to_string(delivery.width * scale) +
             ",\"height\":" + std::to_string(delivery.height * scale) + ",\"scale\":" + std::to_string(scale) + "}";
   }
   if (driver.fit.tried != 0) {

@@ -14,8 +14,9 @@
 std::string SummaryLine(const std::string& title, const SheetDelivery& delivery, const DialogDriver& driver);
 
 // One JSON object on one line (with its newline) for the run of picturePath:
-// whether a sheet was written, the exit status, the message, and for a sheet
-// its symbols, version, level, JPEG size and options, size and path.
+// whether a sheet was written, the exit status, the message; what the dialog
+// showed as OK was pressed (symbols, version, level, JPEG size and options);
+// and for a sheet written its path and size.
 std::string JsonReport(const std::string& picturePath, const SheetDelivery& delivery, const DialogDriver& driver,
                        int exitStatus, const std::string& message);
 
