@@ -1,6 +1,8 @@
 // brelvo: a stand-in for the paint program that hosts the filter. It lends the
 // filter each picture read from a file, runs it once per picture, and writes
 // the sheet of symbols the filter hands back as a PNG file.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -8,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "interface/host_interface.h"
+#include "automation_messages.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
 #include "host/filter_library.h"
@@ -19,7 +21,7 @@
 #include "host/sheet_png.h"
 #include "host/summary.h"
 #include "host/user_filter_folder.h"
-#include "automation_messages.h"
+#include "interface/host_interface.h"
 
 namespace {
 
@@ -28,13 +30,21 @@ int Fail(const std::string& message) {
   return kExitBadInput;
 }
 
-std::string BesideProgram(const char* name) {
+// A file the program ships: beside the program (the build tree), else where
+// an install puts it, installedDirectory under the prefix above bin/ (the build
+// defines BRELVO_INSTALL_LIBDIR and BRELVO_INSTALL_DATADIR). When it is in
+// neither place, the path beside the program, for the error message.
+std::string ShippedFile(const char* name, const char* installedDirectory) {
   const std::string directory = ProgramDirectory();
-  return directory.empty() ? std::string(name) : directory + "/" + name;
+  if (directory.empty()) return name;
+  const std::string beside = directory + "/" + name;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string installed = directory + "/../" + installedDirectory + "/" + name;
+  return access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 // The library to load: the one --filter names, or the user's own copy of the
-// shipped one, refreshed first.
+// shipped one (the installed one), refreshed first.
 int ResolveFilterPath(const HostOptions& options, std::string& path, std::string& error) {
   if (!options.filterPath.empty()) {
     path = options.filterPath;
@@ -42,7 +52,7 @@ int ResolveFilterPath(const HostOptions& options, std::string& path, std::string
   }
   std::string folder;
   if (UserFilterFolder(folder, error) == 0) return 0;
-  return RefreshUserFilter(BesideProgram(kFilterLibraryName), folder, path, error);
+  return RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, path, error);
 }
 
 // Asks the filter for its title; a title that fills the buffer is cut.
@@ -132,7 +142,7 @@ int main(int argc, char** argv) {
   if (options.tool.showVersion) return ShowVersion(options);
 
   std::vector<std::string> pictures = options.picturePaths;
-  if (pictures.empty()) pictures.push_back(BesideProgram("sample.png"));
+  if (pictures.empty()) pictures.push_back(ShippedFile("sample.png", BRELVO_INSTALL_DATADIR));
   std::vector<std::string> sheets;
   std::set<std::string> seen;
   for (const std::string& picture : pictures) {

@@ -2,12 +2,12 @@
 #include <cstring>
 
 #include "filter/export_run.h"
-#include "state/filter_state.h"
 #include "interface/host_interface.h"
 #include "res/resource_ids.h"
-#include "win32.h"
 #include "settings/settings_file.h"
+#include "state/filter_state.h"
 #include "ui/configure_dialog.h"
+#include "win32.h"
 
 namespace {
 

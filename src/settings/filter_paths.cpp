@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "settings/filter_paths.h"
 #include "state/filter_state.h"
 #include "win32.h"
-#include "settings/filter_paths.h"
 
 namespace {
 
