@@ -20,8 +20,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # their private platform library is found in the package itself.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${BRELVO_INSTALL_LIBDIR})
-# The picture loader reads BMP, GIF and TIFF through modules that no library
-# links against: name their package too.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgdk-pixbuf-2.0-0")
 set(CPACK_STRIP_FILES ON)
 include(CPack)
+
+if(BRELVO_TESTS)
+  # The install used by two unprivileged users, each with options of their own.
+  add_test(NAME user_install_test
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/user_install_test.sh ${CMAKE_BINARY_DIR} ${BRELVO_INSTALL_LIBDIR})
+  # The Debian package: its files, its dependencies, and the program it holds.
+  # A sanitizer build is no package for anyone, and it costs CI time.
+  if(NOT BRELVO_SANITIZE)
+    add_test(NAME deb_package_test
+      COMMAND bash ${CMAKE_SOURCE_DIR}/tests/install/deb_package_test.sh ${CMAKE_BINARY_DIR})
+  endif()
+endif()
