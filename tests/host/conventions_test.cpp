@@ -56,6 +56,12 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Runs a bash command line in directory (pipefail set), with the program's
+// path in $BRELVO; what it prints on standard output is kept as bytes.
+ProgramRun RunShell(const std::string& command, const PrivateDirectory& directory) {
+  return RunBrelvo({}, directory, {}, {"bash", "-o", "pipefail", "-c", command});
+}
+
 class Conventions : public ::testing::Test {
  protected:
   void SetUp() override { library = directory.CopyFilterLibrary(); }
@@ -395,6 +401,41 @@ TEST_F(Conventions, WhenNothingFitsTheRunIsRefusedAndNothingIsKept) {
     EXPECT_FALSE(directory.has("brelvo.dat"));
     EXPECT_FALSE(directory.has("TEMP.jpg"));
   }
+}
+
+TEST_F(Conventions, APipelineFromStandardInputToStandardOutputRecoversTheRecord) {
+  host_test::SavePicture(directory.file("photo.jpg"), 40, 30, Gradient, "jpeg");
+  const std::string options = " --filter '" + library + "' --ui 'quality=70 version=12 level=M ok'";
+  const ProgramRun piped =
+      RunShell("cat photo.jpg | \"$BRELVO\" - -o -" + options + " | zbarimg --raw -q -Sbinary -", directory);
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:";
+  ASSERT_EQ(piped.out.compare(0, prefix.size(), prefix), 0) << piped.out.substr(0, 40);
+  const std::size_t body = piped.out.find(";BODY:") + 6;
+  const std::size_t length = std::stoul(piped.out.substr(prefix.size()));
+  ASSERT_EQ(piped.out.size(), body + length + 2);
+  EXPECT_EQ(piped.out.substr(body + length), ";;");
+  const std::vector<std::uint8_t> jpeg(piped.out.begin() + static_cast<std::ptrdiff_t>(body),
+                                       piped.out.begin() + static_cast<std::ptrdiff_t>(body + length));
+  EXPECT_EQ(host_test::DecodedSize(jpeg), std::make_pair(40, 30));
+
+  // The same picture from its file, to a file, carries the same record.
+  const ProgramRun file = RunShell("\"$BRELVO\" photo.jpg -o file.png" + options +
+                                       " && zbarimg --raw -q -Sbinary file.png",
+                                   directory);
+  ASSERT_EQ(file.status, 0) << file.err;
+  EXPECT_TRUE(file.out == piped.out);
+}
+
+TEST_F(Conventions, JsonLinesAreJsonObjects) {
+  host_test::SavePicture(directory.file("a.png"), 20, 20, Gradient);
+  const ProgramRun run = RunShell("\"$BRELVO\" --json -q a.png missing.png --filter '" + library +
+                                      "' | jq -e -s 'length == 2 and .[0].written and .[0].sheet.path == \"a-sheet.png\" "
+                                      "and (.[1].written | not) and .[1].exit_status == 2'",
+                                  directory);
+  EXPECT_EQ(run.status, 2) << run.out << run.err;  // brelvo's status, as jq said true
+  EXPECT_EQ(run.out, "true\n") << run.err;
+  EXPECT_NE(run.err.find("missing.png"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -51,9 +51,12 @@ struct ProgramRun {
 };
 
 // Runs the brelvo program with the given arguments in directory, collecting
-// what it prints; environment holds NAME=VALUE settings for it alone.
+// what it prints; environment holds NAME=VALUE settings for it alone. With a
+// command, that runs in its place (found on PATH), with the program's path in
+// BRELVO, and the arguments are ignored.
 inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
-                            const std::vector<std::string>& environment = {}) {
+                            const std::vector<std::string>& environment = {},
+                            const std::vector<std::string>& command = {}) {
   const std::string outPath = directory.file("stdout.txt");
   const std::string errPath = directory.file("stderr.txt");
   ProgramRun run;
@@ -72,6 +75,18 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
       }
     }
     if (chdir(directory.path().c_str()) != 0) _exit(126);
+    if (!command.empty()) {
+      std::vector<std::string> words = command;
+      std::vector<char*> commandArgv;
+      for (std::string& word : words) commandArgv.push_back(word.data());
+      commandArgv.push_back(nullptr);
+      if (setenv("BRELVO", BRELVO_PROGRAM, 1) != 0) _exit(126);
+      if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
+        _exit(126);
+      }
+      execvp(commandArgv[0], commandArgv.data());
+      _exit(127);
+    }
     if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
       _exit(126);
     }
