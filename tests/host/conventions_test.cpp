@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -35,15 +34,23 @@ std::uint32_t Busy(int x, int y) {
 
 // The number after "name": in a line of --json output, or -1.
 long JsonNumber(const std::string& json, const std::string& name) {
-  std::smatch match;
-  if (!std::regex_search(json, match, std::regex("\"" + name + "\":(-?[0-9]+)"))) return -1;
-  return std::stol(match[1]);
+  const std::string key = "\"" + name + "\":";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return -1;
+  const char* start = json.c_str() + at + key.size();
+  char* end = nullptr;
+  const long value = std::strtol(start, &end, 10);
+  return end != start ? value : -1;
 }
 
+// The string after "name": in a line of --json output (without escapes).
 std::string JsonText(const std::string& json, const std::string& name) {
-  std::smatch match;
-  if (!std::regex_search(json, match, std::regex("\"" + name + "\":\"([^\"]*)\""))) return {};
-  return match[1];
+  const std::string key = "\"" + name + "\":\"";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + key.size();
+  const std::size_t end = json.find('"', start);
+  return end == std::string::npos ? std::string() : json.substr(start, end - start);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -80,18 +87,14 @@ TEST_F(Conventions, TheSummarySaysWhatTheSheetHolds) {
   const ProgramRun run = Run({"photo.png", "--scale", "3"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_match(run.err, match,
-                               std::regex("Brelvo: ([0-9]+) symbols?, version 10-L, JPEG ([0-9]+) bytes at quality 80, "
-                                          "sheet ([0-9]+) x ([0-9]+) pixels \\(scale 3\\) written to photo-sheet.png\n")))
-      << run.err;
   const host_test::Sheet sheet = host_test::ReadSheet(directory.file("photo-sheet.png"), host_test::kVersion10L, 3);
-  EXPECT_EQ(std::stoi(match[1]), sheet.symbols);
-  EXPECT_EQ(std::stoul(match[2]), sheet.jpeg.size());
   brelvo_test::LumImage image;
   ASSERT_EQ(host_test::LoadLum(directory.file("photo-sheet.png"), &image), 1);
-  EXPECT_EQ(std::stoi(match[3]), image.width);
-  EXPECT_EQ(std::stoi(match[4]), image.height);
+  ASSERT_GT(sheet.symbols, 1);
+  EXPECT_EQ(run.err, "Brelvo: " + std::to_string(sheet.symbols) + " symbols, version 10-L, JPEG " +
+                         std::to_string(sheet.jpeg.size()) + " bytes at quality 80, sheet " +
+                         std::to_string(image.width) + " x " + std::to_string(image.height) +
+                         " pixels (scale 3) written to photo-sheet.png\n");
 }
 
 TEST_F(Conventions, QuietKeepsOnlyTheErrors) {
