@@ -40,7 +40,7 @@ constexpr const char* kUsage =
     "                    e.g. --ui \"quality=60 sampling=0 version=12 level=M protect ok\"\n"
     "                    With ok, the options chosen are saved for the next run.\n"
     "                    With several pictures the script is played in the first\n"
-    "                    one's dialog; the others keep its options.\n"
+    "                    dialog that opens; the later ones keep its options.\n"
     "  --fit[=N]         before OK, drag the quality bar to the highest quality\n"
     "                    whose JPEG fits in at most N symbols (default 16), the\n"
     "                    other options as given; with version=auto, drag the\n"

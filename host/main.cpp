@@ -85,8 +85,9 @@ int ShowVersion(const HostOptions& options) {
 }
 
 // One run of the loaded filter on one picture; says what became of it.
+// dialogOpened tells whether the run got as far as the dialog.
 int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
-              const std::string& sheetPath) {
+              const std::string& sheetPath, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
@@ -113,6 +114,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       ReleaseClipboardContents();
       DestroyHostWindow(window);
       outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
+      dialogOpened = driver.opened;
     }
   }
   // -q keeps the errors and drops the news of a sheet written.
@@ -157,13 +159,16 @@ int main(int argc, char** argv) {
   if (ResolveFilterPath(options, filterPath, error) == 0 || LoadFilterLibrary(filterPath, library, error) == 0) {
     return Fail(error);
   }
-  // The script plays the user's part in the first picture's dialog; the
-  // others keep what it chose, and only its closing word is played again.
+  // The script plays the user's part in the first dialog that opens; the
+  // later ones keep what it chose, and only its closing word is played again.
   HostOptions later = options;
   if (later.dialogMode == DialogMode::script) later.uiScript = {options.uiScript.back()};
+  bool scriptPlayed = false;
   int status = kExitSheetWritten;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
-    status = std::max(status, RunFilter(i == 0 ? options : later, library, pictures[i], sheets[i]));
+    bool dialogOpened = false;
+    status = std::max(status, RunFilter(scriptPlayed ? later : options, library, pictures[i], sheets[i], dialogOpened));
+    scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);
   return status;

@@ -199,6 +199,16 @@ TEST_F(Conventions, AScriptIsPlayedInTheFirstDialogAndTheOthersKeepItsOptions) {
     const host_test::Sheet sheet = host_test::ReadSheet(directory.file(name), host_test::kVersion12M, 4);
     EXPECT_TRUE(host_test::InspectJpeg(sheet.jpeg).protectComment) << name;
   }
+
+  // A picture that cannot be read opens no dialog: the script waits for the
+  // next one. (protect toggles back from the run above.)
+  std::filesystem::remove(directory.file("b-sheet.png"));
+  const ProgramRun skipped = Run({"missing.png", "b.png", "--json", "--ui", "protect version=8 ok"});
+  EXPECT_EQ(skipped.status, 2) << skipped.err;
+  const std::vector<std::string> after = Lines(skipped.out);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_NE(after[1].find("\"protect\":false"), std::string::npos) << after[1];
+  EXPECT_EQ(JsonNumber(after[1], "version"), 8);
 }
 
 TEST_F(Conventions, VersionNamesTheProgramAndTheFilterFromItsVersionRecord) {
