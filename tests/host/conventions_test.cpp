@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host_test_support.h"
-#include "sheet_reader.h"
+#include "sheet_reading.h"
 
 namespace {
 

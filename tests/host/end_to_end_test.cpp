@@ -10,7 +10,7 @@
 
 #include "host/command_line.h"
 #include "host_test_support.h"
-#include "sheet_reader.h"
+#include "sheet_reading.h"
 #include "support/qr_readers.h"
 
 namespace {
@@ -18,14 +18,14 @@ namespace {
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::RunBrelvo;
-using host_test::SymbolKind;
-using host_test::kVersion10L;
-using host_test::kVersion12M;
-using host_test::kVersion8Q;
 using host_test::InspectJpeg;
 using host_test::JpegFacts;
 using host_test::ReadSheet;
 using host_test::Sheet;
+using host_test::SymbolKind;
+using host_test::kVersion10L;
+using host_test::kVersion12M;
+using host_test::kVersion8Q;
 
 std::uint32_t Gradient(int x, int y) {
   return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |

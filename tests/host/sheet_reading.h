@@ -1,7 +1,9 @@
-// Reading a sheet the brelvo program wrote: every symbol by zxing-cpp cell by
-// cell and the whole set by zbar, checked against the content record's frame
-// and the split over symbols of a given kind.
+// Reading a sheet file back the way a phone would: every symbol with zxing-cpp
+// and the whole set with zbar, the Structured Append sequence, its parity and
+// the content record checked on the way, and the JPEG it carries.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -18,9 +20,10 @@ struct SymbolKind {
   int version;
   int dataCodewords;
 };
-inline constexpr SymbolKind kVersion10L{10, 274};
-inline constexpr SymbolKind kVersion12M{12, 290};
-inline constexpr SymbolKind kVersion8Q{8, 110};
+constexpr SymbolKind kVersion10L{10, 274};
+constexpr SymbolKind kVersion12M{12, 290};
+constexpr SymbolKind kVersion8Q{8, 110};
+constexpr SymbolKind kVersion40M{40, 2334};
 
 struct JpegFacts {
   bool progressive = false;
