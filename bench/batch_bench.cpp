@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/win32_memory.h"
+#include "win32.h"
 #include "qr/symbol_batch.h"
 #include "qr/symbol_tables.h"
 #include "ratio_reporter.h"

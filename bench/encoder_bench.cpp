@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "ratio_reporter.h"
 
 namespace {

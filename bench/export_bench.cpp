@@ -13,10 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "filter/content_record.h"
 #include "filter/export_run.h"
-#include "filter/filter_state.h"
-#include "platform/win32.h"
+#include "state/filter_state.h"
+#include "win32.h"
 #include "ratio_reporter.h"
 #include "settings/filter_settings.h"
 

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "ratio_reporter.h"
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"
@@ -53,7 +53,7 @@ const std::vector<std::uint8_t>& HostPixels() {
 }
 
 // The host's side of fetchRow: copy one row of its picture.
-std::int32_t FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row, std::int32_t) {
+std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row, std::int32_t) {
   const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
   std::memcpy(row, HostPixels().data() + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(first) * 3,
               static_cast<std::size_t>(last - first + 1) * 3);

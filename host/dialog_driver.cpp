@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/automation.h"
-#include "ui/configure_dialog.h"  // the control ids of the dialog template
+#include "automation.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -14,9 +14,9 @@ struct Bar {
   int offset;  // what the edit shows is the bar's position plus this
 };
 
-constexpr Bar kQuality{"quality", kIdQualityBar, kIdQualityEdit, 0};
-constexpr Bar kSmoothing{"smoothing", kIdSmoothingBar, kIdSmoothingEdit, 0};
-constexpr Bar kVersion{"version", kIdVersionBar, kIdVersionEdit, 1};
+constexpr Bar kQuality{"quality", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0};
+constexpr Bar kSmoothing{"smoothing", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0};
+constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
 
 // Drags the bar's thumb to where its edit shows shown, as a user does: the
 // thumb follows the pointer, is let go there, and the scroll ends.
@@ -61,27 +61,27 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
       return DragBar(dialog, kVersion, action.value, failure);
     case UiActionKind::sampling:
       // The three sampling radios have consecutive ids, 4:4 first.
-      return Click(dialog, kIdSampling444 + action.value, "a sampling radio", failure);
+      return Click(dialog, IDC_SAMPLING_444 + action.value, "a sampling radio", failure);
     case UiActionKind::level:
-      if (AutomationPickListEntry(dialog, kIdLevelList, action.value) != 0) return 1;
+      if (AutomationPickListEntry(dialog, IDC_LEVEL_LIST, action.value) != 0) return 1;
       failure = "could not pick the level in the dialog";
       return 0;
     case UiActionKind::progressive:
-      return Click(dialog, kIdProgressive, "Progressive", failure);
+      return Click(dialog, IDC_PROGRESSIVE, "Progressive", failure);
     case UiActionKind::grayscale:
-      return Click(dialog, kIdGrayscale, "Grayscale", failure);
+      return Click(dialog, IDC_GRAYSCALE, "Grayscale", failure);
     case UiActionKind::protect:
-      return Click(dialog, kIdProtect, "Protect", failure);
+      return Click(dialog, IDC_PROTECT, "Protect", failure);
     case UiActionKind::ratio1x:
-      return Click(dialog, kIdRatio1x, "1x", failure);
+      return Click(dialog, IDC_RATIO_1X, "1x", failure);
     case UiActionKind::ratio2x:
-      return Click(dialog, kIdRatio2x, "2x", failure);
+      return Click(dialog, IDC_RATIO_2X, "2x", failure);
     case UiActionKind::preview:
-      return Click(dialog, kIdPreviewButton, "Preview", failure);
+      return Click(dialog, IDC_PREVIEW_BUTTON, "Preview", failure);
     case UiActionKind::ok:
-      return Click(dialog, kIdOk, "OK", failure);
+      return Click(dialog, IDOK, "OK", failure);
     case UiActionKind::cancel:
-      return Click(dialog, kIdCancel, "Cancel", failure);
+      return Click(dialog, IDCANCEL, "Cancel", failure);
   }
   return 0;
 }
@@ -91,7 +91,7 @@ void DriveDialog(HWND dialog, void* context) {
   if (driver.opened) return;  // one run, one dialog
   driver.opened = true;
   if (driver.mode == DialogMode::acceptAsOpened) {
-    Click(dialog, kIdOk, "OK", driver.failure);
+    Click(dialog, IDOK, "OK", driver.failure);
     return;
   }
   for (const UiAction& action : driver.actions) {

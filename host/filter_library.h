@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 
 using FilterGetTitleFunction = decltype(&FilterGetTitle);
 using FilterProcFunction = decltype(&FilterProc);

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/sheet_png.h"
-#include "platform/win32.h"
+#include "win32.h"
 
 namespace {
 
@@ -14,7 +14,7 @@ SheetDelivery* DeliveryOf(HWND window) {
   return reinterpret_cast<SheetDelivery*>(GetWindowLongPtrA(window, GWLP_USERDATA));
 }
 
-LRESULT HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK HostWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     const CREATESTRUCTA* create = reinterpret_cast<const CREATESTRUCTA*>(lParam);
     SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/win32_types.h"
+#include "win32.h"
 
 // What the main window does with the sheet, and what became of it.
 struct SheetDelivery {

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
 #include "host/filter_library.h"
@@ -13,7 +13,7 @@
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
 #include "host/sheet_png.h"
-#include "platform/automation_messages.h"
+#include "automation_messages.h"
 
 namespace {
 

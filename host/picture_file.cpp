@@ -123,8 +123,8 @@ int LoadPicture(const std::string& path, HostPicture& picture, std::string& erro
 
 void LendPicture(const HostPicture* picture) { lentPicture = picture; }
 
-std::int32_t FetchPictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                             std::int32_t /*reserved*/) {
+std::int32_t CALLBACK FetchPictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                                      std::int32_t /*reserved*/) {
   const HostPicture* picture = lentPicture;
   if (picture == nullptr || row == nullptr) return 0;
   if (y < 0 || y >= picture->height || first < 0 || last < first || last >= picture->width) return 0;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "interface/host_interface.h"
+
 struct HostPicture {
   std::int32_t width = 0;
   std::int32_t height = 0;
@@ -23,5 +25,5 @@ void LendPicture(const HostPicture* picture);
 // The host's fetchRow: writes the pixels first..last of row y (0 is the top row)
 // into row, 3 bytes each, blue, green, red. Returns 1, or 0 and writes nothing
 // for a row or column range outside the lent picture.
-std::int32_t FetchPictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                             std::int32_t reserved);
+std::int32_t CALLBACK FetchPictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                                      std::int32_t reserved);

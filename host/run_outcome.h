@@ -6,7 +6,7 @@
 
 #include "host/dialog_driver.h"
 #include "host/host_window.h"
-#include "platform/automation_messages.h"
+#include "automation_messages.h"
 
 constexpr int kExitSheetWritten = 0;
 constexpr int kExitNoSheet = 1;

@@ -5,8 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "filter/filter_state.h"
-#include "platform/win32.h"
+#include "state/filter_state.h"
+#include "win32.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -4,12 +4,14 @@
 #include <cstdio>
 
 #include "filter/content_record.h"
-#include "filter/filter_state.h"
+#include "filter/segment_plan.h"
+#include "state/filter_state.h"
 #include "filter/symbol_sheet.h"
-#include "platform/win32.h"
+#include "win32.h"
 #include "qr/symbol_batch.h"
 #include "qr/symbol_tables.h"
 #include "settings/filter_settings.h"
+#include "portable_calls.h"
 
 namespace {
 

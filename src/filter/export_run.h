@@ -2,7 +2,7 @@
 // clipboard and the host's command.
 #pragma once
 
-#include "platform/win32_types.h"
+#include "win32.h"
 
 // The message box texts of the run, as the user sees them.
 constexpr char kExportFailureText[] = "なんか失敗";

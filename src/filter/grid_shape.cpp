@@ -1,6 +1,9 @@
 // The grid the symbols are laid out in: as square as the count allows, never
 // more than 4 columns.
-#include "filter/content_record.h"
+#include "filter/grid_shape.h"
+
+#include "qr/symbol_batch.h"
+#include "qr/symbol_tables.h"
 
 GridShapeResult GridShape(std::uint32_t count, std::int32_t versionIndex) {
   // Checked first: the cell of a version index far out of range would overflow.

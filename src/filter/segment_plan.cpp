@@ -2,7 +2,7 @@
 // Structured Append segments.
 #include <cstring>
 
-#include "filter/content_record.h"
+#include "filter/segment_plan.h"
 #include "qr/symbol_tables.h"
 
 namespace {
@@ -24,6 +24,12 @@ std::int32_t symbolPayload(std::int32_t versionIndex, std::int32_t levelIndex) {
   return capacity - static_cast<std::int32_t>(HeaderSize(versionIndex));
 }
 
+std::uint32_t SymbolsNeeded(std::uint64_t recordLength, std::int32_t payload) {
+  const auto perSymbol = static_cast<std::uint64_t>(payload);
+  const std::uint64_t count = (recordLength + perSymbol - 1) / perSymbol;
+  return count > UINT32_MAX ? UINT32_MAX : static_cast<std::uint32_t>(count);
+}
+
 std::uint8_t RecordParity(const ContentRecord* record) {
   std::uint8_t parity = 0;
   for (std::uint32_t i = 0; i < record->length; ++i) parity ^= record->bytes[i];
@@ -40,7 +46,7 @@ std::uint32_t PlanSegments(const ContentRecord* record, std::int32_t versionInde
   const std::uint64_t length = record->length;
   const auto perSymbol = static_cast<std::uint64_t>(payload);
   if (length == 0 || perSymbol * kMaxSymbols < length) return 0;
-  const auto count = static_cast<std::uint32_t>((length + perSymbol - 1) / perSymbol);
+  const std::uint32_t count = SymbolsNeeded(length, payload);
 
   const std::uint8_t parity = RecordParity(record);
   const std::uint32_t header = HeaderSize(versionIndex);

@@ -4,8 +4,8 @@
 
 #include <cstring>
 
-#include "filter/host_interface.h"
-#include "platform/win32.h"
+#include "interface/host_interface.h"
+#include "win32.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "filter/content_record.h"
-#include "platform/win32_types.h"
+#include "filter/grid_shape.h"
+#include "win32.h"
 #include "qr/symbol_batch.h"
 
 // A white 32-bit bottom-up section of columns x rows cells, selected into its

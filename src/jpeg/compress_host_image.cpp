@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
-#include "platform/win32_files.h"
-#include "platform/win32_memory.h"
+#include "win32.h"
 #include "settings/filter_settings.h"
+#include "portable_calls.h"
 
 namespace {
 

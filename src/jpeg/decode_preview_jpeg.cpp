@@ -4,10 +4,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
-#include "platform/win32_files.h"
+#include "win32.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 // The platform's TRUE and FALSE first: the library's header only defines its
 // own when none exist.
-#include "platform/win32_types.h"
+#include "win32.h"
 
 #include <jpeglib.h>
 

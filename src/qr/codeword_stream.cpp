@@ -2,8 +2,9 @@
 // codeword stream of one symbol, handed to placement one codeword at a time.
 #include <cstring>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "qr/function_patterns.h"
+#include "qr/module_placement.h"
 #include "qr/mask_selection.h"
 
 void ComputeEcc(std::int32_t eccIndex, std::uint32_t length, const std::uint8_t* data, std::uint8_t* out) {

@@ -1,4 +1,4 @@
-// Function patterns of a symbol and the placement of its codewords.
+// The function patterns of a symbol.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +8,3 @@
 // Fills the matrix with free modules and draws finder, separator, timing,
 // alignment and version patterns and the reserved format areas.
 void DrawFunctionPatterns(SymbolBuilder* builder);
-
-// Writes one codeword, most significant bit first, along the placement path.
-void PlaceCodeword(SymbolBuilder* builder, std::uint8_t codeword);

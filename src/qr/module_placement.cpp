@@ -1,5 +1,5 @@
 // The two-column zig-zag placement path, one codeword per call.
-#include "qr/function_patterns.h"
+#include "qr/module_placement.h"
 
 void PlaceCodeword(SymbolBuilder* builder, std::uint8_t codeword) {
   // The cursor lives in locals here: every module write could alias the

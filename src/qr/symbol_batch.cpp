@@ -1,9 +1,8 @@
 #include "qr/symbol_batch.h"
 
-#include "platform/win32_memory.h"
-#include "platform/win32_threads.h"
+#include "win32.h"
 
-unsigned SymbolWorker(void* argument) {
+unsigned WINAPI SymbolWorker(void* argument) {
   const auto* job = static_cast<const SymbolJob*>(argument);
   *job->result = EncodeSymbolBitmap(*job->length, *job->level, job->segment, *job->version);
   _endthreadex(0);

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "platform/win32_memory.h"
-#include "qr/encode_symbol.h"
-#include "qr/symbol_batch.h"
+#include "win32.h"
+#include "qr/codeword_stream.h"
+#include "qr/symbol_bitmap.h"
 
 namespace {
 

@@ -1,15 +1,16 @@
 // The table of the filter's resources, registered for the module that holds it.
 #include <array>
 
-#include "platform/win32_module.h"
+#include "win32.h"
 #include "res/resources.h"
+#include "portable_calls.h"
 
 namespace {
 
 const std::array<ResourceEntry, 3> table{{
-    {RT_DIALOG, kConfigureDialogId, &configureDialogTemplate},
-    {RT_GROUP_CURSOR, kGrabCursorId, &grabCursor},
-    {RT_VERSION, kVersionRecordId, &versionRecord},
+    {RT_DIALOG, IDD_CONFIGURE, &configureDialogTemplate},
+    {RT_GROUP_CURSOR, IDR_GRAB_CURSOR, &grabCursor},
+    {RT_VERSION, IDR_VERSION, &versionRecord},
 }};
 
 HINSTANCE ThisModule() { return ModuleOfAddress(&table); }

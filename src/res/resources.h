@@ -2,11 +2,9 @@
 // and the version record, as constant data.
 #pragma once
 
-#include "platform/win32_resources.h"
+#include "res/resource_ids.h"
+#include "resource_tables.h"
 
-constexpr WORD kConfigureDialogId = 104;
-constexpr WORD kGrabCursorId = 106;
-constexpr WORD kVersionRecordId = 1;
 constexpr WORD kConfigureDialogItemCount = 35;
 
 extern const DialogTemplate configureDialogTemplate;

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "filter/filter_state.h"
-#include "platform/win32_module.h"
-#include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "win32.h"
+#include "settings/filter_paths.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/win32_types.h"
+#include "win32.h"
 
 struct FilterSettings {
   std::int32_t quality;       // JPEG quality, 0 to 100
@@ -30,16 +30,3 @@ static_assert(offsetof(FilterSettings, protect) == 28);
 static_assert(offsetof(FilterSettings, reserved) == 32);
 
 extern FilterSettings filterSettings;
-
-// Fills filterSettings from the settings file, or with the defaults when there is
-// none. Always succeeds.
-int LoadSettings();
-
-// Writes filterSettings to the settings file. Returns 1 when the whole record
-// was written, 0 when the file cannot be created or written; callers carry on
-// either way.
-int SaveSettings();
-
-// Sets settingsPath and tempJpegPath of filterState from the directory of the
-// library that holds this code.
-void DeriveFilterPaths(HINSTANCE moduleHandle);

@@ -1,8 +1,9 @@
 #include <cstdio>
 
-#include "filter/filter_state.h"
-#include "platform/win32_files.h"
-#include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "win32.h"
+#include "settings/settings_file.h"
+#include "portable_calls.h"
 
 FilterSettings filterSettings;
 

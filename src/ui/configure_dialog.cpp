@@ -2,7 +2,7 @@
 // bring about.
 #include "ui/configure_dialog.h"
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"
 #include "settings/filter_settings.h"
@@ -32,7 +32,7 @@ UINT VersionShown(std::int32_t versionIndex) { return static_cast<UINT>(versionI
 // The sampling radio to check, added in 32 unsigned bits for the same reason: a
 // damaged value names an id outside the three, so none is checked.
 int SamplingRadio(std::int32_t sampling) {
-  return static_cast<int>(static_cast<UINT>(kIdSampling444) + static_cast<UINT>(sampling));
+  return static_cast<int>(static_cast<UINT>(IDC_SAMPLING_444) + static_cast<UINT>(sampling));
 }
 
 void RecompressAndDecode() {
@@ -46,31 +46,31 @@ BOOL InitialiseDialog(HWND dialog) {
   previewView.hpos = 0;
   previewView.vpos = 0;
 
-  SetDlgItemInt(dialog, kIdQualityEdit, static_cast<UINT>(filterSettings.quality), TRUE);
-  SetDlgItemInt(dialog, kIdSmoothingEdit, static_cast<UINT>(filterSettings.smoothing), TRUE);
-  SetDlgItemInt(dialog, kIdVersionEdit, VersionShown(filterSettings.versionIndex), TRUE);
+  SetDlgItemInt(dialog, IDC_QUALITY_EDIT, static_cast<UINT>(filterSettings.quality), TRUE);
+  SetDlgItemInt(dialog, IDC_SMOOTHING_EDIT, static_cast<UINT>(filterSettings.smoothing), TRUE);
+  SetDlgItemInt(dialog, IDC_VERSION_EDIT, VersionShown(filterSettings.versionIndex), TRUE);
 
-  qualityBar = GetDlgItem(dialog, kIdQualityBar);
-  horizontalPanBar = GetDlgItem(dialog, kIdHorizontalPan);
-  verticalPanBar = GetDlgItem(dialog, kIdVerticalPan);
-  smoothingBar = GetDlgItem(dialog, kIdSmoothingBar);
-  versionBar = GetDlgItem(dialog, kIdVersionBar);
+  qualityBar = GetDlgItem(dialog, IDC_QUALITY_BAR);
+  horizontalPanBar = GetDlgItem(dialog, IDC_HORIZONTAL_PAN);
+  verticalPanBar = GetDlgItem(dialog, IDC_VERTICAL_PAN);
+  smoothingBar = GetDlgItem(dialog, IDC_SMOOTHING_BAR);
+  versionBar = GetDlgItem(dialog, IDC_VERSION_BAR);
 
   for (const char* text : kLevelTexts)
-    SendDlgItemMessageA(dialog, kIdLevelList, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
-  SendDlgItemMessageA(dialog, kIdLevelList, CB_SETCURSEL, static_cast<WPARAM>(filterSettings.levelIndex), 0);
+    SendDlgItemMessageA(dialog, IDC_LEVEL_LIST, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
+  SendDlgItemMessageA(dialog, IDC_LEVEL_LIST, CB_SETCURSEL, static_cast<WPARAM>(filterSettings.levelIndex), 0);
 
   SetBar(qualityBar, SIF_RANGE | SIF_POS, 100, filterSettings.quality);
   SetBar(smoothingBar, SIF_RANGE | SIF_POS, 100, filterSettings.smoothing);
   SetBar(versionBar, SIF_RANGE | SIF_POS, 39, filterSettings.versionIndex);
 
-  CheckRadioButton(dialog, kIdSampling444, kIdSampling420, SamplingRadio(filterSettings.sampling));
+  CheckRadioButton(dialog, IDC_SAMPLING_444, IDC_SAMPLING_420, SamplingRadio(filterSettings.sampling));
   // The preview always opens at ratio 1, whatever was chosen before.
-  CheckRadioButton(dialog, kIdRatio1x, kIdRatio2x, kIdRatio1x);
+  CheckRadioButton(dialog, IDC_RATIO_1X, IDC_RATIO_2X, IDC_RATIO_1X);
 
-  CheckDlgButton(dialog, kIdProtect, filterSettings.protect == 1 ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, kIdGrayscale, filterSettings.grayscale == 1 ? BST_CHECKED : BST_UNCHECKED);
-  CheckDlgButton(dialog, kIdProgressive, filterSettings.progressive == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_PROTECT, filterSettings.protect == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_GRAYSCALE, filterSettings.grayscale == 1 ? BST_CHECKED : BST_UNCHECKED);
+  CheckDlgButton(dialog, IDC_PROGRESSIVE, filterSettings.progressive == 1 ? BST_CHECKED : BST_UNCHECKED);
 
   previewReady = false;
   previewView.lastDrawnRatio = 2;
@@ -79,37 +79,37 @@ BOOL InitialiseDialog(HWND dialog) {
   previewView.dragging = false;
   // Comes back as WM_COMMAND from the Preview button: the first preview is
   // computed before the dialog is shown.
-  SendDlgItemMessageA(dialog, kIdPreviewButton, BM_CLICK, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_PREVIEW_BUTTON, BM_CLICK, 0, 0);
   return TRUE;
 }
 
 BOOL HandleCommand(HWND dialog, WPARAM wParam) {
   if (HIWORD(wParam) == CBN_SELCHANGE) {
     // Only the level list sends code 1 here.
-    const LRESULT selection = SendDlgItemMessageA(dialog, kIdLevelList, CB_GETCURSEL, 0, 0);
+    const LRESULT selection = SendDlgItemMessageA(dialog, IDC_LEVEL_LIST, CB_GETCURSEL, 0, 0);
     if (selection != CB_ERR) filterSettings.levelIndex = static_cast<std::int32_t>(selection);
     RedrawPreview(dialog);
     return TRUE;
   }
   switch (LOWORD(wParam)) {
-    case kIdOk:
+    case IDOK:
       ReadOptionControls(dialog);
       EndDialog(dialog, 1);
       return TRUE;
-    case kIdCancel:
+    case IDCANCEL:
       DeleteFileA(filterState.tempJpegPath);
       EndDialog(dialog, 0);
       return TRUE;
-    case kIdSampling444:
-    case kIdSampling422:
-    case kIdSampling420:
-    case kIdProtect:
-    case kIdPreviewButton:
-    case kIdGrayscale:
-    case kIdProgressive:
+    case IDC_SAMPLING_444:
+    case IDC_SAMPLING_422:
+    case IDC_SAMPLING_420:
+    case IDC_PROTECT:
+    case IDC_PREVIEW_BUTTON:
+    case IDC_GRAYSCALE:
+    case IDC_PROGRESSIVE:
       return RecomputePreview(dialog);
-    case kIdRatio1x:
-    case kIdRatio2x:
+    case IDC_RATIO_1X:
+    case IDC_RATIO_2X:
       RedrawPreview(dialog);
       return TRUE;
     default:
@@ -121,14 +121,14 @@ BOOL HandleCommand(HWND dialog, WPARAM wParam) {
 BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
   std::int32_t* value = &filterSettings.quality;
   std::int32_t maximum = 100;
-  int edit = kIdQualityEdit;
+  int edit = IDC_QUALITY_EDIT;
   if (bar == smoothingBar) {
     value = &filterSettings.smoothing;
-    edit = kIdSmoothingEdit;
+    edit = IDC_SMOOTHING_EDIT;
   } else if (bar == versionBar) {
     value = &filterSettings.versionIndex;
     maximum = 39;
-    edit = kIdVersionEdit;
+    edit = IDC_VERSION_EDIT;
   }
   const std::int32_t thumb = HIWORD(wParam);
   switch (LOWORD(wParam)) {
@@ -170,28 +170,28 @@ void SetBar(HWND bar, UINT mask, int maximum, int position) {
 }
 
 void ReadOptionControls(HWND dialog) {
-  if (IsDlgButtonChecked(dialog, kIdSampling444) == BST_CHECKED) filterSettings.sampling = 0;
-  if (IsDlgButtonChecked(dialog, kIdSampling422) == BST_CHECKED) filterSettings.sampling = 1;
-  if (IsDlgButtonChecked(dialog, kIdSampling420) == BST_CHECKED) filterSettings.sampling = 2;
-  filterSettings.progressive = IsDlgButtonChecked(dialog, kIdProgressive) == BST_CHECKED ? 1 : 0;
-  filterSettings.grayscale = IsDlgButtonChecked(dialog, kIdGrayscale) == BST_CHECKED ? 1 : 0;
-  filterSettings.protect = IsDlgButtonChecked(dialog, kIdProtect) == BST_CHECKED ? 1 : 0;
+  if (IsDlgButtonChecked(dialog, IDC_SAMPLING_444) == BST_CHECKED) filterSettings.sampling = 0;
+  if (IsDlgButtonChecked(dialog, IDC_SAMPLING_422) == BST_CHECKED) filterSettings.sampling = 1;
+  if (IsDlgButtonChecked(dialog, IDC_SAMPLING_420) == BST_CHECKED) filterSettings.sampling = 2;
+  filterSettings.progressive = IsDlgButtonChecked(dialog, IDC_PROGRESSIVE) == BST_CHECKED ? 1 : 0;
+  filterSettings.grayscale = IsDlgButtonChecked(dialog, IDC_GRAYSCALE) == BST_CHECKED ? 1 : 0;
+  filterSettings.protect = IsDlgButtonChecked(dialog, IDC_PROTECT) == BST_CHECKED ? 1 : 0;
 }
 
 BOOL RecomputePreview(HWND dialog) {
   ReadOptionControls(dialog);
-  EnableWindow(GetDlgItem(dialog, kIdPreviewButton), FALSE);
+  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), FALSE);
   RecompressAndDecode();
-  SetFocus(GetDlgItem(dialog, kIdOk));
-  EnableWindow(GetDlgItem(dialog, kIdPreviewButton), TRUE);
+  SetFocus(GetDlgItem(dialog, IDOK));
+  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), TRUE);
   previewReady = true;
   RedrawPreview(dialog);
   return TRUE;
 }
 
-void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, kIdPreviewPane, WM_ENABLE, TRUE, 0); }
+void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, IDC_PREVIEW_PANE, WM_ENABLE, TRUE, 0); }
 
-INT_PTR ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       return InitialiseDialog(dialog);

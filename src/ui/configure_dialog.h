@@ -2,40 +2,16 @@
 // pane.
 #pragma once
 
-#include "platform/win32.h"
+#include "res/resource_ids.h"
+#include "win32.h"
 
-// Control ids of dialog template 104.
-constexpr int kIdOk = 1;
-constexpr int kIdCancel = 2;
-constexpr int kIdSampling444 = 1000;
-constexpr int kIdSampling422 = 1001;
-constexpr int kIdSampling420 = 1002;
-constexpr int kIdQualityBar = 1003;
-constexpr int kIdQualityEdit = 1004;
-constexpr int kIdVersionEdit = 1005;
-constexpr int kIdProtect = 1006;
-constexpr int kIdPreviewPane = 1008;
-constexpr int kIdPreviewButton = 1009;
-constexpr int kIdRatio1x = 1010;
-constexpr int kIdRatio2x = 1011;
-constexpr int kIdFileSize = 1012;
-constexpr int kIdHorizontalPan = 1013;
-constexpr int kIdVerticalPan = 1014;
-constexpr int kIdSmoothingBar = 1015;
-constexpr int kIdSmoothingEdit = 1016;
-constexpr int kIdGrayscale = 1017;
-constexpr int kIdProgressive = 1018;
-constexpr int kIdVersionBar = 1022;
-constexpr int kIdBlockCount = 1024;
-constexpr int kIdLevelList = 1027;
-constexpr int kIdCapacity = 1028;
 
 // False from the start of the dialog's initialisation until its first preview
 // recomputation; the pane, its fields and the left-button panning wait for it.
 extern bool previewReady;
 
 // The dialog procedure: TRUE for a handled message.
-INT_PTR ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Copies the option buttons into the settings: sampling, progressive,
 // grayscale, protect.

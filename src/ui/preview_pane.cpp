@@ -4,7 +4,9 @@
 #include <cstdio>
 
 #include "filter/content_record.h"
-#include "filter/filter_state.h"
+#include "filter/segment_plan.h"
+#include "qr/symbol_batch.h"
+#include "state/filter_state.h"
 #include "res/resources.h"
 #include "settings/filter_settings.h"
 #include "ui/configure_dialog.h"
@@ -13,12 +15,11 @@ PreviewView previewView{};
 
 namespace {
 
-constexpr std::int32_t kMaxBlocks = 16;
 constexpr std::int32_t kWheelStep = 10;
 
 static_assert(sizeof(ImageBufferInfo) == sizeof(BITMAPINFO), "imageInfo is a bitmap header and one colour");
 
-std::int32_t CheckedRatio(HWND dialog) { return IsDlgButtonChecked(dialog, kIdRatio2x) == BST_CHECKED ? 2 : 1; }
+std::int32_t CheckedRatio(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_RATIO_2X) == BST_CHECKED ? 2 : 1; }
 
 std::int32_t Clamp(std::int32_t value, std::int32_t maximum) {
   if (value > maximum) value = maximum;
@@ -31,48 +32,47 @@ void SetPanBar(HWND dialog, int id, UINT mask, std::int32_t maximum, std::int32_
 }
 
 void SetPanPositions(HWND dialog) {
-  SetPanBar(dialog, kIdHorizontalPan, SIF_POS, previewView.hmax, previewView.hpos);
-  SetPanBar(dialog, kIdVerticalPan, SIF_POS, previewView.vmax, previewView.vpos);
+  SetPanBar(dialog, IDC_HORIZONTAL_PAN, SIF_POS, previewView.hmax, previewView.hpos);
+  SetPanBar(dialog, IDC_VERTICAL_PAN, SIF_POS, previewView.vmax, previewView.vpos);
 }
 
 // The cursor position and whether it lies on the pane.
 bool CursorOnPane(HWND dialog, POINT* cursor) {
   GetCursorPos(cursor);
   RECT pane{};
-  GetWindowRect(GetDlgItem(dialog, kIdPreviewPane), &pane);
+  GetWindowRect(GetDlgItem(dialog, IDC_PREVIEW_PANE), &pane);
   return PtInRect(&pane, *cursor) != FALSE;
 }
 
-void SetGrabCursor() { SetCursor(LoadCursorA(filterState.moduleHandle, MAKEINTRESOURCE(kGrabCursorId))); }
+void SetGrabCursor() { SetCursor(LoadCursorA(filterState.moduleHandle, MAKEINTRESOURCE(IDR_GRAB_CURSOR))); }
 
 }  // namespace
 
 void UpdateSizeFeedback(HWND dialog) {
   const std::int32_t length = filterState.jpegLength;
-  SetDlgItemInt(dialog, kIdFileSize, static_cast<UINT>(length), FALSE);
+  SetDlgItemInt(dialog, IDC_FILE_SIZE, static_cast<UINT>(length), FALSE);
 
   const std::int32_t payload = symbolPayload(filterSettings.versionIndex, filterSettings.levelIndex);
   const std::int32_t framing = static_cast<std::int32_t>(framingLength(static_cast<std::uint32_t>(length)));
   char text[80];
-  std::snprintf(text, sizeof text, "MAX:%d (Single Module:%d)", kMaxBlocks * payload - framing, payload - framing);
-  SetDlgItemTextA(dialog, kIdCapacity, text);
+  std::snprintf(text, sizeof text, "MAX:%d (Single Module:%d)", kMaxSymbols * payload - framing, payload - framing);
+  SetDlgItemTextA(dialog, IDC_CAPACITY, text);
 
   // Settings from a damaged file can name a symbol that carries nothing: no
   // count of such symbols holds the record, so the field says "OVER" and no
   // symbol count is claimed.
   if (payload <= 0) {
     filterState.symbolCount = 0;
-    SetDlgItemTextA(dialog, kIdBlockCount, "OVER");
+    SetDlgItemTextA(dialog, IDC_BLOCK_COUNT, "OVER");
     return;
   }
-  const std::uint32_t divisor = static_cast<std::uint32_t>(payload);
   const std::uint32_t blocks =
-      (static_cast<std::uint32_t>(framing) + static_cast<std::uint32_t>(length) + divisor - 1) / divisor;
+      SymbolsNeeded(static_cast<std::uint64_t>(framing) + static_cast<std::uint32_t>(length), payload);
   filterState.symbolCount = blocks;
-  if (blocks > static_cast<std::uint32_t>(kMaxBlocks))
-    SetDlgItemTextA(dialog, kIdBlockCount, "OVER");
+  if (blocks > static_cast<std::uint32_t>(kMaxSymbols))
+    SetDlgItemTextA(dialog, IDC_BLOCK_COUNT, "OVER");
   else
-    SetDlgItemInt(dialog, kIdBlockCount, blocks, FALSE);
+    SetDlgItemInt(dialog, IDC_BLOCK_COUNT, blocks, FALSE);
 }
 
 BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
@@ -104,8 +104,8 @@ BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
   view.destWidth = view.xOffset != 0 ? magnifiedWidth : view.paneWidth;
   view.destHeight = view.yOffset != 0 ? magnifiedHeight : view.paneHeight;
 
-  SetPanBar(dialog, kIdHorizontalPan, SIF_RANGE | SIF_POS, view.hmax, view.hpos);
-  SetPanBar(dialog, kIdVerticalPan, SIF_RANGE | SIF_POS, view.vmax, view.vpos);
+  SetPanBar(dialog, IDC_HORIZONTAL_PAN, SIF_RANGE | SIF_POS, view.hmax, view.hpos);
+  SetPanBar(dialog, IDC_VERTICAL_PAN, SIF_RANGE | SIF_POS, view.vmax, view.vpos);
 
   // The source is bottom-up: a source y of vmax - vpos puts image row vpos,
   // counted from the top, at the pane's top edge.
@@ -117,7 +117,7 @@ BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
 }
 
 BOOL ScrollPreview(HWND dialog, HWND bar, WPARAM wParam) {
-  const bool horizontal = bar == GetDlgItem(dialog, kIdHorizontalPan);
+  const bool horizontal = bar == GetDlgItem(dialog, IDC_HORIZONTAL_PAN);
   std::int32_t& position = horizontal ? previewView.hpos : previewView.vpos;
   const std::int32_t maximum = horizontal ? previewView.hmax : previewView.vmax;
   switch (LOWORD(wParam)) {
@@ -136,7 +136,7 @@ BOOL ScrollPreview(HWND dialog, HWND bar, WPARAM wParam) {
     default:
       break;
   }
-  SetPanBar(dialog, horizontal ? kIdHorizontalPan : kIdVerticalPan, SIF_POS, maximum, position);
+  SetPanBar(dialog, horizontal ? IDC_HORIZONTAL_PAN : IDC_VERTICAL_PAN, SIF_POS, maximum, position);
   RedrawPreview(dialog);
   return TRUE;
 }
@@ -194,13 +194,13 @@ BOOL PreviewWheel(HWND dialog, WPARAM wParam) {
 }
 
 BOOL PreviewMiddleButtonDown(HWND dialog) {
-  const bool twoTimes = IsDlgButtonChecked(dialog, kIdRatio2x) == BST_CHECKED;
-  CheckRadioButton(dialog, kIdRatio1x, kIdRatio2x, twoTimes ? kIdRatio1x : kIdRatio2x);
+  const bool twoTimes = IsDlgButtonChecked(dialog, IDC_RATIO_2X) == BST_CHECKED;
+  CheckRadioButton(dialog, IDC_RATIO_1X, IDC_RATIO_2X, twoTimes ? IDC_RATIO_1X : IDC_RATIO_2X);
   RedrawPreview(dialog);
   return TRUE;
 }
 
 BOOL PreviewRightButtonDown(HWND dialog) {
-  SendDlgItemMessageA(dialog, kIdPreviewButton, BM_CLICK, 0, 0);
+  SendDlgItemMessageA(dialog, IDC_PREVIEW_BUTTON, BM_CLICK, 0, 0);
   return TRUE;
 }

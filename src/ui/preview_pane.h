@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/win32.h"
+#include "win32.h"
 
 struct PreviewView {
   std::int32_t ratio;           // 2 with "2x" checked, else 1

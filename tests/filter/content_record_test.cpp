@@ -10,7 +10,10 @@
 
 #include "export_fixture.h"
 #include "filter/content_record.h"
-#include "platform/test_switches.h"
+#include "filter/grid_shape.h"
+#include "filter/segment_plan.h"
+#include "test_switches.h"
+#include "portable_calls.h"
 
 namespace {
 

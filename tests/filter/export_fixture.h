@@ -14,11 +14,11 @@
 #include <system_error>
 #include <vector>
 
-#include "filter/content_record.h"
-#include "filter/filter_state.h"
-#include "platform/automation_messages.h"
-#include "platform/test_probes.h"
-#include "platform/win32.h"
+#include "filter/grid_shape.h"
+#include "state/filter_state.h"
+#include "automation_messages.h"
+#include "test_probes.h"
+#include "win32.h"
 #include "settings/test_directory.h"
 #include "support/qr_readers.h"
 

@@ -10,8 +10,9 @@
 
 #include "export_fixture.h"
 #include "filter/export_run.h"
-#include "platform/test_probes.h"
-#include "platform/test_switches.h"
+#include "filter/segment_plan.h"
+#include "test_probes.h"
+#include "test_switches.h"
 #include "settings/filter_settings.h"
 
 namespace {

@@ -9,9 +9,11 @@
 
 #include "export_fixture.h"
 #include "filter/content_record.h"
+#include "filter/grid_shape.h"
+#include "filter/segment_plan.h"
 #include "filter/symbol_sheet.h"
-#include "platform/test_probes.h"
-#include "platform/test_switches.h"
+#include "test_probes.h"
+#include "test_switches.h"
 
 namespace {
 

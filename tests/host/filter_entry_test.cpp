@@ -10,12 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host/filter_library.h"
 #include "host_test_support.h"
-#include "platform/automation.h"
-#include "platform/test_switches.h"
-#include "platform/win32.h"
+#include "automation.h"
+#include "test_switches.h"
+#include "win32.h"
 
 namespace {
 
@@ -59,8 +59,8 @@ void PressButton(HWND dialog, void* context) {
 }
 
 // A 4 by 3 picture of one colour.
-std::int32_t FetchFlatRow(std::int32_t /*y*/, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                          std::int32_t /*reserved*/) {
+std::int32_t CALLBACK FetchFlatRow(std::int32_t /*y*/, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                                   std::int32_t /*reserved*/) {
   for (std::int32_t x = first; x <= last; ++x) {
     row[x * 3] = 40;
     row[x * 3 + 1] = 120;

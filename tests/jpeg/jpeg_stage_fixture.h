@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/test_host.h"
-#include "platform/test_switches.h"
+#include "test_switches.h"
 #include "settings/filter_settings.h"
 #include "settings/test_directory.h"
 

@@ -5,8 +5,8 @@ TestHost testHost;
 namespace {
 
 // Writes pixels first to last of row y, exactly 3 bytes each.
-std::int32_t FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                      std::int32_t reserved) {
+std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                               std::int32_t reserved) {
   testHost.calls.push_back(FetchRowCall{y, first, last, row, reserved});
   for (std::int32_t x = first; x <= last; ++x) {
     const HostPixel pixel = testHost.pixel(x, y);

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 
 // Blue, green, red: the host's pixel order.
 using HostPixel = std::array<std::uint8_t, 3>;

@@ -2,9 +2,9 @@
 // keyboard state that automation sets.
 #include <gtest/gtest.h>
 
-#include "platform/automation_messages.h"
-#include "platform/test_probes.h"
-#include "platform/win32.h"
+#include "automation_messages.h"
+#include "test_probes.h"
+#include "win32.h"
 
 namespace {
 

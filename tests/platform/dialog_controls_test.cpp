@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.h"
-#include "platform/input_delivery.h"
-#include "platform/test_probes.h"
-#include "platform/test_switches.h"
-#include "platform/win32.h"
-#include "platform/win32_resources.h"
-#include "platform/window_backend.h"
+#include "automation.h"
+#include "input_delivery.h"
+#include "test_probes.h"
+#include "test_switches.h"
+#include "win32.h"
+#include "resource_tables.h"
+#include "window_backend.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/test_probes.h"
-#include "platform/test_switches.h"
-#include "platform/win32.h"
+#include "test_probes.h"
+#include "test_switches.h"
+#include "win32.h"
 
 namespace {
 

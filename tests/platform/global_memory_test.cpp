@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/test_switches.h"
-#include "platform/win32_memory.h"
+#include "test_switches.h"
+#include "win32.h"
 
 namespace {
 

@@ -7,9 +7,8 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/test_switches.h"
-#include "platform/win32_memory.h"
-#include "platform/win32_threads.h"
+#include "test_switches.h"
+#include "win32.h"
 
 namespace {
 

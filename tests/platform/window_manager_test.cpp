@@ -4,10 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/automation.h"
-#include "platform/win32.h"
-#include "platform/win32_module.h"
-#include "platform/win32_resources.h"
+#include "automation.h"
+#include "win32.h"
+#include "resource_tables.h"
 
 namespace {
 

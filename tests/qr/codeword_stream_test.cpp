@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "symbol_probe.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "symbol_probe.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "qr/structured_segments.h"
 #include "support/qr_readers.h"
 #include "symbol_probe.h"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "qr/function_patterns.h"
+#include "qr/module_placement.h"
 #include "qr/symbol_tables.h"
 #include "symbol_probe.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "qr/function_patterns.h"
+#include "qr/module_placement.h"
 #include "qr/mask_penalty.h"
 #include "qr/mask_selection.h"
 #include "symbol_probe.h"

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/test_switches.h"
-#include "platform/win32_memory.h"
+#include "test_switches.h"
+#include "win32.h"
 #include "qr/symbol_batch.h"
 #include "qr/structured_segments.h"
 #include "support/qr_readers.h"

@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/test_switches.h"
-#include "platform/win32_memory.h"
-#include "qr/encode_symbol.h"
+#include "test_switches.h"
+#include "win32.h"
+#include "qr/codeword_stream.h"
 #include "qr/symbol_batch.h"
 #include "qr/structured_segments.h"
 #include "support/qr_readers.h"

@@ -6,10 +6,11 @@
 #include <string>
 #include <system_error>
 
-#include "filter/filter_state.h"
-#include "platform/win32_module.h"
-#include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "win32.h"
+#include "settings/filter_paths.h"
 #include "test_directory.h"
+#include "portable_calls.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "filter/filter_state.h"
-#include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "settings/settings_file.h"
 #include "test_directory.h"
 
 namespace {

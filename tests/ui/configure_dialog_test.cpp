@@ -12,28 +12,28 @@ TEST_F(ConfigureDialog, OpensWithTheDefaultsWhenThereIsNoSettingsFile) {
   OpenPicture(40, 30);
   ASSERT_FALSE(std::filesystem::exists(filterState.settingsPath));
   RunDialog([&](HWND dialog) {
-    EXPECT_EQ(AutomationText(dialog, kIdQualityEdit), "80");
-    EXPECT_EQ(AutomationText(dialog, kIdSmoothingEdit), "0");
-    EXPECT_EQ(AutomationText(dialog, kIdVersionEdit), "10");
-    const int radios[][2] = {{kIdSampling444, BST_UNCHECKED}, {kIdSampling422, BST_UNCHECKED},
-                             {kIdSampling420, BST_CHECKED},   {kIdProtect, BST_UNCHECKED},
-                             {kIdGrayscale, BST_UNCHECKED},   {kIdProgressive, BST_UNCHECKED},
-                             {kIdRatio1x, BST_CHECKED},       {kIdRatio2x, BST_UNCHECKED}};
+    EXPECT_EQ(AutomationText(dialog, IDC_QUALITY_EDIT), "80");
+    EXPECT_EQ(AutomationText(dialog, IDC_SMOOTHING_EDIT), "0");
+    EXPECT_EQ(AutomationText(dialog, IDC_VERSION_EDIT), "10");
+    const int radios[][2] = {{IDC_SAMPLING_444, BST_UNCHECKED}, {IDC_SAMPLING_422, BST_UNCHECKED},
+                             {IDC_SAMPLING_420, BST_CHECKED},   {IDC_PROTECT, BST_UNCHECKED},
+                             {IDC_GRAYSCALE, BST_UNCHECKED},   {IDC_PROGRESSIVE, BST_UNCHECKED},
+                             {IDC_RATIO_1X, BST_CHECKED},       {IDC_RATIO_2X, BST_UNCHECKED}};
     for (const auto& [id, state] : radios) EXPECT_EQ(AutomationCheckState(dialog, id), state) << id;
 
-    ASSERT_EQ(AutomationListCount(dialog, kIdLevelList), 4);
-    EXPECT_EQ(AutomationListSelection(dialog, kIdLevelList), 0);
-    EXPECT_EQ(AutomationText(dialog, kIdLevelList), "Level-L(7%)");
+    ASSERT_EQ(AutomationListCount(dialog, IDC_LEVEL_LIST), 4);
+    EXPECT_EQ(AutomationListSelection(dialog, IDC_LEVEL_LIST), 0);
+    EXPECT_EQ(AutomationText(dialog, IDC_LEVEL_LIST), "Level-L(7%)");
     const char* levels[] = {"Level-L(7%)", "Level-M(15%)", "Level-Q(25%)", "Level-H(30%)"};
     for (int i = 0; i < 4; ++i) {
       char text[32] = {};
-      SendDlgItemMessageA(dialog, kIdLevelList, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+      SendDlgItemMessageA(dialog, IDC_LEVEL_LIST, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
       EXPECT_STREQ(text, levels[i]);
     }
 
     const struct {
       int id, maximum, position;
-    } bars[] = {{kIdQualityBar, 100, 80}, {kIdSmoothingBar, 100, 0}, {kIdVersionBar, 39, 9}};
+    } bars[] = {{IDC_QUALITY_BAR, 100, 80}, {IDC_SMOOTHING_BAR, 100, 0}, {IDC_VERSION_BAR, 39, 9}};
     for (const auto& bar : bars) {
       AutomationScrollBar state{};
       ASSERT_TRUE(AutomationScrollState(dialog, bar.id, &state));
@@ -43,11 +43,11 @@ TEST_F(ConfigureDialog, OpensWithTheDefaultsWhenThereIsNoSettingsFile) {
     }
 
     // The first preview was made before the dialog showed, with the focus on OK.
-    EXPECT_EQ(AutomationFocusId(dialog), kIdOk);
-    EXPECT_EQ(AutomationIsEnabled(dialog, kIdPreviewButton), 1);
+    EXPECT_EQ(AutomationFocusId(dialog), IDOK);
+    EXPECT_EQ(AutomationIsEnabled(dialog, IDC_PREVIEW_BUTTON), 1);
     EXPECT_TRUE(TempJpegExists());
     EXPECT_GT(filterState.jpegLength, 0);
-    EXPECT_EQ(AutomationText(dialog, kIdFileSize), std::to_string(filterState.jpegLength));
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), std::to_string(filterState.jpegLength));
     EXPECT_EQ(RowsFetched(), 30u);
     AutomationPressKey(dialog, AutomationKey::enter);
   });
@@ -63,21 +63,21 @@ TEST_F(ConfigureDialog, OptionBarsStepByTheirTablesAtBothEnds) {
     int expected;
   };
   const Case cases[] = {
-      {kIdQualityBar, 0, SB_LINELEFT, 0, 0},        {kIdQualityBar, 1, SB_LINELEFT, 0, 0},
-      {kIdQualityBar, 100, SB_LINERIGHT, 0, 100},   {kIdQualityBar, 99, SB_LINERIGHT, 0, 100},
-      {kIdQualityBar, 3, SB_PAGELEFT, 0, 0},        {kIdQualityBar, 5, SB_PAGELEFT, 0, 0},
-      {kIdQualityBar, 6, SB_PAGELEFT, 0, 1},        {kIdQualityBar, 97, SB_PAGERIGHT, 0, 100},
-      {kIdQualityBar, 94, SB_PAGERIGHT, 0, 99},     {kIdQualityBar, 95, SB_PAGERIGHT, 0, 100},
-      {kIdQualityBar, 50, SB_THUMBTRACK, 70, 70},   {kIdQualityBar, 50, SB_THUMBPOSITION, 0, 0},
-      {kIdQualityBar, 50, SB_TOP, 0, 50},           {kIdQualityBar, 50, SB_BOTTOM, 0, 50},
-      {kIdQualityBar, 50, SB_ENDSCROLL, 0, 50},     {kIdSmoothingBar, 0, SB_LINELEFT, 0, 0},
-      {kIdSmoothingBar, 100, SB_LINERIGHT, 0, 100}, {kIdSmoothingBar, 2, SB_PAGELEFT, 0, 0},
-      {kIdSmoothingBar, 97, SB_PAGERIGHT, 0, 100},  {kIdSmoothingBar, 10, SB_THUMBTRACK, 100, 100},
-      {kIdVersionBar, 36, SB_PAGERIGHT, 0, 39},     {kIdVersionBar, 30, SB_PAGERIGHT, 0, 35},
-      {kIdVersionBar, 34, SB_PAGERIGHT, 0, 39},     {kIdVersionBar, 33, SB_PAGERIGHT, 0, 38},
-      {kIdVersionBar, 39, SB_LINERIGHT, 0, 39},     {kIdVersionBar, 0, SB_LINELEFT, 0, 0},
-      {kIdVersionBar, 4, SB_PAGELEFT, 0, 0},        {kIdVersionBar, 20, SB_THUMBTRACK, 12, 12},
-      {kIdVersionBar, 20, SB_ENDSCROLL, 0, 20},
+      {IDC_QUALITY_BAR, 0, SB_LINELEFT, 0, 0},        {IDC_QUALITY_BAR, 1, SB_LINELEFT, 0, 0},
+      {IDC_QUALITY_BAR, 100, SB_LINERIGHT, 0, 100},   {IDC_QUALITY_BAR, 99, SB_LINERIGHT, 0, 100},
+      {IDC_QUALITY_BAR, 3, SB_PAGELEFT, 0, 0},        {IDC_QUALITY_BAR, 5, SB_PAGELEFT, 0, 0},
+      {IDC_QUALITY_BAR, 6, SB_PAGELEFT, 0, 1},        {IDC_QUALITY_BAR, 97, SB_PAGERIGHT, 0, 100},
+      {IDC_QUALITY_BAR, 94, SB_PAGERIGHT, 0, 99},     {IDC_QUALITY_BAR, 95, SB_PAGERIGHT, 0, 100},
+      {IDC_QUALITY_BAR, 50, SB_THUMBTRACK, 70, 70},   {IDC_QUALITY_BAR, 50, SB_THUMBPOSITION, 0, 0},
+      {IDC_QUALITY_BAR, 50, SB_TOP, 0, 50},           {IDC_QUALITY_BAR, 50, SB_BOTTOM, 0, 50},
+      {IDC_QUALITY_BAR, 50, SB_ENDSCROLL, 0, 50},     {IDC_SMOOTHING_BAR, 0, SB_LINELEFT, 0, 0},
+      {IDC_SMOOTHING_BAR, 100, SB_LINERIGHT, 0, 100}, {IDC_SMOOTHING_BAR, 2, SB_PAGELEFT, 0, 0},
+      {IDC_SMOOTHING_BAR, 97, SB_PAGERIGHT, 0, 100},  {IDC_SMOOTHING_BAR, 10, SB_THUMBTRACK, 100, 100},
+      {IDC_VERSION_BAR, 36, SB_PAGERIGHT, 0, 39},     {IDC_VERSION_BAR, 30, SB_PAGERIGHT, 0, 35},
+      {IDC_VERSION_BAR, 34, SB_PAGERIGHT, 0, 39},     {IDC_VERSION_BAR, 33, SB_PAGERIGHT, 0, 38},
+      {IDC_VERSION_BAR, 39, SB_LINERIGHT, 0, 39},     {IDC_VERSION_BAR, 0, SB_LINELEFT, 0, 0},
+      {IDC_VERSION_BAR, 4, SB_PAGELEFT, 0, 0},        {IDC_VERSION_BAR, 20, SB_THUMBTRACK, 12, 12},
+      {IDC_VERSION_BAR, 20, SB_ENDSCROLL, 0, 20},
   };
   RunDialog([&](HWND dialog) {
     for (const Case& c : cases) {
@@ -88,28 +88,28 @@ TEST_F(ConfigureDialog, OptionBarsStepByTheirTablesAtBothEnds) {
 
       int stored = 0;
       std::string shown;
-      if (c.bar == kIdQualityBar) {
+      if (c.bar == IDC_QUALITY_BAR) {
         stored = filterSettings.quality;
-        shown = AutomationText(dialog, kIdQualityEdit);
-      } else if (c.bar == kIdSmoothingBar) {
+        shown = AutomationText(dialog, IDC_QUALITY_EDIT);
+      } else if (c.bar == IDC_SMOOTHING_BAR) {
         stored = filterSettings.smoothing;
-        shown = AutomationText(dialog, kIdSmoothingEdit);
+        shown = AutomationText(dialog, IDC_SMOOTHING_EDIT);
       } else {
         stored = filterSettings.versionIndex;
-        shown = AutomationText(dialog, kIdVersionEdit);
+        shown = AutomationText(dialog, IDC_VERSION_EDIT);
       }
       EXPECT_EQ(stored, c.expected);
-      EXPECT_EQ(shown, std::to_string(c.bar == kIdVersionBar ? c.expected + 1 : c.expected));
+      EXPECT_EQ(shown, std::to_string(c.bar == IDC_VERSION_BAR ? c.expected + 1 : c.expected));
       EXPECT_EQ(ScrollPosition(dialog, c.bar), c.expected);
       // Every notification of the JPEG bars compresses again, even with the
       // value unchanged; the version bar never does.
-      EXPECT_EQ(RowsFetched() - rows, c.bar == kIdVersionBar ? 0u : 16u);
+      EXPECT_EQ(RowsFetched() - rows, c.bar == IDC_VERSION_BAR ? 0u : 16u);
     }
     // Neither path moves the focus: picking a level put it on the list.
-    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 1));
-    AutomationScroll(dialog, kIdQualityBar, SB_LINELEFT, 0);
-    AutomationScroll(dialog, kIdVersionBar, SB_LINELEFT, 0);
-    EXPECT_EQ(AutomationFocusId(dialog), kIdLevelList);
+    ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 1));
+    AutomationScroll(dialog, IDC_QUALITY_BAR, SB_LINELEFT, 0);
+    AutomationScroll(dialog, IDC_VERSION_BAR, SB_LINELEFT, 0);
+    EXPECT_EQ(AutomationFocusId(dialog), IDC_LEVEL_LIST);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }
@@ -130,10 +130,10 @@ TEST_F(ConfigureDialog, OptionButtonsRecompressAndLeaveTheFocusOnOk) {
   };
   // Clicked one after the other, each on the state the previous left.
   const Case cases[] = {
-      {kIdSampling444, options(0, 0, 0, 0)}, {kIdSampling422, options(1, 0, 0, 0)},
-      {kIdProgressive, options(1, 1, 0, 0)}, {kIdGrayscale, options(1, 1, 1, 0)},
-      {kIdProtect, options(1, 1, 1, 1)},     {kIdSampling420, options(2, 1, 1, 1)},
-      {kIdGrayscale, options(2, 1, 0, 1)},   {kIdPreviewButton, options(2, 1, 0, 1)},
+      {IDC_SAMPLING_444, options(0, 0, 0, 0)}, {IDC_SAMPLING_422, options(1, 0, 0, 0)},
+      {IDC_PROGRESSIVE, options(1, 1, 0, 0)}, {IDC_GRAYSCALE, options(1, 1, 1, 0)},
+      {IDC_PROTECT, options(1, 1, 1, 1)},     {IDC_SAMPLING_420, options(2, 1, 1, 1)},
+      {IDC_GRAYSCALE, options(2, 1, 0, 1)},   {IDC_PREVIEW_BUTTON, options(2, 1, 0, 1)},
   };
   RunDialog([&](HWND dialog) {
     for (const Case& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(ConfigureDialog, OptionButtonsRecompressAndLeaveTheFocusOnOk) {
       EXPECT_EQ(filterSettings.grayscale, c.expected.grayscale);
       EXPECT_EQ(filterSettings.protect, c.expected.protect);
       EXPECT_EQ(RowsFetched() - rows, 16u);
-      EXPECT_EQ(AutomationFocusId(dialog), kIdOk);
-      EXPECT_EQ(AutomationIsEnabled(dialog, kIdPreviewButton), 1);
+      EXPECT_EQ(AutomationFocusId(dialog), IDOK);
+      EXPECT_EQ(AutomationIsEnabled(dialog, IDC_PREVIEW_BUTTON), 1);
     }
     AutomationPressKey(dialog, AutomationKey::escape);
   });
@@ -156,20 +156,20 @@ TEST_F(ConfigureDialog, OptionButtonsRecompressAndLeaveTheFocusOnOk) {
 TEST_F(ConfigureDialog, VersionAndLevelChangeTheCapacityButNeverTheFileSize) {
   OpenPicture(64, 48);
   RunDialog([&](HWND dialog) {
-    const std::string size = AutomationText(dialog, kIdFileSize);
+    const std::string size = AutomationText(dialog, IDC_FILE_SIZE);
     const std::size_t rows = RowsFetched();
-    std::vector<std::string> capacities{AutomationText(dialog, kIdCapacity)};
-    std::vector<std::string> blocks{AutomationText(dialog, kIdBlockCount)};
+    std::vector<std::string> capacities{AutomationText(dialog, IDC_CAPACITY)};
+    std::vector<std::string> blocks{AutomationText(dialog, IDC_BLOCK_COUNT)};
 
-    ASSERT_TRUE(AutomationScroll(dialog, kIdVersionBar, SB_THUMBTRACK, 0));
-    capacities.push_back(AutomationText(dialog, kIdCapacity));
-    blocks.push_back(AutomationText(dialog, kIdBlockCount));
-    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 3));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_VERSION_BAR, SB_THUMBTRACK, 0));
+    capacities.push_back(AutomationText(dialog, IDC_CAPACITY));
+    blocks.push_back(AutomationText(dialog, IDC_BLOCK_COUNT));
+    ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 3));
     EXPECT_EQ(filterSettings.levelIndex, 3);
-    capacities.push_back(AutomationText(dialog, kIdCapacity));
-    blocks.push_back(AutomationText(dialog, kIdBlockCount));
+    capacities.push_back(AutomationText(dialog, IDC_CAPACITY));
+    blocks.push_back(AutomationText(dialog, IDC_BLOCK_COUNT));
 
-    EXPECT_EQ(AutomationText(dialog, kIdFileSize), size);
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), size);
     EXPECT_EQ(RowsFetched(), rows);
     EXPECT_NE(capacities[0], capacities[1]);
     EXPECT_NE(capacities[1], capacities[2]);
@@ -198,17 +198,17 @@ TEST_F(ConfigureDialog, EnterAcceptsAndKeepsTheFileEscCancelsAndDeletesIt) {
   EXPECT_FALSE(TempJpegExists());
 
   // The buttons themselves do the same.
-  EXPECT_EQ(RunDialog([](HWND dialog) { AutomationClick(dialog, kIdOk); }), 1);
+  EXPECT_EQ(RunDialog([](HWND dialog) { AutomationClick(dialog, IDOK); }), 1);
   EXPECT_TRUE(TempJpegExists());
-  EXPECT_EQ(RunDialog([](HWND dialog) { AutomationClick(dialog, kIdCancel); }), 0);
+  EXPECT_EQ(RunDialog([](HWND dialog) { AutomationClick(dialog, IDCANCEL); }), 0);
   EXPECT_FALSE(TempJpegExists());
 }
 
 TEST_F(ConfigureDialog, EditsStayInMemoryAfterCancel) {
   OpenPicture(24, 16);
   RunDialog([](HWND dialog) {
-    AutomationScroll(dialog, kIdQualityBar, SB_THUMBPOSITION, 33);
-    AutomationClick(dialog, kIdProgressive);
+    AutomationScroll(dialog, IDC_QUALITY_BAR, SB_THUMBPOSITION, 33);
+    AutomationClick(dialog, IDC_PROGRESSIVE);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
   EXPECT_EQ(filterSettings.quality, 33);
@@ -218,13 +218,13 @@ TEST_F(ConfigureDialog, EditsStayInMemoryAfterCancel) {
 TEST_F(ConfigureDialog, TheRatioOpensAtOneTimesEvenAfterTwoTimesWasUsed) {
   OpenPicture(24, 16);
   RunDialog([](HWND dialog) {
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio2x));
-    EXPECT_EQ(AutomationCheckState(dialog, kIdRatio2x), static_cast<int>(BST_CHECKED));
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_2X));
+    EXPECT_EQ(AutomationCheckState(dialog, IDC_RATIO_2X), static_cast<int>(BST_CHECKED));
     AutomationPressKey(dialog, AutomationKey::enter);
   });
   RunDialog([](HWND dialog) {
-    EXPECT_EQ(AutomationCheckState(dialog, kIdRatio1x), static_cast<int>(BST_CHECKED));
-    EXPECT_EQ(AutomationCheckState(dialog, kIdRatio2x), static_cast<int>(BST_UNCHECKED));
+    EXPECT_EQ(AutomationCheckState(dialog, IDC_RATIO_1X), static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(AutomationCheckState(dialog, IDC_RATIO_2X), static_cast<int>(BST_UNCHECKED));
     AutomationPressKey(dialog, AutomationKey::enter);
   });
 }
@@ -232,7 +232,7 @@ TEST_F(ConfigureDialog, TheRatioOpensAtOneTimesEvenAfterTwoTimesWasUsed) {
 TEST_F(ConfigureDialog, ReadOnlyFieldsIgnoreTyping) {
   OpenPicture(24, 16);
   RunDialog([](HWND dialog) {
-    for (const int id : {kIdQualityEdit, kIdSmoothingEdit, kIdVersionEdit, kIdFileSize, kIdBlockCount, kIdCapacity}) {
+    for (const int id : {IDC_QUALITY_EDIT, IDC_SMOOTHING_EDIT, IDC_VERSION_EDIT, IDC_FILE_SIZE, IDC_BLOCK_COUNT, IDC_CAPACITY}) {
       const std::string before = AutomationText(dialog, id);
       AutomationType(dialog, id, "42");
       EXPECT_EQ(AutomationText(dialog, id), before) << id;
@@ -252,13 +252,13 @@ TEST_F(ConfigureDialog, StoredValuesOutOfRangeOpenWithoutHarm) {
     filterSettings.levelIndex = 4;
     filterSettings.protect = 2;
     RunDialog([&](HWND dialog) {
-      EXPECT_EQ(AutomationListSelection(dialog, kIdLevelList), -1);
+      EXPECT_EQ(AutomationListSelection(dialog, IDC_LEVEL_LIST), -1);
       EXPECT_EQ(filterSettings.levelIndex, 4);  // kept until the user picks a level
-      for (const int id : {kIdSampling444, kIdSampling422, kIdSampling420, kIdProtect})
+      for (const int id : {IDC_SAMPLING_444, IDC_SAMPLING_422, IDC_SAMPLING_420, IDC_PROTECT})
         EXPECT_EQ(AutomationCheckState(dialog, id), static_cast<int>(BST_UNCHECKED)) << id;
       EXPECT_EQ(filterSettings.sampling, sampling);  // no radio checked: the value stays
       EXPECT_EQ(filterSettings.protect, 0);          // a clear box reads back as 0
-      ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 2));
+      ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 2));
       EXPECT_EQ(filterSettings.levelIndex, 2);
       AutomationPressKey(dialog, AutomationKey::escape);
     });

@@ -10,12 +10,12 @@
 #include <functional>
 #include <string>
 
-#include "filter/filter_state.h"
+#include "state/filter_state.h"
 #include "jpeg/test_host.h"
-#include "platform/automation.h"
-#include "platform/win32.h"
+#include "automation.h"
+#include "win32.h"
 #include "res/resources.h"
-#include "settings/filter_settings.h"
+#include "settings/settings_file.h"
 #include "settings/test_directory.h"
 #include "ui/configure_dialog.h"
 #include "ui/preview_pane.h"
@@ -62,7 +62,7 @@ class ConfigureDialogTest : public ::testing::Test {
   // may put a procedure of its own in front of ConfigureDialogProc.
   INT_PTR RunDialog(std::function<void(HWND)> actions, DLGPROC procedure = ConfigureDialogProc) {
     dialogActions = std::move(actions);
-    return DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCE(kConfigureDialogId), nullptr, procedure, 0);
+    return DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCE(IDD_CONFIGURE), nullptr, procedure, 0);
   }
 
   bool TempJpegExists() const { return std::filesystem::exists(filterState.tempJpegPath); }

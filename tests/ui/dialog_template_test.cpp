@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/automation.h"
-#include "platform/win32.h"
+#include "automation.h"
+#include "win32.h"
 #include "res/resources.h"
 
 namespace {
@@ -78,7 +78,7 @@ class DialogTemplate104 : public ::testing::Test {
 
 TEST_F(DialogTemplate104, TheDialogRecordIsTheConfigureDialog) {
   const auto* layout =
-      static_cast<const DialogTemplate*>(FindModuleResource(module, RT_DIALOG, MAKEINTRESOURCE(kConfigureDialogId)));
+      static_cast<const DialogTemplate*>(FindModuleResource(module, RT_DIALOG, MAKEINTRESOURCE(IDD_CONFIGURE)));
   ASSERT_NE(layout, nullptr);
   EXPECT_STREQ(layout->caption, "Configure");
   // No system menu, so no close box.
@@ -97,7 +97,7 @@ TEST_F(DialogTemplate104, TheDialogRecordIsTheConfigureDialog) {
 
 TEST_F(DialogTemplate104, TheControlsAreTheThirtyFiveInTabOrder) {
   const auto* layout =
-      static_cast<const DialogTemplate*>(FindModuleResource(module, RT_DIALOG, MAKEINTRESOURCE(kConfigureDialogId)));
+      static_cast<const DialogTemplate*>(FindModuleResource(module, RT_DIALOG, MAKEINTRESOURCE(IDD_CONFIGURE)));
   ASSERT_NE(layout, nullptr);
   ASSERT_EQ(layout->itemCount, kControls.size());
   for (std::size_t i = 0; i < kControls.size(); ++i) {
@@ -169,7 +169,7 @@ void ReadBuilt(HWND dialog, void*) {
 TEST_F(DialogTemplate104, TheBuiltDialogHoldsEveryAddressedControlWhereTheTemplateSays) {
   built = Built{};
   AutomationSetDialogDriver(ReadBuilt, nullptr);
-  DialogBoxParamA(module, MAKEINTRESOURCE(kConfigureDialogId), nullptr, QuietProc, 0);
+  DialogBoxParamA(module, MAKEINTRESOURCE(IDD_CONFIGURE), nullptr, QuietProc, 0);
 
   EXPECT_EQ(built.caption, "Configure");
   // 391 by 189 units of the 10-point font: 684 by 378 pixels.

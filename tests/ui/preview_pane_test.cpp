@@ -25,7 +25,7 @@ std::uint32_t FaceColour() {
 
 AutomationSurface Pane(HWND dialog) {
   AutomationSurface surface{};
-  EXPECT_TRUE(AutomationReadSurface(dialog, kIdPreviewPane, &surface));
+  EXPECT_TRUE(AutomationReadSurface(dialog, IDC_PREVIEW_PANE, &surface));
   EXPECT_EQ(surface.width, kPaneWidth);
   EXPECT_EQ(surface.height, kPaneHeight);
   return surface;
@@ -81,13 +81,13 @@ TEST_F(PreviewPane, FeedbackFiguresFollowTheLengthAndTheSymbolOptions) {
     for (const Case& c : cases) {
       SCOPED_TRACE(testing::Message() << "version index " << c.versionIndex << ", level " << c.levelIndex
                                       << ", length " << c.length);
-      ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, c.levelIndex));
+      ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, c.levelIndex));
       // The test's hand on the length; the version bar's redraw shows it.
       filterState.jpegLength = c.length;
-      ASSERT_TRUE(AutomationScroll(dialog, kIdVersionBar, SB_THUMBPOSITION, c.versionIndex));
-      EXPECT_EQ(AutomationText(dialog, kIdFileSize), std::to_string(c.length));
-      EXPECT_EQ(AutomationText(dialog, kIdCapacity), c.capacity);
-      EXPECT_EQ(AutomationText(dialog, kIdBlockCount), c.blocks);
+      ASSERT_TRUE(AutomationScroll(dialog, IDC_VERSION_BAR, SB_THUMBPOSITION, c.versionIndex));
+      EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), std::to_string(c.length));
+      EXPECT_EQ(AutomationText(dialog, IDC_CAPACITY), c.capacity);
+      EXPECT_EQ(AutomationText(dialog, IDC_BLOCK_COUNT), c.blocks);
     }
     EXPECT_EQ(filterState.symbolCount, 3u);
     AutomationPressKey(dialog, AutomationKey::escape);
@@ -99,10 +99,10 @@ TEST_F(PreviewPane, TheFileSizeIsTheRealJpegsLength) {
   RunDialog([&](HWND dialog) {
     const std::int32_t atDefault = filterState.jpegLength;
     EXPECT_EQ(static_cast<std::uintmax_t>(atDefault), std::filesystem::file_size(filterState.tempJpegPath));
-    EXPECT_EQ(AutomationText(dialog, kIdFileSize), std::to_string(atDefault));
-    ASSERT_TRUE(AutomationScroll(dialog, kIdQualityBar, SB_THUMBPOSITION, 100));
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), std::to_string(atDefault));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_QUALITY_BAR, SB_THUMBPOSITION, 100));
     EXPECT_GT(filterState.jpegLength, atDefault);
-    EXPECT_EQ(AutomationText(dialog, kIdFileSize), std::to_string(filterState.jpegLength));
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), std::to_string(filterState.jpegLength));
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }
@@ -120,11 +120,11 @@ TEST_F(PreviewPane, SymbolsThatCarryNothingShowOverAndAreNeverADivisor) {
     filterSettings.levelIndex = c.levelIndex;
     filterState.symbolCount = 99;
     RunDialog([&](HWND dialog) {
-      EXPECT_EQ(AutomationText(dialog, kIdBlockCount), "OVER") << c.versionIndex << "/" << c.levelIndex;
+      EXPECT_EQ(AutomationText(dialog, IDC_BLOCK_COUNT), "OVER") << c.versionIndex << "/" << c.levelIndex;
       // The number shown is the index plus one in 32 bits.
-      EXPECT_EQ(AutomationText(dialog, kIdVersionEdit),
+      EXPECT_EQ(AutomationText(dialog, IDC_VERSION_EDIT),
                 std::to_string(static_cast<std::int32_t>(static_cast<std::uint32_t>(c.versionIndex) + 1u)));
-      EXPECT_EQ(AutomationText(dialog, kIdCapacity).rfind("MAX:-", 0), 0u) << AutomationText(dialog, kIdCapacity);
+      EXPECT_EQ(AutomationText(dialog, IDC_CAPACITY).rfind("MAX:-", 0), 0u) << AutomationText(dialog, IDC_CAPACITY);
       AutomationPressKey(dialog, AutomationKey::escape);
     });
     EXPECT_EQ(filterState.symbolCount, 0u);
@@ -136,14 +136,14 @@ TEST_F(PreviewPane, ASmallPictureIsCentredAtBothRatiosAndTheRatioChangeClears) {
   RunDialog([&](HWND dialog) {
     // Margins of (252 - 40) / 2 and (336 - 30) / 2; the first drawing cleared the pane.
     EXPECT_TRUE(PaneShows(dialog, 106, 153, 40, 30, 1, 0, 0, true));
-    EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 0);
-    EXPECT_EQ(ScrollMaximum(dialog, kIdVerticalPan), 0);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_HORIZONTAL_PAN), 0);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_VERTICAL_PAN), 0);
 
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio2x));
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_2X));
     EXPECT_TRUE(PaneShows(dialog, 86, 138, 80, 60, 2, 0, 0, true));
 
     // Back to 1x: nothing of the larger drawing remains.
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio1x));
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_1X));
     EXPECT_TRUE(PaneShows(dialog, 106, 153, 40, 30, 1, 0, 0, true));
     AutomationPressKey(dialog, AutomationKey::escape);
   });
@@ -176,8 +176,8 @@ TEST_F(PreviewPane, ThePaneIsClearedOnlyWhenTheRatioChanges) {
     bool marked;  // the mark is still there after the drawing
   };
   const Step steps[] = {
-      {kIdRatio1x, true},  {kIdRatio2x, false}, {kIdRatio2x, true},
-      {kIdRatio1x, false}, {kIdPreviewButton, true},
+      {IDC_RATIO_1X, true},  {IDC_RATIO_2X, false}, {IDC_RATIO_2X, true},
+      {IDC_RATIO_1X, false}, {IDC_PREVIEW_BUTTON, true},
   };
   RunDialog(
       [&](HWND dialog) {
@@ -190,7 +190,7 @@ TEST_F(PreviewPane, ThePaneIsClearedOnlyWhenTheRatioChanges) {
           const AutomationSurface pane = Pane(dialog);
           EXPECT_GT(pane.drawCount, drawings);
           // A ratio only redraws; the Preview button compresses the 30 rows again.
-          EXPECT_EQ(RowsFetched() - rows, step.id == kIdPreviewButton ? 30u : 0u);
+          EXPECT_EQ(RowsFetched() - rows, step.id == IDC_PREVIEW_BUTTON ? 30u : 0u);
           EXPECT_EQ(PanePixel(pane, 1, 1), step.marked ? MarkColour() : FaceColour());
         }
         AutomationPressKey(dialog, AutomationKey::escape);
@@ -202,31 +202,31 @@ TEST_F(PreviewPane, ThePaneIsClearedOnlyWhenTheRatioChanges) {
 TEST_F(PreviewPane, ALargePictureFillsThePaneAndPansToItsMaxima) {
   OpenPicture(300, 400);
   RunDialog([&](HWND dialog) {
-    EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 300 - 252);
-    EXPECT_EQ(ScrollMaximum(dialog, kIdVerticalPan), 400 - 336);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_HORIZONTAL_PAN), 300 - 252);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_VERTICAL_PAN), 400 - 336);
     // vpos 0 shows the top rows.
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 1, 0, 0, false));
 
     // The bars at their far ends show the bottom-right corner.
-    ASSERT_TRUE(AutomationScroll(dialog, kIdVerticalPan, SB_THUMBPOSITION, 64));
-    ASSERT_TRUE(AutomationScroll(dialog, kIdHorizontalPan, SB_THUMBTRACK, 48));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_VERTICAL_PAN, SB_THUMBPOSITION, 64));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_HORIZONTAL_PAN, SB_THUMBTRACK, 48));
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 1, 48, 64, false));
 
     // At 2x the pane shows half as many picture pixels; the positions are kept.
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio2x));
-    EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 300 - 126);
-    EXPECT_EQ(ScrollMaximum(dialog, kIdVerticalPan), 400 - 168);
-    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 48);
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_2X));
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_HORIZONTAL_PAN), 300 - 126);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_VERTICAL_PAN), 400 - 168);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), 48);
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 2, 48, 64, false));
 
-    ASSERT_TRUE(AutomationScroll(dialog, kIdHorizontalPan, SB_THUMBPOSITION, 174));
-    ASSERT_TRUE(AutomationScroll(dialog, kIdVerticalPan, SB_THUMBPOSITION, 232));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_HORIZONTAL_PAN, SB_THUMBPOSITION, 174));
+    ASSERT_TRUE(AutomationScroll(dialog, IDC_VERTICAL_PAN, SB_THUMBPOSITION, 232));
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 2, 174, 232, false));
 
     // Back at 1x the positions beyond the new maxima are pulled back.
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio1x));
-    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 48);
-    EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), 64);
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_1X));
+    EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), 48);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_VERTICAL_PAN), 64);
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 1, 48, 64, false));
     AutomationPressKey(dialog, AutomationKey::escape);
   });
@@ -242,14 +242,14 @@ TEST_F(PreviewPane, PanBarsStepOnePixelAndStopAtTheirEnds) {
     int expected;
   };
   const Case cases[] = {
-      {kIdHorizontalPan, 0, SB_LINELEFT, 0, 0},     {kIdHorizontalPan, 0, SB_PAGELEFT, 0, 0},
-      {kIdHorizontalPan, 10, SB_PAGELEFT, 0, 9},    {kIdHorizontalPan, 10, SB_PAGERIGHT, 0, 11},
-      {kIdHorizontalPan, 48, SB_LINERIGHT, 0, 48},  {kIdHorizontalPan, 48, SB_PAGERIGHT, 0, 48},
-      {kIdHorizontalPan, 47, SB_LINERIGHT, 0, 48},  {kIdHorizontalPan, 20, SB_THUMBTRACK, 30, 30},
-      {kIdHorizontalPan, 20, SB_LEFT, 0, 20},       {kIdHorizontalPan, 20, SB_ENDSCROLL, 0, 20},
-      {kIdVerticalPan, 0, SB_LINEUP, 0, 0},         {kIdVerticalPan, 1, SB_PAGEUP, 0, 0},
-      {kIdVerticalPan, 64, SB_LINEDOWN, 0, 64},     {kIdVerticalPan, 63, SB_PAGEDOWN, 0, 64},
-      {kIdVerticalPan, 5, SB_THUMBPOSITION, 64, 64}, {kIdVerticalPan, 5, SB_BOTTOM, 0, 5},
+      {IDC_HORIZONTAL_PAN, 0, SB_LINELEFT, 0, 0},     {IDC_HORIZONTAL_PAN, 0, SB_PAGELEFT, 0, 0},
+      {IDC_HORIZONTAL_PAN, 10, SB_PAGELEFT, 0, 9},    {IDC_HORIZONTAL_PAN, 10, SB_PAGERIGHT, 0, 11},
+      {IDC_HORIZONTAL_PAN, 48, SB_LINERIGHT, 0, 48},  {IDC_HORIZONTAL_PAN, 48, SB_PAGERIGHT, 0, 48},
+      {IDC_HORIZONTAL_PAN, 47, SB_LINERIGHT, 0, 48},  {IDC_HORIZONTAL_PAN, 20, SB_THUMBTRACK, 30, 30},
+      {IDC_HORIZONTAL_PAN, 20, SB_LEFT, 0, 20},       {IDC_HORIZONTAL_PAN, 20, SB_ENDSCROLL, 0, 20},
+      {IDC_VERTICAL_PAN, 0, SB_LINEUP, 0, 0},         {IDC_VERTICAL_PAN, 1, SB_PAGEUP, 0, 0},
+      {IDC_VERTICAL_PAN, 64, SB_LINEDOWN, 0, 64},     {IDC_VERTICAL_PAN, 63, SB_PAGEDOWN, 0, 64},
+      {IDC_VERTICAL_PAN, 5, SB_THUMBPOSITION, 64, 64}, {IDC_VERTICAL_PAN, 5, SB_BOTTOM, 0, 5},
   };
   RunDialog([&](HWND dialog) {
     const std::size_t rows = RowsFetched();
@@ -258,8 +258,8 @@ TEST_F(PreviewPane, PanBarsStepOnePixelAndStopAtTheirEnds) {
       ASSERT_TRUE(AutomationScroll(dialog, c.bar, SB_THUMBPOSITION, c.start));
       ASSERT_TRUE(AutomationScroll(dialog, c.bar, c.code, c.thumb));
       EXPECT_EQ(ScrollPosition(dialog, c.bar), c.expected);
-      const int hpos = ScrollPosition(dialog, kIdHorizontalPan);
-      const int vpos = ScrollPosition(dialog, kIdVerticalPan);
+      const int hpos = ScrollPosition(dialog, IDC_HORIZONTAL_PAN);
+      const int vpos = ScrollPosition(dialog, IDC_VERTICAL_PAN);
       EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 1, hpos, vpos, false));
     }
     EXPECT_EQ(RowsFetched(), rows);  // panning never compresses
@@ -275,10 +275,10 @@ HostPixel NumberedColumns(std::int32_t x, std::int32_t y) {
 TEST_F(PreviewPane, ThumbPositionsAbove32767AreTakenUnsigned) {
   OpenPicture(40000, 2, NumberedColumns);  // at 1x: horizontal maximum 40000 - 252
   RunDialog([&](HWND dialog) {
-    EXPECT_EQ(ScrollMaximum(dialog, kIdHorizontalPan), 40000 - kPaneWidth);
+    EXPECT_EQ(ScrollMaximum(dialog, IDC_HORIZONTAL_PAN), 40000 - kPaneWidth);
     for (const int thumb : {32767, 32768, 39748}) {
-      ASSERT_TRUE(AutomationScroll(dialog, kIdHorizontalPan, SB_THUMBTRACK, thumb));
-      EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), thumb);
+      ASSERT_TRUE(AutomationScroll(dialog, IDC_HORIZONTAL_PAN, SB_THUMBTRACK, thumb));
+      EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), thumb);
       EXPECT_TRUE(PaneShows(dialog, 0, 167, kPaneWidth, 2, 1, thumb, 0, false)) << thumb;
     }
     AutomationPressKey(dialog, AutomationKey::escape);
@@ -288,19 +288,19 @@ TEST_F(PreviewPane, ThumbPositionsAbove32767AreTakenUnsigned) {
 TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
   OpenPicture(300, 400);
   RunDialog([&](HWND dialog) {
-    const HCURSOR grab = LoadCursorA(filterState.moduleHandle, MAKEINTRESOURCE(kGrabCursorId));
+    const HCURSOR grab = LoadCursorA(filterState.moduleHandle, MAKEINTRESOURCE(IDR_GRAB_CURSOR));
     ASSERT_NE(grab, nullptr);
     POINT hotSpot{};
     ASSERT_TRUE(AutomationCursorHotSpot(grab, &hotSpot));
     EXPECT_EQ(hotSpot.x, 16);
     EXPECT_EQ(hotSpot.y, 14);
 
-    ASSERT_TRUE(AutomationClick(dialog, kIdRatio2x));
-    AutomationScroll(dialog, kIdHorizontalPan, SB_THUMBPOSITION, 100);
-    AutomationScroll(dialog, kIdVerticalPan, SB_THUMBPOSITION, 100);
+    ASSERT_TRUE(AutomationClick(dialog, IDC_RATIO_2X));
+    AutomationScroll(dialog, IDC_HORIZONTAL_PAN, SB_THUMBPOSITION, 100);
+    AutomationScroll(dialog, IDC_VERTICAL_PAN, SB_THUMBPOSITION, 100);
 
     POINT at{};
-    ASSERT_TRUE(AutomationControlCentre(dialog, kIdPreviewPane, &at));
+    ASSERT_TRUE(AutomationControlCentre(dialog, IDC_PREVIEW_PANE, &at));
     AutomationMoveMouse(at);
     EXPECT_EQ(AutomationCursor(), grab);
     ASSERT_TRUE(AutomationPressButton(AutomationButton::left));
@@ -324,20 +324,20 @@ TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
       at.x += step.dx;
       at.y += step.dy;
       ASSERT_TRUE(AutomationMoveMouse(at));
-      EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), step.hpos) << step.dx << "," << step.dy;
-      EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), step.vpos) << step.dx << "," << step.dy;
+      EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), step.hpos) << step.dx << "," << step.dy;
+      EXPECT_EQ(ScrollPosition(dialog, IDC_VERTICAL_PAN), step.vpos) << step.dx << "," << step.dy;
     }
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 2, 0, 0, false));
 
     ASSERT_TRUE(AutomationReleaseButton(AutomationButton::left));
     EXPECT_FALSE(AutomationHasCapture(dialog));
     // Without the button, moves pan nothing; off the pane the arrow returns.
-    ASSERT_TRUE(AutomationControlCentre(dialog, kIdPreviewPane, &at));
+    ASSERT_TRUE(AutomationControlCentre(dialog, IDC_PREVIEW_PANE, &at));
     AutomationMoveMouse(at);
     AutomationMoveMouse(POINT{at.x - 20, at.y - 20});
-    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 0);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), 0);
     RECT pane{};
-    GetWindowRect(GetDlgItem(dialog, kIdPreviewPane), &pane);
+    GetWindowRect(GetDlgItem(dialog, IDC_PREVIEW_PANE), &pane);
     const POINT background{pane.left - 3, pane.bottom - 3};
     AutomationMoveMouse(background);
     EXPECT_EQ(AutomationCursor(), LoadCursorA(nullptr, IDC_ARROW));
@@ -347,8 +347,8 @@ TEST_F(PreviewPane, DraggingAtTwoTimesPansHalfTheMovementTruncated) {
     EXPECT_FALSE(AutomationHasCapture(dialog));
     AutomationMoveMouse(POINT{background.x - 40, background.y - 40});
     AutomationReleaseButton(AutomationButton::left);
-    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 0);
-    EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), 0);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), 0);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_VERTICAL_PAN), 0);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }
@@ -357,7 +357,7 @@ TEST_F(PreviewPane, ADragThatOutlivesItsDialogDoesNotPanTheNextOne) {
   OpenPicture(300, 400);
   POINT at{};
   RunDialog([&](HWND dialog) {
-    ASSERT_TRUE(AutomationControlCentre(dialog, kIdPreviewPane, &at));
+    ASSERT_TRUE(AutomationControlCentre(dialog, IDC_PREVIEW_PANE, &at));
     AutomationMoveMouse(at);
     ASSERT_TRUE(AutomationPressButton(AutomationButton::left));
     ASSERT_TRUE(AutomationHasCapture(dialog));
@@ -368,8 +368,8 @@ TEST_F(PreviewPane, ADragThatOutlivesItsDialogDoesNotPanTheNextOne) {
   RunDialog([&](HWND dialog) {
     AutomationMoveMouse(at);
     AutomationMoveMouse(POINT{at.x - 30, at.y - 40});
-    EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), 0);
-    EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), 0);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), 0);
+    EXPECT_EQ(ScrollPosition(dialog, IDC_VERTICAL_PAN), 0);
     EXPECT_FALSE(AutomationHasCapture(dialog));
     AutomationPressKey(dialog, AutomationKey::escape);
   });
@@ -393,8 +393,8 @@ TEST_F(PreviewPane, TheWheelStepsByTenAndStopsExactlyAtTheEnds) {
   RunDialog([&](HWND dialog) {
     for (const Step& step : steps) {
       ASSERT_TRUE(AutomationTurnWheel(step.delta, step.shift));
-      EXPECT_EQ(ScrollPosition(dialog, kIdHorizontalPan), step.hpos) << step.delta << (step.shift ? " shift" : "");
-      EXPECT_EQ(ScrollPosition(dialog, kIdVerticalPan), step.vpos) << step.delta << (step.shift ? " shift" : "");
+      EXPECT_EQ(ScrollPosition(dialog, IDC_HORIZONTAL_PAN), step.hpos) << step.delta << (step.shift ? " shift" : "");
+      EXPECT_EQ(ScrollPosition(dialog, IDC_VERTICAL_PAN), step.vpos) << step.delta << (step.shift ? " shift" : "");
     }
     EXPECT_TRUE(PaneShows(dialog, 0, 0, kPaneWidth, kPaneHeight, 1, 0, 44, false));
     AutomationPressKey(dialog, AutomationKey::escape);
@@ -405,24 +405,24 @@ TEST_F(PreviewPane, TheOtherButtonsToggleTheRatioAndRecompute) {
   OpenPicture(40, 30);
   RunDialog([&](HWND dialog) {
     RECT pane{};
-    GetWindowRect(GetDlgItem(dialog, kIdPreviewPane), &pane);
+    GetWindowRect(GetDlgItem(dialog, IDC_PREVIEW_PANE), &pane);
     AutomationMoveMouse(POINT{pane.left + 5, pane.top + 5});
 
     AutomationPressButton(AutomationButton::middle);
     AutomationReleaseButton(AutomationButton::middle);
-    EXPECT_EQ(AutomationCheckState(dialog, kIdRatio2x), static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(AutomationCheckState(dialog, IDC_RATIO_2X), static_cast<int>(BST_CHECKED));
     EXPECT_TRUE(PaneShows(dialog, 86, 138, 80, 60, 2, 0, 0, true));
     AutomationPressButton(AutomationButton::middle);
     AutomationReleaseButton(AutomationButton::middle);
-    EXPECT_EQ(AutomationCheckState(dialog, kIdRatio1x), static_cast<int>(BST_CHECKED));
+    EXPECT_EQ(AutomationCheckState(dialog, IDC_RATIO_1X), static_cast<int>(BST_CHECKED));
     EXPECT_TRUE(PaneShows(dialog, 106, 153, 40, 30, 1, 0, 0, true));
 
-    ASSERT_TRUE(AutomationPickListEntry(dialog, kIdLevelList, 1));  // the focus goes to the list
+    ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 1));  // the focus goes to the list
     const std::size_t rows = RowsFetched();
     AutomationPressButton(AutomationButton::right);
     AutomationReleaseButton(AutomationButton::right);
     EXPECT_EQ(RowsFetched() - rows, 30u);
-    EXPECT_EQ(AutomationFocusId(dialog), kIdOk);
+    EXPECT_EQ(AutomationFocusId(dialog), IDOK);
     AutomationPressKey(dialog, AutomationKey::escape);
   });
 }

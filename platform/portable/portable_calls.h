@@ -1,0 +1,30 @@
+// Our own small helpers that are not calls of the operating system: file
+// streams with the original's access hints, the module that holds an address,
+// and the process clock. Each platform build implements them its own way.
+#pragma once
+
+#include <cstdio>
+
+#include "win32.h"
+
+// Opens a stream like fopen, with the original's mode letters: "S" (sequential
+// access) and "T" (short-lived file) are hints; they are taken out of the mode,
+// "S" becomes read-ahead advice, and "T" on a stream opened for writing ("w")
+// removes the old file first, so the stream writes a new one rather than
+// truncating the old (if the open then fails, the old file is gone). "R"
+// (random access) is a hint too. Returns null when the file cannot be opened,
+// and for a directory.
+std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
+
+// Length in bytes of the file behind an open stream, as it stands on disk (for
+// a stream being written, flush it first). Returns -1 when it cannot be told.
+long FileStreamLength(std::FILE* stream);
+
+// The module that holds the given code or data address (its load base), or
+// null when the address belongs to no loaded module.
+HMODULE ModuleOfAddress(const void* address);
+
+// The process clock of the runtime: elapsed wall time since the process
+// started, kProcessClockTicksPerSecond ticks per second. Not processor time.
+constexpr DWORD kProcessClockTicksPerSecond = 1000;
+DWORD ProcessClock();

@@ -1,0 +1,51 @@
+#include "test_switches.h"
+
+#include <atomic>
+
+#include "fault_points.h"
+
+namespace {
+
+// One switch: the attempt number that must fail (0 = none) and the attempts so
+// far. Workers allocate at the same time, so the count is atomic; which of
+// them gets the k-th number is up to the scheduler, but exactly one does.
+struct FaultSwitch {
+  std::atomic<std::uint32_t> failAt{0};
+  std::atomic<std::uint32_t> attempts{0};
+  std::atomic<std::int32_t> taken{0};
+};
+
+FaultSwitch allocationSwitch;
+FaultSwitch threadStartSwitch;
+
+void Arm(FaultSwitch& fault, std::uint32_t k) {
+  fault.failAt.store(k);
+  fault.attempts.store(0);
+  fault.taken.store(0);
+}
+
+bool MustFail(FaultSwitch& fault) {
+  const std::uint32_t attempt = fault.attempts.fetch_add(1) + 1;
+  const std::uint32_t failAt = fault.failAt.load();
+  if (failAt == 0 || attempt != failAt) return false;
+  fault.taken.store(1);
+  return true;
+}
+
+}  // namespace
+
+void PlatformFailAllocation(std::uint32_t k) { Arm(allocationSwitch, k); }
+void PlatformFailThreadStart(std::uint32_t k) { Arm(threadStartSwitch, k); }
+
+void PlatformResetFaults() {
+  Arm(allocationSwitch, 0);
+  Arm(threadStartSwitch, 0);
+}
+
+std::uint32_t PlatformAllocationCount() { return allocationSwitch.attempts.load(); }
+std::uint32_t PlatformThreadStartCount() { return threadStartSwitch.attempts.load(); }
+std::int32_t PlatformAllocationFaultTaken() { return allocationSwitch.taken.load(); }
+std::int32_t PlatformThreadStartFaultTaken() { return threadStartSwitch.taken.load(); }
+
+bool PlatformAllocationMustFail() { return MustFail(allocationSwitch); }
+bool PlatformThreadStartMustFail() { return MustFail(threadStartSwitch); }

@@ -1,0 +1,52 @@
+// The two functions a host calls: the title, and one run of the filter.
+#include <cstring>
+
+#include "filter/export_run.h"
+#include "state/filter_state.h"
+#include "interface/host_interface.h"
+#include "res/resource_ids.h"
+#include "win32.h"
+#include "settings/settings_file.h"
+#include "ui/configure_dialog.h"
+
+namespace {
+
+constexpr char kFilterTitle[] = "Brelvo";
+constexpr std::size_t kTitleBufferLength = 20;
+static_assert(sizeof kFilterTitle <= kTitleBufferLength);
+
+}  // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer,
+                                                                           std::int32_t* firstOut,
+                                                                           std::int32_t* secondOut) {
+  if (titleBuffer != nullptr) std::memcpy(titleBuffer, kFilterTitle, sizeof kFilterTitle);
+  if (firstOut != nullptr) *firstOut = 0;
+  if (secondOut != nullptr) *secondOut = 10;
+  return 1;
+}
+
+__attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image,
+                                                                       std::int32_t /*unused*/,
+                                                                       HostCallbacks* callbacks) {
+  // Without a way to fetch the picture's rows there is nothing to compress: the
+  // run ends as one whose preview buffer is not available. BeginRun refuses a
+  // missing or empty picture itself.
+  if (callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
+  if (BeginRun(image, callbacks) == 0) return 0;
+  LoadSettings();
+  const INT_PTR result = DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCEA(IDD_CONFIGURE),
+                                         hostWindow, ConfigureDialogProc, 0);
+  // Only OK exports. A dialog that could not be shown (-1) has compressed
+  // nothing, so a temporary file left by an earlier process must not go out.
+  if (result == IDOK) {
+    SaveSettings();
+    ExportRun(hostWindow);
+  }
+  EndRun();
+  return 0;
+}
+
+}  // extern "C"

@@ -1,0 +1,44 @@
+#include "state/filter_state.h"
+
+#include "win32.h"
+
+FilterState filterState;
+
+std::size_t ImageBufferStride(std::int32_t width) {
+  if (width < 1) return 0;
+  return (static_cast<std::size_t>(width) * 3u + 3u) & ~static_cast<std::size_t>(3);
+}
+
+int BeginRun(HostImage* image, HostCallbacks* callbacks) {
+  filterState.imageBuffer = nullptr;
+  if (image == nullptr) return 0;
+  filterState.hostCallbacks = callbacks;
+  filterState.hostImage = image;
+  filterState.imageWidth = image->width;
+  filterState.imageHeight = image->height;
+
+  BITMAPINFOHEADER& header = filterState.imageInfo.header;
+  header = BITMAPINFOHEADER{};
+  header.biSize = sizeof(BITMAPINFOHEADER);
+  header.biWidth = image->width;
+  header.biHeight = image->height;
+  header.biPlanes = 1;
+  header.biBitCount = 24;
+  header.biCompression = BI_RGB;
+  filterState.imageInfo.colors[0] = RGBQUAD{};
+
+  // A picture with no pixels, or one whose buffer the original could not have
+  // held, is refused before the heap is asked; the size cannot wrap in 64 bits.
+  if (image->width < 1 || image->height < 1) return 0;
+  const std::size_t stride = ImageBufferStride(image->width);
+  const std::size_t height = static_cast<std::size_t>(image->height);
+  if (stride > kMaxImageBufferBytes / height) return 0;
+
+  filterState.imageBuffer = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, stride * height));
+  return filterState.imageBuffer != nullptr ? 1 : 0;
+}
+
+void EndRun() {
+  HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
+  filterState.imageBuffer = nullptr;
+}
