@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "res/dialog_ids.h"
+#include "res/resource_ids.h"
 
 namespace {
 
@@ -44,9 +44,9 @@ struct Bar {
   int offset;  // what the edit shows is the bar's position plus this
 };
 
-constexpr Bar kQuality{"quality", kIdQualityBar, kIdQualityEdit, 0};
-constexpr Bar kSmoothing{"smoothing", kIdSmoothingBar, kIdSmoothingEdit, 0};
-constexpr Bar kVersion{"version", kIdVersionBar, kIdVersionEdit, 1};
+constexpr Bar kQuality{"quality", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0};
+constexpr Bar kSmoothing{"smoothing", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0};
+constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
 
 // Drags the bar's thumb to where its edit shows shown: the notifications that
 // the scroll bar sends its dialog while the thumb follows the pointer, is let go
@@ -84,12 +84,12 @@ int Click(HWND dialog, int id, const char* what, std::string& failure) {
 // Picks a list entry as a user does: the list changes its selection and tells
 // its dialog so.
 int PickLevel(HWND dialog, int index, std::string& failure) {
-  const HWND list = GetDlgItem(dialog, kIdLevelList);
+  const HWND list = GetDlgItem(dialog, IDC_LEVEL_LIST);
   if (list == nullptr || SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index) {
     failure = "could not pick the level in the dialog";
     return 0;
   }
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdLevelList, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LEVEL_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   return 1;
 }
 
@@ -103,25 +103,25 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
       return DragBar(dialog, kVersion, action.value, failure);
     case UiActionKind::sampling:
       // The three sampling radios have consecutive ids, 4:4 first.
-      return Click(dialog, kIdSampling444 + action.value, "a sampling radio", failure);
+      return Click(dialog, IDC_SAMPLING_444 + action.value, "a sampling radio", failure);
     case UiActionKind::level:
       return PickLevel(dialog, action.value, failure);
     case UiActionKind::progressive:
-      return Click(dialog, kIdProgressive, "Progressive", failure);
+      return Click(dialog, IDC_PROGRESSIVE, "Progressive", failure);
     case UiActionKind::grayscale:
-      return Click(dialog, kIdGrayscale, "Grayscale", failure);
+      return Click(dialog, IDC_GRAYSCALE, "Grayscale", failure);
     case UiActionKind::protect:
-      return Click(dialog, kIdProtect, "Protect", failure);
+      return Click(dialog, IDC_PROTECT, "Protect", failure);
     case UiActionKind::ratio1x:
-      return Click(dialog, kIdRatio1x, "1x", failure);
+      return Click(dialog, IDC_RATIO_1X, "1x", failure);
     case UiActionKind::ratio2x:
-      return Click(dialog, kIdRatio2x, "2x", failure);
+      return Click(dialog, IDC_RATIO_2X, "2x", failure);
     case UiActionKind::preview:
-      return Click(dialog, kIdPreviewButton, "Preview", failure);
+      return Click(dialog, IDC_PREVIEW_BUTTON, "Preview", failure);
     case UiActionKind::ok:
-      return Click(dialog, kIdOk, "OK", failure);
+      return Click(dialog, IDOK, "OK", failure);
     case UiActionKind::cancel:
-      return Click(dialog, kIdCancel, "Cancel", failure);
+      return Click(dialog, IDCANCEL, "Cancel", failure);
   }
   return 0;
 }
@@ -138,13 +138,13 @@ void Announce(HWND dialog) {
 void Play(DialogPlayer& player, HWND dialog) {
   player.played = true;
   if (player.play == DialogPlay::acceptOnPreview) {
-    Click(dialog, kIdOk, "OK", player.failure);
+    Click(dialog, IDOK, "OK", player.failure);
     return;
   }
   for (const UiAction& action : player.actions) {
     if (Perform(dialog, action, player.failure) == 0) {
       // A script that cannot go on must not leave the run waiting.
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(kIdCancel, BN_CLICKED), 0);
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       return;
     }
     if (action.kind == UiActionKind::cancel) player.cancelled = true;
@@ -158,7 +158,7 @@ void TickDialogPlayer(DialogPlayer& player) {
   EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&found));
   if (found.configure != nullptr && !player.played) {
     // The size feedback is filled in when the preview is drawn.
-    if (GetWindowTextLengthW(GetDlgItem(found.configure, kIdFileSize)) == 0) return;
+    if (GetWindowTextLengthW(GetDlgItem(found.configure, IDC_FILE_SIZE)) == 0) return;
     if (!player.announced) {
       player.announced = true;
       Announce(found.configure);

@@ -1,6 +1,6 @@
 #include "host-windows/host_window.h"
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host-windows/sheet_writer.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "filter/host_interface.h"
+#include "interface/host_interface.h"
 #include "host-windows/command_line.h"
 #include "host-windows/host_window.h"
 #include "host-windows/picture_reader.h"

@@ -8,6 +8,8 @@
 #include "win32_module.h"
 #include "portable_calls.h"
 
+const char kDirectorySeparator = '/';
+
 HMODULE ModuleOfAddress(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0) return nullptr;

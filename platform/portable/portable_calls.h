@@ -7,6 +7,10 @@
 
 #include "win32.h"
 
+// What separates the directories in a module file name: the module's directory
+// is the name up to and with the last one.
+extern const char kDirectorySeparator;
+
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access) and "T" (short-lived file) are hints; they are taken out of the mode,
 // "S" becomes read-ahead advice, and "T" on a stream opened for writing ("w")

@@ -1,6 +1,7 @@
 // The two functions a host calls: the title, and one run of the filter.
 #include <cstring>
 
+#include "entry/export_visibility.h"
 #include "filter/export_run.h"
 #include "state/filter_state.h"
 #include "interface/host_interface.h"
@@ -19,18 +20,16 @@ static_assert(sizeof kFilterTitle <= kTitleBufferLength);
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer,
-                                                                           std::int32_t* firstOut,
-                                                                           std::int32_t* secondOut) {
+FILTER_EXPORT std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer, std::int32_t* firstOut,
+                                                std::int32_t* secondOut) {
   if (titleBuffer != nullptr) std::memcpy(titleBuffer, kFilterTitle, sizeof kFilterTitle);
   if (firstOut != nullptr) *firstOut = 0;
   if (secondOut != nullptr) *secondOut = 10;
   return 1;
 }
 
-__attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image,
-                                                                       std::int32_t /*unused*/,
-                                                                       HostCallbacks* callbacks) {
+FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, std::int32_t /*unused*/,
+                                            HostCallbacks* callbacks) {
   // Without a way to fetch the picture's rows there is nothing to compress: the
   // run ends as one whose preview buffer is not available. BeginRun refuses a
   // missing or empty picture itself.

@@ -3,6 +3,7 @@
 #include "state/filter_state.h"
 #include "win32.h"
 #include "settings/filter_paths.h"
+#include "portable_calls.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ void DeriveFilterPaths(HINSTANCE moduleHandle) {
     ClearPaths();
     return;
   }
-  const char* lastSeparator = std::strrchr(name, '/');
+  const char* lastSeparator = std::strrchr(name, kDirectorySeparator);
   if (lastSeparator == nullptr) {
     ClearPaths();
     return;

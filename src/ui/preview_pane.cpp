@@ -7,7 +7,7 @@
 #include "filter/segment_plan.h"
 #include "qr/symbol_batch.h"
 #include "state/filter_state.h"
-#include "res/resources.h"
+#include "res/resource_ids.h"
 #include "settings/filter_settings.h"
 #include "ui/configure_dialog.h"
 
