@@ -69,8 +69,16 @@ int Describe(const std::string& title, const HostWindowState& state) {
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
   if (player.cancelled) {
     std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
+  } else if (player.play == DialogPlay::person) {
+    // Whether the person cancelled or the picture did not fit is the filter's
+    // secret: it tells the host only by handing over a sheet or not.
+    std::printf("%s: the filter handed over no sheet (the dialog was cancelled, or at these options the picture\n"
+                "needs more than 16 symbols); nothing was written\n",
+                title.c_str());
   } else {
-    std::printf("%s: the filter made no sheet; nothing was written\n", title.c_str());
+    std::printf("%s: the filter made no sheet (at these options the picture needs more than 16 symbols, or its\n"
+                "JPEG could not be made); nothing was written\n",
+                title.c_str());
   }
   return kExitNoSheet;
 }
