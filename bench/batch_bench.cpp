@@ -11,10 +11,10 @@
 #include <thread>
 #include <vector>
 
-#include "win32.h"
 #include "qr/symbol_batch.h"
 #include "qr/symbol_tables.h"
 #include "ratio_reporter.h"
+#include "win32.h"
 
 namespace {
 

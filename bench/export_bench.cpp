@@ -14,10 +14,10 @@
 #include <vector>
 
 #include "filter/export_run.h"
-#include "state/filter_state.h"
-#include "win32.h"
 #include "ratio_reporter.h"
 #include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "win32.h"
 
 namespace {
 

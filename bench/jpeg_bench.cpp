@@ -14,11 +14,11 @@
 #include <thread>
 #include <vector>
 
-#include "state/filter_state.h"
-#include "ratio_reporter.h"
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"
+#include "ratio_reporter.h"
 #include "settings/filter_settings.h"
+#include "state/filter_state.h"
 
 // After the platform's TRUE and FALSE.
 #include <jpeglib.h>

@@ -2,8 +2,8 @@
 
 #include <cstdlib>
 
-#include "interface/host_interface.h"
 #include "host/sheet_png.h"
+#include "interface/host_interface.h"
 #include "win32.h"
 
 namespace {

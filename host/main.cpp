@@ -1,11 +1,13 @@
 // brelvo: a stand-in for the paint program that hosts the filter. It lends the
 // filter a picture read from a file, runs it once, and writes the sheet of
 // symbols the filter hands back as a PNG file.
+#include <unistd.h>
+
 #include <array>
 #include <cstdio>
 #include <string>
 
-#include "interface/host_interface.h"
+#include "automation_messages.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
 #include "host/filter_library.h"
@@ -13,7 +15,7 @@
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
 #include "host/sheet_png.h"
-#include "automation_messages.h"
+#include "interface/host_interface.h"
 
 namespace {
 
@@ -22,9 +24,17 @@ int Fail(const std::string& message) {
   return kExitBadInput;
 }
 
-std::string BesideProgram(const char* name) {
+// A file the program ships: beside the program (the build tree), else where
+// an install puts it, installedDirectory under the prefix above bin/ (the build
+// defines BRELVO_INSTALL_LIBDIR and BRELVO_INSTALL_DATADIR). When it is in
+// neither place, the path beside the program, for the error message.
+std::string ShippedFile(const char* name, const char* installedDirectory) {
   const std::string directory = ProgramDirectory();
-  return directory.empty() ? std::string(name) : directory + "/" + name;
+  if (directory.empty()) return name;
+  const std::string beside = directory + "/" + name;
+  if (access(beside.c_str(), F_OK) == 0) return beside;
+  const std::string installed = directory + "/../" + installedDirectory + "/" + name;
+  return access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
 // Asks the filter for its title; a title that fills the buffer is cut.
@@ -42,7 +52,8 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   std::string error;
   if (LoadPicture(picturePath, picture, error) == 0) return Fail(error);
 
-  const std::string filterPath = options.filterPath.empty() ? BesideProgram("libbrelvo.so") : options.filterPath;
+  const std::string filterPath =
+      options.filterPath.empty() ? ShippedFile("libbrelvo.so", BRELVO_INSTALL_LIBDIR) : options.filterPath;
   FilterLibrary library;
   if (LoadFilterLibrary(filterPath, library, error) == 0) return Fail(error);
   const std::string title = FilterTitle(library);
@@ -87,7 +98,8 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  const std::string picturePath = options.picturePath.empty() ? BesideProgram("sample.png") : options.picturePath;
+  const std::string picturePath =
+      options.picturePath.empty() ? ShippedFile("sample.png", BRELVO_INSTALL_DATADIR) : options.picturePath;
   const std::string sheetPath = options.sheetPath.empty() ? DefaultSheetPath(picturePath) : options.sheetPath;
   if (CheckSheetPathWritable(sheetPath, error) == 0) return Fail(error);
   return RunFilter(options, picturePath, sheetPath);

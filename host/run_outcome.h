@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "automation_messages.h"
 #include "host/dialog_driver.h"
 #include "host/host_window.h"
-#include "automation_messages.h"
 
 constexpr int kExitSheetWritten = 0;
 constexpr int kExitNoSheet = 1;

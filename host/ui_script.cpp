@@ -47,6 +47,14 @@ int ParseNumber(std::string_view text, int low, int high, int& value) {
   return value >= low && value <= high ? 1 : 0;
 }
 
+// "'WORD': complaint", built by appending: GCC 12 at -O3 reports a false
+// -Wrestrict overlap inside a chain of operator+ on temporary strings.
+std::string AboutWord(std::string_view word, std::string_view complaint) {
+  std::string message = "'";
+  message.append(word).append("': ").append(complaint);
+  return message;
+}
+
 int ParseWord(std::string_view word, UiAction& action, std::string& error) {
   const std::size_t equals = word.find('=');
   if (equals == std::string_view::npos) {
@@ -65,8 +73,10 @@ int ParseWord(std::string_view word, UiAction& action, std::string& error) {
     if (name != bar.name) continue;
     int number = 0;
     if (ParseNumber(value, bar.low, bar.high, number) == 0) {
-      error = "'" + std::string(word) + "': " + std::string(bar.name) + " takes a whole number from " +
-              std::to_string(bar.low) + " to " + std::to_string(bar.high);
+      std::string complaint(bar.name);
+      complaint.append(" takes a whole number from ").append(std::to_string(bar.low));
+      complaint.append(" to ").append(std::to_string(bar.high));
+      error = AboutWord(word, complaint);
       return 0;
     }
     action = UiAction{bar.kind, number};
@@ -75,7 +85,7 @@ int ParseWord(std::string_view word, UiAction& action, std::string& error) {
   if (name == "sampling") {
     int number = 0;
     if (ParseNumber(value, 0, 2, number) == 0) {
-      error = "'" + std::string(word) + "': sampling takes 0, 1 or 2";
+      error = AboutWord(word, "sampling takes 0, 1 or 2");
       return 0;
     }
     action = UiAction{UiActionKind::sampling, number};
@@ -84,7 +94,7 @@ int ParseWord(std::string_view word, UiAction& action, std::string& error) {
   if (name == "level") {
     const std::size_t index = value.size() == 1 ? kLevelLetters.find(value[0]) : std::string_view::npos;
     if (index == std::string_view::npos) {
-      error = "'" + std::string(word) + "': level takes L, M, Q or H";
+      error = AboutWord(word, "level takes L, M, Q or H");
       return 0;
     }
     action = UiAction{UiActionKind::level, static_cast<int>(index)};

@@ -1,5 +1,5 @@
-#include "win32_files.h"
 #include "portable_calls.h"
+#include "win32_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "win32_module.h"
 #include "portable_calls.h"
+#include "win32_module.h"
 
 const char kDirectorySeparator = '/';
 

@@ -3,12 +3,12 @@
 
 #include "entry/export_visibility.h"
 #include "filter/export_run.h"
-#include "state/filter_state.h"
 #include "interface/host_interface.h"
 #include "res/resource_ids.h"
-#include "win32.h"
 #include "settings/settings_file.h"
+#include "state/filter_state.h"
 #include "ui/configure_dialog.h"
+#include "win32.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
 // The library's load-time set-up: its own module handle, the two paths beside
 // the library file (the settings file and the temporary JPEG), and the
 // resources that the dialog is built from.
-#include "state/filter_state.h"
-#include "win32.h"
+#include "portable_calls.h"
 #include "res/resources.h"
 #include "settings/filter_paths.h"
-#include "portable_calls.h"
+#include "state/filter_state.h"
+#include "win32.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "portable_calls.h"
 #include "state/filter_state.h"
 #include "win32.h"
-#include "portable_calls.h"
 
 namespace {
 

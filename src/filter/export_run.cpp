@@ -5,13 +5,13 @@
 
 #include "filter/content_record.h"
 #include "filter/segment_plan.h"
-#include "state/filter_state.h"
 #include "filter/symbol_sheet.h"
-#include "win32.h"
+#include "portable_calls.h"
 #include "qr/symbol_batch.h"
 #include "qr/symbol_tables.h"
 #include "settings/filter_settings.h"
-#include "portable_calls.h"
+#include "state/filter_state.h"
+#include "win32.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "filter/grid_shape.h"
-#include "win32.h"
 #include "qr/symbol_batch.h"
+#include "win32.h"
 
 // A white 32-bit bottom-up section of columns x rows cells, selected into its
 // own memory drawing context. The run owns both until the hand-off.

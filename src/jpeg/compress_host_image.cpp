@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
-#include "win32.h"
-#include "settings/filter_settings.h"
 #include "portable_calls.h"
+#include "settings/filter_settings.h"
+#include "state/filter_state.h"
+#include "win32.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "state/filter_state.h"
 #include "jpeg/jpeg_error_context.h"
 #include "jpeg/swap_red_blue.h"
-#include "win32.h"
 #include "portable_calls.h"
+#include "state/filter_state.h"
+#include "win32.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "qr/codeword_stream.h"
 #include "qr/function_patterns.h"
-#include "qr/module_placement.h"
 #include "qr/mask_selection.h"
+#include "qr/module_placement.h"
 
 void ComputeEcc(std::int32_t eccIndex, std::uint32_t length, const std::uint8_t* data, std::uint8_t* out) {
   const std::uint32_t n = EccLengthTable[eccIndex];

@@ -97,12 +97,17 @@ void DrawFunctionPatterns(SymbolBuilder* builder) {
     for (std::int32_t k = 0; k < 4; ++k) m[(start + k) * n + 6] = kTimingGroup[k];
   }
 
+  // Version information, two 6 by 3 blocks: bit 3c + r at row n - 11 + r,
+  // column c above the bottom-left finder, and mirrored beside the top-right one.
   if (v >= 6) {
     const std::uint32_t word = VersionInfoTable[v];
-    for (std::int32_t i = 0; i < 18; ++i) {
-      const std::uint8_t value = (word >> i) & 1 ? 2 : 3;
-      m[(n - 11 + i % 3) * n + i / 3] = value;
-      m[(i / 3) * n + n - 11 + i % 3] = value;
+    const std::int32_t first = n - 11;
+    for (std::int32_t column = 0; column < 6; ++column) {
+      for (std::int32_t row = 0; row < 3; ++row) {
+        const std::uint8_t value = (word >> (3 * column + row)) & 1 ? 2 : 3;
+        m[(first + row) * n + column] = value;
+        m[column * n + first + row] = value;
+      }
     }
   }
 }

@@ -1,8 +1,8 @@
 #include <cstring>
 
-#include "win32.h"
 #include "qr/codeword_stream.h"
 #include "qr/symbol_bitmap.h"
+#include "win32.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Dialog template 104, "Configure": the dialog and its 35 controls in tab order.
 #include <array>
 
-#include "win32.h"
 #include "res/resource_ids.h"
 #include "res/resources.h"
+#include "win32.h"
 
 namespace {
 

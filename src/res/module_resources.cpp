@@ -1,9 +1,9 @@
 // The table of the filter's resources, registered for the module that holds it.
 #include <array>
 
-#include "win32.h"
-#include "res/resources.h"
 #include "portable_calls.h"
+#include "res/resources.h"
+#include "win32.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include <cstring>
 
+#include "portable_calls.h"
+#include "settings/filter_paths.h"
 #include "state/filter_state.h"
 #include "win32.h"
-#include "settings/filter_paths.h"
-#include "portable_calls.h"
 
 namespace {
 

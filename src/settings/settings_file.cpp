@@ -1,9 +1,9 @@
 #include <cstdio>
 
+#include "portable_calls.h"
+#include "settings/settings_file.h"
 #include "state/filter_state.h"
 #include "win32.h"
-#include "settings/settings_file.h"
-#include "portable_calls.h"
 
 FilterSettings filterSettings;
 

@@ -2,10 +2,10 @@
 // bring about.
 #include "ui/configure_dialog.h"
 
-#include "state/filter_state.h"
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"
 #include "settings/filter_settings.h"
+#include "state/filter_state.h"
 #include "ui/preview_pane.h"
 
 bool previewReady = false;

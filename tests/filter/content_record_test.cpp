@@ -12,8 +12,8 @@
 #include "filter/content_record.h"
 #include "filter/grid_shape.h"
 #include "filter/segment_plan.h"
-#include "test_switches.h"
 #include "portable_calls.h"
+#include "test_switches.h"
 
 namespace {
 

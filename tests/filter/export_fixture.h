@@ -14,13 +14,13 @@
 #include <system_error>
 #include <vector>
 
-#include "filter/grid_shape.h"
-#include "state/filter_state.h"
 #include "automation_messages.h"
+#include "filter/grid_shape.h"
+#include "settings/test_directory.h"
+#include "state/filter_state.h"
+#include "support/qr_readers.h"
 #include "test_probes.h"
 #include "win32.h"
-#include "settings/test_directory.h"
-#include "support/qr_readers.h"
 
 namespace export_test {
 

@@ -11,9 +11,9 @@
 #include "export_fixture.h"
 #include "filter/export_run.h"
 #include "filter/segment_plan.h"
+#include "settings/filter_settings.h"
 #include "test_probes.h"
 #include "test_switches.h"
-#include "settings/filter_settings.h"
 
 namespace {
 

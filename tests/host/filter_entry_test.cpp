@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "interface/host_interface.h"
+#include "automation.h"
 #include "host/filter_library.h"
 #include "host_test_support.h"
-#include "automation.h"
+#include "interface/host_interface.h"
 #include "test_switches.h"
 #include "win32.h"
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "state/filter_state.h"
 #include "jpeg/test_host.h"
-#include "test_switches.h"
 #include "settings/filter_settings.h"
 #include "settings/test_directory.h"
+#include "state/filter_state.h"
+#include "test_switches.h"
 
 inline void SetTempJpegPath(const std::string& path) {
   ASSERT_LT(path.size(), sizeof filterState.tempJpegPath);

@@ -8,10 +8,10 @@
 
 #include "automation.h"
 #include "input_delivery.h"
+#include "resource_tables.h"
 #include "test_probes.h"
 #include "test_switches.h"
 #include "win32.h"
-#include "resource_tables.h"
 #include "window_backend.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "automation.h"
-#include "win32.h"
 #include "resource_tables.h"
+#include "win32.h"
 
 namespace {
 

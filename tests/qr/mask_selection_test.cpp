@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "qr/function_patterns.h"
-#include "qr/module_placement.h"
 #include "qr/mask_penalty.h"
 #include "qr/mask_selection.h"
+#include "qr/module_placement.h"
 #include "symbol_probe.h"
 
 namespace {

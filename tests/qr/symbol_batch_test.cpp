@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "qr/structured_segments.h"
+#include "qr/symbol_batch.h"
+#include "support/qr_readers.h"
 #include "test_switches.h"
 #include "win32.h"
-#include "qr/symbol_batch.h"
-#include "qr/structured_segments.h"
-#include "support/qr_readers.h"
 
 namespace {
 

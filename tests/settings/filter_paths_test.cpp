@@ -6,11 +6,11 @@
 #include <string>
 #include <system_error>
 
-#include "state/filter_state.h"
-#include "win32.h"
-#include "settings/filter_paths.h"
-#include "test_directory.h"
 #include "portable_calls.h"
+#include "settings/filter_paths.h"
+#include "state/filter_state.h"
+#include "test_directory.h"
+#include "win32.h"
 
 namespace {
 

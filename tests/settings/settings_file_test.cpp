@@ -8,8 +8,8 @@
 #include <system_error>
 #include <vector>
 
-#include "state/filter_state.h"
 #include "settings/settings_file.h"
+#include "state/filter_state.h"
 #include "test_directory.h"
 
 namespace {

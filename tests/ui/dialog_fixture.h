@@ -10,15 +10,15 @@
 #include <functional>
 #include <string>
 
-#include "state/filter_state.h"
-#include "jpeg/test_host.h"
 #include "automation.h"
-#include "win32.h"
+#include "jpeg/test_host.h"
 #include "res/resources.h"
 #include "settings/settings_file.h"
 #include "settings/test_directory.h"
+#include "state/filter_state.h"
 #include "ui/configure_dialog.h"
 #include "ui/preview_pane.h"
+#include "win32.h"
 
 // The pane of template 104 is 144 by 168 dialog units: 252 by 336 pixels.
 constexpr int kPaneWidth = 252;

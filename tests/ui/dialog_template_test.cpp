@@ -8,8 +8,8 @@
 #include <string>
 
 #include "automation.h"
-#include "win32.h"
 #include "res/resources.h"
+#include "win32.h"
 
 namespace {
 

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs a build into a fresh prefix, moves the prefix elsewhere (an install
+# must not depend on where it was made), and runs the installed brelvo on its
+# sample picture from another working directory. The sheet must read back as
+# one whole content record, made by the installed filter against the installed
+# platform library.
+#   install_test.sh BUILD_DIR LIBDIR DATADIR   (LIBDIR, DATADIR under the prefix)
+set -euo pipefail
+build=$1
+libdir=$2
+datadir=$3
+
+fail() {
+  echo "install_test: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d "$build/install-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/staged" >/dev/null
+mv "$work/staged" "$work/prefix"
+prefix=$work/prefix
+for file in bin/brelvo "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$datadir/sample.png"; do
+  [ -f "$prefix/$file" ] || fail "the install has no $file"
+done
+
+# The program and the filter each find the installed platform library, not the
+# one in the build tree.
+for binary in bin/brelvo "$libdir/libbrelvo.so"; do
+  line=$(ldd "$prefix/$binary" | grep -F 'libbrelvo-platform.so =>' || true)
+  found=$(echo "$line" | awk '{ print $3 }')
+  [ -n "$found" ] && [ "$found" -ef "$prefix/$libdir/libbrelvo-platform.so" ] ||
+    fail "$binary does not take libbrelvo-platform.so from $libdir: ldd says '$(echo $line)'"
+done
+
+mkdir "$work/elsewhere"
+cd "$work/elsewhere"
+"$prefix/bin/brelvo" || fail "the installed brelvo failed with status $?"
+sheet=$work/elsewhere/sample-sheet.png
+[ -f "$sheet" ] || fail "no sample-sheet.png in the working directory"
+# The filter that ran keeps its settings beside itself: the installed one.
+[ -f "$prefix/$libdir/brelvo.dat" ] || fail "the installed filter did not run (no brelvo.dat beside it)"
+
+# zbar joins a complete Structured Append set into one record, and in binary
+# mode writes it as it is, with no newline after it.
+record=$work/record
+zbarimg --raw -q -Sbinary "$sheet" >"$record" 2>"$work/zbar-errors" ||
+  fail "zbarimg read nothing from the sheet: $(cat "$work/zbar-errors")"
+header=$(head -c 64 "$record" | LC_ALL=C grep -a -o -m 1 '^CNTS:TYPE:image/jpeg;LNG:[0-9]*;BODY:' || true)
+[ -n "$header" ] || fail "the record does not start with CNTS:TYPE:image/jpeg;LNG:<n>;BODY:"
+length=${header#CNTS:TYPE:image/jpeg;LNG:}
+length=${length%;BODY:}
+body=${#header}
+size=$(stat -c %s "$record")
+[ "$size" -eq $((body + length + 2)) ] ||
+  fail "the record has $size bytes, its header announces $((body + length + 2))"
+bytes_at() { tail -c +$(($1 + 1)) "$record" | head -c "$2" | od -An -tx1 | tr -d ' \n'; }
+[ "$(bytes_at "$body" 2)" = ffd8 ] || fail "the body does not start a JPEG"
+[ "$(bytes_at $((body + length - 2)) 2)" = ffd9 ] || fail "the body does not end a JPEG"
+[ "$(bytes_at $((body + length)) 2)" = 3b3b ] || fail "the record does not end with ';;'"
+echo "install_test: the installed brelvo wrote a sheet of $length JPEG bytes that reads back whole"
