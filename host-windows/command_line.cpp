@@ -27,6 +27,12 @@ std::string Utf8(const std::wstring& text) {
   return out;
 }
 
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out.append(part);
+  return out;
+}
+
 int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOptions& options, std::string& error) {
   options = WindowsHostOptions{};
   bool sawAccept = false;
@@ -35,7 +41,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
     const std::wstring argument = argv[i];
     const bool takesValue = argument == L"-o" || argument == L"--ui";
     if (takesValue && i + 1 >= argc) {
-      error = Utf8(argument) + " needs a value";
+      error = Joined({Utf8(argument), " needs a value"});
       return 0;
     }
     if (argument == L"-h" || argument == L"--help") {
@@ -53,12 +59,12 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
       sawScript = true;
       std::string scriptError;
       if (ParseUiScript(Utf8(argv[++i]), options.uiScript, scriptError) == 0) {
-        error = "--ui: " + scriptError;
+        error = Joined({"--ui: ", scriptError});
         return 0;
       }
       options.play = DialogPlay::script;
     } else if (argument.size() > 1 && argument[0] == L'-') {
-      error = "unknown option '" + Utf8(argument) + "'";
+      error = Joined({"unknown option '", Utf8(argument), "'"});
       return 0;
     } else {
       if (!options.picturePath.empty()) {
@@ -86,7 +92,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
   } else if (EndsWithNoCase(options.sheetPath, L".png")) {
     options.sheetFormat = SheetFormat::png;
   } else {
-    error = "the sheet file must end in .bmp or .png, not '" + Utf8(options.sheetPath) + "'";
+    error = Joined({"the sheet file must end in .bmp or .png, not '", Utf8(options.sheetPath), "'"});
     return 0;
   }
   return 1;

@@ -2,7 +2,9 @@
 // plays the user's part in the dialog.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/ui_script.h"
@@ -32,3 +34,7 @@ const char* WindowsUsageText();
 
 // UTF-8 from UTF-16, for messages and for the --ui words.
 std::string Utf8(const std::wstring& text);
+
+// The parts one after another. Messages are built by appending: GCC 12 at -O3
+// reports a false -Wrestrict overlap inside operator+ on temporary strings.
+std::string Joined(std::initializer_list<std::string_view> parts);

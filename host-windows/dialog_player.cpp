@@ -54,7 +54,7 @@ constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
 int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
   const HWND control = GetDlgItem(dialog, bar.bar);
   if (control == nullptr) {
-    failure = std::string("the dialog has no ") + bar.name + " bar";
+    failure = Joined({"the dialog has no ", bar.name, " bar"});
     return 0;
   }
   const WORD position = static_cast<WORD>(shown - bar.offset);
@@ -64,8 +64,8 @@ int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
   SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), from);
   const std::wstring text = ControlText(dialog, bar.edit);
   if (text != std::to_wstring(shown)) {
-    failure = std::string("the ") + bar.name + " bar was dragged to " + std::to_string(shown) +
-              ", but the dialog shows '" + Utf8(text) + "'";
+    failure = Joined({"the ", bar.name, " bar was dragged to ", std::to_string(shown), ", but the dialog shows '",
+                      Utf8(text), "'"});
     return 0;
   }
   return 1;
@@ -74,7 +74,7 @@ int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
 int Click(HWND dialog, int id, const char* what, std::string& failure) {
   const HWND button = GetDlgItem(dialog, id);
   if (button == nullptr || !IsWindowEnabled(button)) {
-    failure = std::string("could not click ") + what + " in the dialog";
+    failure = Joined({"could not click ", what, " in the dialog"});
     return 0;
   }
   SendMessageW(button, BM_CLICK, 0, 0);

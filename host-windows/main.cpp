@@ -92,7 +92,8 @@ int RunFilter(const WindowsHostOptions& options) {
   const std::wstring filterPath = BesideProgram(L"brelvo.dll");
   const HMODULE library = LoadLibraryW(filterPath.c_str());
   if (library == nullptr) {
-    return Fail("cannot load the filter '" + Utf8(filterPath) + "' (error " + std::to_string(GetLastError()) + ")");
+    const std::string code = std::to_string(GetLastError());
+    return Fail(Joined({"cannot load the filter '", Utf8(filterPath), "' (error ", code, ")"}));
   }
   const auto getTitle = reinterpret_cast<FilterGetTitleFunction>(
       reinterpret_cast<void*>(GetProcAddress(library, "FilterGetTitle")));
@@ -100,7 +101,7 @@ int RunFilter(const WindowsHostOptions& options) {
       reinterpret_cast<FilterProcFunction>(reinterpret_cast<void*>(GetProcAddress(library, "FilterProc")));
   if (getTitle == nullptr || proc == nullptr) {
     FreeLibrary(library);
-    return Fail("'" + Utf8(filterPath) + "' lacks FilterGetTitle or FilterProc");
+    return Fail(Joined({"'", Utf8(filterPath), "' lacks FilterGetTitle or FilterProc"}));
   }
   const std::string title = FilterTitle(getTitle);
   std::printf("%s\n", title.c_str());

@@ -19,8 +19,8 @@ constexpr std::uint64_t kMaxPictureBytes = 0x7FFFFFFF;
 int CheckSize(std::uint64_t width, std::uint64_t height, WindowsPicture& picture, std::string& error) {
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
       width * height * 4 > kMaxPictureBytes) {
-    error = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels; from 1 to " + std::to_string(kMaxPictureSide) + " on each side are taken";
+    error = Joined({"the picture is ", std::to_string(width), " x ", std::to_string(height), " pixels; from 1 to ",
+                    std::to_string(kMaxPictureSide), " on each side are taken"});
     return 0;
   }
   picture.width = static_cast<std::int32_t>(width);
@@ -39,7 +39,7 @@ bool StartsWithBitmapMagic(const std::wstring& path, std::string& error) {
   const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = "cannot read picture '" + Utf8(path) + "' (error " + std::to_string(GetLastError()) + ")";
+    error = Joined({"cannot read picture '", Utf8(path), "' (error ", std::to_string(GetLastError()), ")"});
     return false;
   }
   char magic[2] = {};
@@ -53,12 +53,12 @@ int ReadBitmapFile(const std::wstring& path, WindowsPicture& picture, std::strin
   const HBITMAP bitmap = static_cast<HBITMAP>(
       LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   if (bitmap == nullptr) {
-    error = "'" + Utf8(path) + "' is not a bitmap file the system can load";
+    error = Joined({"'", Utf8(path), "' is not a bitmap file the system can load"});
     return 0;
   }
   BITMAP facts{};
   int status = GetObjectW(bitmap, sizeof facts, &facts) != 0 ? 1 : 0;
-  if (status == 0) error = "'" + Utf8(path) + "' gave no bitmap";
+  if (status == 0) error = Joined({"'", Utf8(path), "' gave no bitmap"});
   if (status == 1) status = CheckSize(static_cast<std::uint64_t>(facts.bmWidth),
                                       static_cast<std::uint64_t>(facts.bmHeight < 0 ? -facts.bmHeight : facts.bmHeight),
                                       picture, error);
@@ -79,7 +79,7 @@ int ReadBitmapFile(const std::wstring& path, WindowsPicture& picture, std::strin
                                 DIB_RGB_COLORS);
     ReleaseDC(nullptr, screen);
     if (lines != picture.height) {
-      error = "the pixels of '" + Utf8(path) + "' could not be read";
+      error = Joined({"the pixels of '", Utf8(path), "' could not be read"});
       status = 0;
     } else {
       for (std::int32_t y = 0; y < picture.height; ++y) {
@@ -111,17 +111,17 @@ int ReadImagingFile(const std::wstring& path, WindowsPicture& picture, std::stri
     error = "the Windows Imaging Component is not available";
   } else if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                        WICDecodeMetadataCacheOnDemand, &decoder))) {
-    error = "'" + Utf8(path) + "' is not a BMP, PNG or JPEG file";
+    error = Joined({"'", Utf8(path), "' is not a BMP, PNG or JPEG file"});
   } else if (FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
              FAILED(converter->Initialize(frame, GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr,
                                           0.0, WICBitmapPaletteTypeCustom)) ||
              FAILED(converter->GetSize(&width, &height))) {
-    error = "the pixels of '" + Utf8(path) + "' could not be decoded";
+    error = Joined({"the pixels of '", Utf8(path), "' could not be decoded"});
   } else if (CheckSize(width, height, picture, error) == 1) {
     const UINT stride = width * 4;
     std::vector<std::uint8_t> topDown(static_cast<std::size_t>(stride) * height);
     if (FAILED(converter->CopyPixels(nullptr, stride, static_cast<UINT>(topDown.size()), topDown.data()))) {
-      error = "the pixels of '" + Utf8(path) + "' could not be decoded";
+      error = Joined({"the pixels of '", Utf8(path), "' could not be decoded"});
     } else {
       for (UINT y = 0; y < height; ++y) {
         const std::uint8_t* in = topDown.data() + static_cast<std::size_t>(y) * stride;

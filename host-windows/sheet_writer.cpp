@@ -9,7 +9,7 @@ namespace {
 
 std::wstring PartPath(const std::wstring& path) { return path + L".part"; }
 
-std::string SystemError(DWORD code) { return "error " + std::to_string(code); }
+std::string SystemError(DWORD code) { return Joined({"error ", std::to_string(code)}); }
 
 // Top-down rows of blue, green, red, each padded to four bytes.
 struct Rows24 {
@@ -56,7 +56,7 @@ int WriteBmp(const Rows24& rows, const std::wstring& path, std::string& error) {
   const HANDLE file =
       CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = "cannot create '" + Utf8(path) + "' (" + SystemError(GetLastError()) + ")";
+    error = Joined({"cannot create '", Utf8(path), "' (", SystemError(GetLastError()), ")"});
     return 0;
   }
   BITMAPINFOHEADER header{};
@@ -76,7 +76,7 @@ int WriteBmp(const Rows24& rows, const std::wstring& path, std::string& error) {
     status = WriteAll(file, rows.bytes.data() + static_cast<std::size_t>(y) * rows.stride, rows.stride);
   }
   if (CloseHandle(file) == FALSE) status = 0;
-  if (status == 0) error = "could not write all of '" + Utf8(path) + "'";
+  if (status == 0) error = Joined({"could not write all of '", Utf8(path), "'"});
   return status;
 }
 
@@ -98,7 +98,7 @@ int WritePng(const Rows24& rows, const std::wstring& path, std::string& error) {
     error = "the Windows Imaging Component is not available to write PNG files";
   } else if (FAILED(factory->CreateStream(&stream)) ||
              FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {
-    error = "cannot create '" + Utf8(path) + "'";
+    error = Joined({"cannot create '", Utf8(path), "'"});
   } else if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
              FAILED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) ||
              FAILED(encoder->CreateNewFrame(&frame, &properties)) || FAILED(frame->Initialize(properties)) ||
@@ -109,7 +109,7 @@ int WritePng(const Rows24& rows, const std::wstring& path, std::string& error) {
                                        static_cast<UINT>(rows.bytes.size()),
                                        const_cast<BYTE*>(rows.bytes.data()))) ||
              FAILED(frame->Commit()) || FAILED(encoder->Commit())) {
-    error = "could not write all of '" + Utf8(path) + "'";
+    error = Joined({"could not write all of '", Utf8(path), "'"});
   } else {
     status = 1;
   }
@@ -134,7 +134,7 @@ int WriteSheetFile(HBITMAP bitmap, const std::wstring& path, SheetFormat format,
     return 0;
   }
   if (MoveFileExW(part.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) == FALSE) {
-    error = "cannot put the sheet at '" + Utf8(path) + "' (" + SystemError(GetLastError()) + ")";
+    error = Joined({"cannot put the sheet at '", Utf8(path), "' (", SystemError(GetLastError()), ")"});
     DeleteFileW(part.c_str());
     return 0;
   }
@@ -148,7 +148,7 @@ int CheckSheetPathWritable(const std::wstring& path, std::string& error) {
   const HANDLE file =
       CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    error = "cannot write the sheet to '" + Utf8(path) + "' (" + SystemError(GetLastError()) + ")";
+    error = Joined({"cannot write the sheet to '", Utf8(path), "' (", SystemError(GetLastError()), ")"});
     return 0;
   }
   const bool existed = GetLastError() == ERROR_ALREADY_EXISTS;

@@ -194,10 +194,11 @@ const SheetCase kSheetCases[] = {
      {"--ui", "quality=60 sampling=0 version=12 level=M protect ok"}, "sheet.png", kVersion12M, 64, 40,
      {false, 3, 0x11, true}},
     {"a half-transparent PNG, grayscale and progressive, smoothed, version 8-Q", PictureKind::halfTransparentPng,
-     "picture.png", {"--ui", "grayscale progressive smoothing=20 version=8 level=Q ok"}, "sheet.bmp", kVersion8Q, 50,
-     36, {true, 1, 0x11, false}},
+     "picture.png", {"--ui", "grayscale progressive smoothing=20 version=8 level=Q ok"}, "sheet.bmp", kVersion8Q,
+     50, 36, {true, 1, 0x11, false}},
     {"a JPEG picture at 4:2:2, quality 40, version 15-L", PictureKind::gradientJpeg, "picture.jpg",
-     {"--ui", "quality=40 sampling=1 version=15 2x ok"}, "sheet.png", kVersion15L, 48, 32, {false, 3, 0x21, false}, false},
+     {"--ui", "quality=40 sampling=1 version=15 2x ok"}, "sheet.png", kVersion15L, 48, 32, {false, 3, 0x21, false},
+     false},
 };
 
 // The Linux build's run of the same case, in a directory of its own.
