@@ -128,7 +128,8 @@ class TemplateReader {
   std::string NameOrNumber() {
     if (at_ + 2 <= bytes_.size() && bytes_[at_] == 0xFF && bytes_[at_ + 1] == 0xFF) {
       Word();
-      return "#" + std::to_string(Word());
+      std::string number = "#";
+      return number.append(std::to_string(Word()));
     }
     return Text();
   }
@@ -144,7 +145,8 @@ class TemplateReader {
 std::string ClassName(const std::string& name) {
   static const char* const kClasses[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
   for (int i = 0; i < 6; ++i) {
-    if (name == "#" + std::to_string(0x80 + i)) return kClasses[i];
+    std::string number = "#";
+    if (name == number.append(std::to_string(0x80 + i))) return kClasses[i];
   }
   return name;
 }
@@ -186,7 +188,10 @@ TEST_F(WindowsResources, DialogTemplateEqualsTheLinuxTemplateControlByControl) {
 
   for (std::uint32_t i = 0; i < count && in.ok(); ++i) {
     const DialogItemTemplate& item = expected.items[i];
-    SCOPED_TRACE("control " + std::to_string(i + 1) + " (" + item.caption + ", id " + std::to_string(item.id) + ")");
+    // Appended: GCC 12 at -O3 reports a false -Wrestrict inside operator+.
+    std::string control = "control ";
+    control.append(std::to_string(i + 1)).append(" (").append(item.caption).append(", id ");
+    SCOPED_TRACE(control.append(std::to_string(item.id)).append(")"));
     in.AlignToDword();
     EXPECT_EQ(in.Dword(), 0u);  // help id
     EXPECT_EQ(in.Dword(), item.exStyle);
