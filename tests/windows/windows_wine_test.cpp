@@ -343,9 +343,10 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
     std::filesystem::remove(shot);
     const std::string crop = std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
                              std::to_string(frame.x) + "+" + std::to_string(frame.y);
-    EXPECT_EQ(RunTool("import -display '" + std::string(display) + "' -window root -crop " + crop + " +repage '" +
-                      shot + "'"),
-              0);
+    // The X server's own picture of the screen, cut to the dialog's frame.
+    std::string command = "/usr/bin/import -display '";
+    command.append(display).append("' -window root -crop ").append(crop).append(" +repage '").append(shot).append("'");
+    EXPECT_EQ(RunTool(command), 0);
     RgbImage picture;
     ASSERT_EQ(LoadRgb(shot, picture), 1) << shot;
     EXPECT_EQ(picture.width, frame.width);
@@ -353,7 +354,7 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
     // The house and the sun of the sample picture (260 and 253 pixels of it).
     EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
     EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
-    EXPECT_EQ(RunTool("xdotool key Escape"), 0);
+    EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
   }
   const ProgramRun run = FinishWine(child, windows.path());
   ASSERT_TRUE(open) << "the dialog did not open: " << run.out << run.err;
