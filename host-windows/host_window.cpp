@@ -1,7 +1,7 @@
 #include "host-windows/host_window.h"
 
-#include "interface/host_interface.h"
 #include "host-windows/sheet_writer.h"
+#include "interface/host_interface.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 #include <cstdio>
 #include <string>
 
-#include "interface/host_interface.h"
 #include "host-windows/command_line.h"
 #include "host-windows/host_window.h"
 #include "host-windows/picture_reader.h"
 #include "host-windows/sheet_writer.h"
+#include "interface/host_interface.h"
 
 namespace {
 
