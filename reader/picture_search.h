@@ -1,0 +1,19 @@
+// Finding every symbol of a picture: zxing-cpp over the whole picture first,
+// and when a sequence in it is still short of symbols, harder ways: the
+// sheet's regular grid predicted from the symbols already read and each cell
+// read on its own, the picture scaled and thresholded, and zbar, whose
+// joined sets are kept and whose symbol places are read again by zxing-cpp.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reader/lum_picture.h"
+#include "reader/symbol_read.h"
+
+struct PictureFindings {
+  std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
+  std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
+};
+
+void SearchPicture(const LumPicture& picture, int pictureIndex, PictureFindings& findings);

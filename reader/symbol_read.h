@@ -1,0 +1,27 @@
+// One symbol as a reader gave it back, with the Structured Append header it
+// carried and where in which picture it was.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reader/picture_warp.h"
+
+enum class SymbolReader { zxing, zbar };
+
+struct SymbolRead {
+  int picture = 0;         // index into the pictures given
+  int position = -1;       // 0-based Structured Append position; -1 without a header
+  int total = -1;          // symbols in the sequence; -1 without a header
+  int parity = -1;         // the header's parity byte; -1 without a header
+  char level = '?';        // error correction level, L M Q H
+  std::vector<std::uint8_t> bytes;  // the byte-mode payload, binary exact
+  Quad where;              // corners in the picture
+  SymbolReader reader = SymbolReader::zxing;
+  int version = 0;         // 0 when it could not be told
+};
+
+inline bool HasHeader(const SymbolRead& symbol) {
+  return symbol.position >= 0 && symbol.total >= 1 && symbol.total <= 16 && symbol.position < symbol.total &&
+         symbol.parity >= 0 && symbol.parity <= 255;
+}
