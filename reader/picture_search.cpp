@@ -20,10 +20,11 @@ bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
 }
 
 // Adds what is new; returns how many were.
-int Keep(std::vector<SymbolRead> found, int pictureIndex, PictureFindings& findings) {
+int Keep(std::vector<SymbolRead> found, int pictureIndex, SearchPass pass, PictureFindings& findings) {
   int added = 0;
   for (SymbolRead& symbol : found) {
     symbol.picture = pictureIndex;
+    symbol.pass = pass;
     const bool known = std::any_of(findings.symbols.begin(), findings.symbols.end(),
                                    [&](const SymbolRead& s) { return SameSymbol(s, symbol); });
     if (known) continue;
@@ -158,7 +159,7 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
       }
     }
     const LumPicture cell = WarpPicture(picture, cellToPicture, cellPixels, cellPixels);
-    added += Keep(MapBack(ReadRegion(cell), cellToPicture), pictureIndex, findings);
+    added += Keep(MapBack(ReadRegion(cell), cellToPicture), pictureIndex, SearchPass::gridCell, findings);
   }
   return added;
 }
@@ -192,12 +193,12 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
     if (!FitHomography(out, place.corner, 4, toPicture)) continue;
     const int pixels = static_cast<int>(size + 2 * margin);
     const LumPicture region = WarpPicture(picture, toPicture, pixels, pixels);
-    Keep(MapBack(ReadRegion(region), toPicture), pictureIndex, findings);
+    Keep(MapBack(ReadRegion(region), toPicture), pictureIndex, SearchPass::zbarPlace, findings);
   }
 }
 
 void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
-  Keep(ReadWithZxing(picture, ZxingMode::whole), pictureIndex, findings);
+  Keep(ReadWithZxing(picture, ZxingMode::whole), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, findings);
   if (!AnyMissing(findings)) return;
 
@@ -206,15 +207,16 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& f
   if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
     Homography half;
     half.m[0] = half.m[4] = 0.5;
-    Keep(MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), pictureIndex, findings);
+    Keep(MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), pictureIndex, SearchPass::enlarged,
+         findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), pictureIndex, findings);
+    Keep(ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(ReadWithZxing(picture, ZxingMode::global), pictureIndex, findings);
+    Keep(ReadWithZxing(picture, ZxingMode::global), pictureIndex, SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (!AnyMissing(findings)) return;
@@ -230,6 +232,12 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& f
 
 void SearchPicture(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
   FindSymbols(picture, pictureIndex, findings);
+  // In the order of the sheet, for whoever reads the report.
+  std::stable_sort(findings.symbols.begin(), findings.symbols.end(), [](const SymbolRead& a, const SymbolRead& b) {
+    if (a.total != b.total) return a.total > b.total;
+    if (a.parity != b.parity) return a.parity < b.parity;
+    return a.position < b.position;
+  });
   for (SymbolRead& s : findings.symbols) {
     if (HasHeader(s) && s.position + 1 < s.total) s.version = VersionOfFullPayload(s.level, static_cast<int>(s.bytes.size()));
     if (s.version == 0) s.version = VersionFromTiming(picture, s.where);

@@ -46,6 +46,18 @@ const char* CheckText(CheckState state) {
   }
 }
 
+const char* PassName(SearchPass pass) {
+  switch (pass) {
+    case SearchPass::wholePicture: return "whole picture";
+    case SearchPass::gridCell: return "grid cell";
+    case SearchPass::enlarged: return "enlarged";
+    case SearchPass::thresholded: return "thresholded";
+    case SearchPass::globalThreshold: return "global threshold";
+    case SearchPass::zbarPlace: return "zbar place";
+  }
+  return "?";
+}
+
 }  // namespace
 
 std::string DescribeSequence(const JoinedSequence& s) {
@@ -73,6 +85,7 @@ std::string JsonReport(const std::vector<PictureReport>& pictures, const std::ve
       }
       out += "\"version\": " + (s.version > 0 ? std::to_string(s.version) : std::string("null")) + ", \"level\": \"" +
              std::string(1, s.level) + "\", \"reader\": \"" + (s.reader == SymbolReader::zxing ? "zxing-cpp" : "zbar") +
+             "\", \"foundBy\": \"" + PassName(s.pass) +
              "\", \"bytes\": " + std::to_string(s.bytes.size()) + "}";
     }
     out += first ? "]" : "\n    ]";

@@ -9,6 +9,16 @@
 
 enum class SymbolReader { zxing, zbar };
 
+// Which way of looking found a symbol, from the first tried to the last.
+enum class SearchPass {
+  wholePicture,     // zxing-cpp over the picture as given
+  gridCell,         // one cell of the grid, predicted from the symbols read, cut out upright
+  enlarged,         // the picture at twice its size
+  thresholded,      // the picture in black and white by local means
+  globalThreshold,  // zxing-cpp with one threshold for the whole picture
+  zbarPlace,        // the region where zbar saw a symbol, cut out upright
+};
+
 struct SymbolRead {
   int picture = 0;         // index into the pictures given
   int position = -1;       // 0-based Structured Append position; -1 without a header
@@ -19,6 +29,7 @@ struct SymbolRead {
   Quad where;              // corners in the picture
   SymbolReader reader = SymbolReader::zxing;
   int version = 0;         // 0 when it could not be told
+  SearchPass pass = SearchPass::wholePicture;
 };
 
 inline bool HasHeader(const SymbolRead& symbol) {

@@ -137,6 +137,13 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
         }
       photo.pixels[static_cast<std::size_t>(y * photo.width + x)] = static_cast<std::uint8_t>(sum / 9);
     }
+  if (o.shade > 0) {
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x) {
+        std::uint8_t& p = photo.pixels[static_cast<std::size_t>(y * photo.width + x)];
+        p = static_cast<std::uint8_t>(p * (1 - o.shade * x / photo.width));
+      }
+  }
   if (o.blurRadius > 0) BoxBlur(photo, o.blurRadius);
   if (o.noise > 0) {
     std::uint32_t state = 12345;

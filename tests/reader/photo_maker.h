@@ -16,6 +16,7 @@ struct PhotoOptions {
   int blurRadius = 0;      // box blur passes of this radius (two passes)
   int noise = 0;           // uniform noise of +- this many grey levels
   int jpegQuality = 0;     // 0: saved as PNG
+  double shade = 0;        // light falls off from left to right by this fraction
   // The part of the sheet in the photo, as fractions of its width and height.
   double left = 0, top = 0, right = 1, bottom = 1;
 };

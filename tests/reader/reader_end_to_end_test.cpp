@@ -101,6 +101,10 @@ TEST_F(ReaderTest, StandardOutputAndTheDefaultNameGetTheSameBytes) {
   const ProgramRun named = Read({sheet});
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_TRUE(host_test::ReadBytes(directory.file("picture-sheet-read.jpg")) == expected);
+  // A whole read with nowhere to put it is bad input, and leaves nothing behind.
+  const ProgramRun nowhere = Read({sheet, "-o", "missing/x.jpg"});
+  EXPECT_EQ(nowhere.status, 2) << nowhere.err;
+  EXPECT_NE(nowhere.err.find("cannot write missing/x.jpg"), std::string::npos) << nowhere.err;
 }
 
 TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
@@ -123,23 +127,39 @@ TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
 struct PhotoCase {
   const char* name;
   reader_test::PhotoOptions options;
-  bool recovered;  // as measured; a photo not recovered must name what is missing
+  int status;  // as measured: 0 read back whole, 1 positions missing, 2 no symbol at all
 };
+
+reader_test::PhotoOptions Shaded(reader_test::PhotoOptions options, double shade) {
+  options.shade = shade;
+  return options;
+}
 
 // The 12-symbol version 10-L sheet photographed in many ways.
 const PhotoCase kPhotos[] = {
-    {"2.5 pixels per module", {2.5}, true},
-    {"3 pixels per module", {3.0}, true},
-    {"4 pixels per module", {4.0}, true},
-    {"2.8 pixels per module turned 8 degrees", {2.8, 8}, true},
-    {"3.5 pixels per module turned 3 degrees", {3.5, -3}, true},
-    {"perspective", {3.5, 2, 0.15}, true},
-    {"blur", {4.0, 0, 0, 1}, true},
-    {"noise", {4.0, 0, 0, 0, 30}, true},
-    {"JPEG quality 70", {3.0, 0, 0, 0, 0, 70}, true},
-    {"all at once at 3.5 pixels per module", {3.5, 5, 0.1, 1, 15, 70}, true},
+    {"2 pixels per module", {2.0}, 0},
+    {"2.5 pixels per module", {2.5}, 0},
+    {"3 pixels per module", {3.0}, 0},
+    {"4 pixels per module", {4.0}, 0},
+    {"2.5 pixels per module turned 8 degrees", {2.5, 8}, 0},
+    {"2.8 pixels per module turned 8 degrees", {2.8, 8}, 0},
+    {"3.5 pixels per module turned 3 degrees", {3.5, -3}, 0},
+    {"turned 20 degrees", {3.0, 20}, 0},
+    {"turned 45 degrees", {3.0, 45}, 0},
+    {"upside down", {3.0, 180}, 0},
+    {"perspective", {3.5, 2, 0.15}, 0},
+    {"strong perspective", {3.0, 0, 0.25}, 0},
+    {"blur", {4.0, 0, 0, 1}, 0},
+    {"noise", {4.0, 0, 0, 0, 30}, 0},
+    {"strong noise", {4.0, 0, 0, 0, 60}, 0},
+    {"JPEG quality 70", {3.0, 0, 0, 0, 0, 70}, 0},
+    {"JPEG quality 40", {3.0, 0, 0, 0, 0, 40}, 0},
+    {"light falling off to a quarter", Shaded({3.0}, 0.75), 0},
+    {"all at once at 3.5 pixels per module", {3.5, 5, 0.1, 1, 15, 70}, 0},
     // Blur and JPEG noise on the far edge's 2.7 pixels per module are too much.
-    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, false},
+    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 1},
+    // A blur wider than two modules leaves no finder pattern to see.
+    {"heavy blur", {4.0, 0, 0, 2}, 2},
 };
 
 TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
@@ -153,14 +173,13 @@ TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
     ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
     std::filesystem::remove(directory.file("out.jpg"));
     const ProgramRun run = Read({photo, "-o", "out.jpg"});
-    if (c.recovered) {
-      EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
       EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
-    } else {
-      EXPECT_EQ(run.status, 1) << run.err;
-      EXPECT_NE(run.err.find("missing position"), std::string::npos) << run.err;
-      EXPECT_FALSE(directory.has("out.jpg"));
+      continue;
     }
+    EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
   }
 }
 
@@ -170,9 +189,9 @@ TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
   const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
   ASSERT_FALSE(expected.empty());
   const PhotoCase photos[] = {
-      {"4 pixels per module", {4.0}, true},
-      {"3 pixels per module turned 4 degrees", {3.0, 4}, true},
-      {"3.5 pixels per module, perspective, JPEG 70", {3.5, 0, 0.1, 0, 0, 70}, true},
+      {"4 pixels per module", {4.0}, 0},
+      {"3 pixels per module turned 4 degrees", {3.0, 4}, 0},
+      {"3.5 pixels per module, perspective, JPEG 70", {3.5, 0, 0.1, 0, 0, 70}, 0},
   };
   for (const PhotoCase& c : photos) {
     SCOPED_TRACE(c.name);
@@ -180,10 +199,8 @@ TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
     ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
     std::filesystem::remove(directory.file("out.jpg"));
     const ProgramRun run = Read({photo, "-o", "out.jpg"});
-    ASSERT_EQ(run.status, c.recovered ? 0 : 1) << run.err;
-    if (c.recovered) {
-      EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
-    }
+    ASSERT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
   }
 }
 
@@ -212,6 +229,13 @@ TEST_F(ReaderTest, TwoOverlappingPartialPhotosJoinAndEachAloneNamesWhatItLacks) 
 
   const ProgramRun both = Read({"left.png", "right.png", "-o", "out.jpg"});
   ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+
+  // With a screenshot of the whole sheet too, every symbol is read twice, alike.
+  ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(clean, 3), directory.file("screen.png")), 1);
+  std::filesystem::remove(directory.file("out.jpg"));
+  const ProgramRun all = Read({"left.png", "right.png", "screen.png", "-o", "out.jpg"});
+  ASSERT_EQ(all.status, 0) << all.err;
   EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
 }
 
