@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reader/finder_patterns.h"
 #include "reader/picture_warp.h"
 #include "reader/symbol_geometry.h"
 #include "reader/zbar_reading.h"
@@ -14,6 +15,8 @@ namespace {
 constexpr int kCellScale = 4;
 // Pictures larger than this many pixels are not scaled up.
 constexpr double kMaxScaledPixels = 40e6;
+// Past this many groups of finder patterns the rest are texture, not symbols.
+constexpr std::size_t kMaxFinderTriples = 64;
 
 bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
   return a.position == b.position && a.total == b.total && a.parity == b.parity && a.bytes == b.bytes;
@@ -165,8 +168,8 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
 }
 
 void ReadAllGrids(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
-  // Each round can seed the next with better corners.
-  for (int round = 0; round < 2; ++round) {
+  // Each round can seed the next with more symbols and so a better fit.
+  for (int round = 0; round < 4; ++round) {
     int added = 0;
     for (SequenceKey key : Sequences(findings)) {
       if (!MissingPositions(findings, key).empty()) added += ReadGridCells(picture, pictureIndex, key, findings);
@@ -197,6 +200,47 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
   }
 }
 
+// 1 when point lies inside a symbol already read in this picture.
+bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
+  for (const SymbolRead& s : findings.symbols) {
+    if (s.picture != pictureIndex) continue;
+    bool inside = true;
+    for (int i = 0; i < 4 && inside; ++i) {
+      const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
+      inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+// Reads each symbol outlined by three finder patterns, upright at the cell scale.
+void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
+  const LumPicture blackAndWhite = ThresholdPicture(picture, 12);
+  std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blackAndWhite));
+  if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
+  for (const FinderTriple& t : triples) {
+    const PlanePoint* c = t.corners.corner;
+    const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    const double side = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) / t.module;
+    const int version = std::clamp(static_cast<int>(std::lround((side - 17) / 4)), 1, 40);
+    const int modules = SymbolSide(version);
+    const double q = kQuietZone * kCellScale, s = modules * kCellScale;
+    const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
+    Homography toPicture;
+    if (!FitHomography(out, c, 4, toPicture)) continue;
+    const int pixels = (modules + 2 * kQuietZone) * kCellScale;
+    // Once one symbol is read the grid finds its neighbours, and the
+    // patterns inside them need no look of their own.
+    if (Keep(MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture), pictureIndex,
+             SearchPass::finderPatterns, findings) > 0) {
+      ReadAllGrids(picture, pictureIndex, findings);
+      if (!AnyMissing(findings)) return;
+    }
+  }
+}
+
 void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
   Keep(ReadWithZxing(picture, ZxingMode::whole), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, findings);
@@ -219,6 +263,10 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& f
     Keep(ReadWithZxing(picture, ZxingMode::global), pictureIndex, SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
+  if (!AnyMissing(findings)) return;
+
+  ReadFinderRegions(picture, pictureIndex, findings);
+  ReadAllGrids(picture, pictureIndex, findings);
   if (!AnyMissing(findings)) return;
 
   ZbarFindings zbar;

@@ -53,6 +53,7 @@ const char* PassName(SearchPass pass) {
     case SearchPass::enlarged: return "enlarged";
     case SearchPass::thresholded: return "thresholded";
     case SearchPass::globalThreshold: return "global threshold";
+    case SearchPass::finderPatterns: return "finder patterns";
     case SearchPass::zbarPlace: return "zbar place";
   }
   return "?";

@@ -16,6 +16,7 @@ enum class SearchPass {
   enlarged,         // the picture at twice its size
   thresholded,      // the picture in black and white by local means
   globalThreshold,  // zxing-cpp with one threshold for the whole picture
+  finderPatterns,   // the region outlined by three finder patterns we located, cut out upright
   zbarPlace,        // the region where zbar saw a symbol, cut out upright
 };
 

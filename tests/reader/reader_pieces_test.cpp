@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "reader/finder_patterns.h"
 #include "reader/picture_warp.h"
 #include "reader/read_options.h"
 #include "reader/record_check.h"
@@ -233,6 +234,71 @@ TEST(PictureWarp, AFittedMappingTakesEachPointWhereItBelongs) {
   const PlanePoint line[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   EXPECT_EQ(FitHomography(line, line, 4, fitted), 0);
   EXPECT_EQ(FitHomography(from, to, 3, fitted), 0);
+}
+
+// A version 3 symbol's three finder patterns (29 modules a side) on white, at
+// scale pixels per module, turned a quarter turn `turns` times.
+LumPicture FinderPicture(int scale, int turns) {
+  constexpr int kSide = 29, kQuiet = 4, kFull = kSide + 2 * kQuiet;
+  LumPicture p;
+  p.width = p.height = kFull * scale;
+  p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 255);
+  auto finderDark = [](int r, int c) {
+    const int ring = std::max(std::abs(r - 3), std::abs(c - 3));
+    return ring != 2;
+  };
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c) {
+      bool dark = false;
+      if (r < 7 && c < 7) dark = finderDark(r, c);
+      if (r < 7 && c >= kSide - 7) dark = finderDark(r, c - (kSide - 7));
+      if (r >= kSide - 7 && c < 7) dark = finderDark(r - (kSide - 7), c);
+      if (!dark) continue;
+      int rr = r, cc = c;
+      for (int t = 0; t < turns; ++t) {
+        const int old = rr;
+        rr = cc;
+        cc = kSide - 1 - old;
+      }
+      for (int y = 0; y < scale; ++y)
+        for (int x = 0; x < scale; ++x)
+          p.pixels[static_cast<std::size_t>(((rr + kQuiet) * scale + y) * p.width + (cc + kQuiet) * scale + x)] = 0;
+    }
+  return p;
+}
+
+TEST(FinderPatterns, ThreePatternsMakeOneSymbolWithItsCornersInItsOwnOrder) {
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    const int scale = 3;
+    const std::vector<FinderPattern> patterns = FindFinderPatterns(FinderPicture(scale, turns));
+    ASSERT_EQ(patterns.size(), 3u);
+    for (const FinderPattern& f : patterns) EXPECT_NEAR(f.module, scale, 0.5);
+    const std::vector<FinderTriple> triples = GroupFinderPatterns(patterns);
+    ASSERT_EQ(triples.size(), 1u);
+    // Each quarter turn clockwise moves every corner on to the next place.
+    const double lo = 4 * scale, hi = (4 + 29) * scale;
+    const PlanePoint upright[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    for (int i = 0; i < 4; ++i) {
+      const PlanePoint expected = upright[(i + turns) % 4];
+      EXPECT_NEAR(triples[0].corners.corner[i].x, expected.x, 2.0) << "corner " << i;
+      EXPECT_NEAR(triples[0].corners.corner[i].y, expected.y, 2.0) << "corner " << i;
+    }
+  }
+}
+
+TEST(FinderPatterns, TwoPatternsOrAWrongAngleMakeNoSymbol) {
+  std::vector<FinderPattern> patterns = FindFinderPatterns(FinderPicture(4, 0));
+  ASSERT_EQ(patterns.size(), 3u);
+  patterns.pop_back();
+  EXPECT_TRUE(GroupFinderPatterns(patterns).empty());
+  // Three in a row are no corner.
+  const std::vector<FinderPattern> line = {{{10, 10}, 2, 6}, {{70, 10}, 2, 6}, {{130, 10}, 2, 6}};
+  EXPECT_TRUE(GroupFinderPatterns(line).empty());
+  LumPicture blank;
+  blank.width = blank.height = 50;
+  blank.pixels.assign(2500, 255);
+  EXPECT_TRUE(FindFinderPatterns(blank).empty());
 }
 
 TEST(ReadCommandLine, OptionsAndRefusals) {
