@@ -1,8 +1,12 @@
 // Finding every symbol of a picture: zxing-cpp over the whole picture first,
-// and when a sequence in it is still short of symbols, harder ways: the
-// sheet's regular grid predicted from the symbols already read and each cell
-// read on its own, the picture scaled and thresholded, and zbar, whose
-// joined sets are kept and whose symbol places are read again by zxing-cpp.
+// and while a sequence in it is still short of symbols (or none was found),
+// harder ways, cheapest first: the sheet's regular grid predicted from the
+// symbols already read and each cell read on its own; the picture enlarged,
+// thresholded, and with one threshold; the regions outlined by finder
+// patterns we locate ourselves; and zbar, whose joined sets are kept and whose
+// symbol places are read again by zxing-cpp. zxing-cpp 1.4 keeps only a few
+// candidates per picture, so on a whole sheet it reads one or two symbols and
+// the grid the rest.
 #pragma once
 
 #include <cstdint>
