@@ -138,28 +138,38 @@ LumPicture ThresholdPicture(const LumPicture& source, int radius) {
   LumPicture out;
   if (!IsWholePicture(source) || radius < 1) return out;
   const int w = source.width, h = source.height;
-  // Summed-area table for the neighbourhood means.
-  std::vector<std::uint64_t> sum(static_cast<std::size_t>(w + 1) * static_cast<std::size_t>(h + 1), 0);
-  for (int y = 0; y < h; ++y) {
-    std::uint64_t row = 0;
-    for (int x = 0; x < w; ++x) {
-      row += source.pixels[static_cast<std::size_t>(y) * w + x];
-      sum[static_cast<std::size_t>(y + 1) * (w + 1) + x + 1] = sum[static_cast<std::size_t>(y) * (w + 1) + x + 1] + row;
-    }
-  }
   out.width = w;
   out.height = h;
   out.pixels.resize(source.pixels.size());
+  // Column sums over the rows of the window slide down the picture, a running
+  // sum over them slides along each row: memory for one row only, as photos
+  // can be large.
+  std::vector<std::uint32_t> column(static_cast<std::size_t>(w), 0);
+  auto at = [&](int x, int y) { return source.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)]; };
+  for (int y = 0; y < std::min(h, radius + 1); ++y)
+    for (int x = 0; x < w; ++x) column[static_cast<std::size_t>(x)] += at(x, y);
   for (int y = 0; y < h; ++y) {
-    const int y0 = std::max(0, y - radius), y1 = std::min(h, y + radius + 1);
+    if (y > 0) {
+      const int enter = y + radius, leave = y - radius - 1;
+      for (int x = 0; x < w; ++x) {
+        if (enter < h) column[static_cast<std::size_t>(x)] += at(x, enter);
+        if (leave >= 0) column[static_cast<std::size_t>(x)] -= at(x, leave);
+      }
+    }
+    const int rows = std::min(h, y + radius + 1) - std::max(0, y - radius);
+    std::uint64_t sum = 0;
+    for (int x = 0; x < std::min(w, radius + 1); ++x) sum += column[static_cast<std::size_t>(x)];
     for (int x = 0; x < w; ++x) {
-      const int x0 = std::max(0, x - radius), x1 = std::min(w, x + radius + 1);
-      const std::uint64_t s = sum[static_cast<std::size_t>(y1) * (w + 1) + x1] - sum[static_cast<std::size_t>(y0) * (w + 1) + x1] -
-                              sum[static_cast<std::size_t>(y1) * (w + 1) + x0] + sum[static_cast<std::size_t>(y0) * (w + 1) + x0];
-      const double mean = static_cast<double>(s) / ((x1 - x0) * (y1 - y0));
-      const std::uint8_t v = source.pixels[static_cast<std::size_t>(y) * w + x];
+      if (x > 0) {
+        if (x + radius < w) sum += column[static_cast<std::size_t>(x + radius)];
+        if (x - radius - 1 >= 0) sum -= column[static_cast<std::size_t>(x - radius - 1)];
+      }
+      const int columns = std::min(w, x + radius + 1) - std::max(0, x - radius);
+      const double mean = static_cast<double>(sum) / (rows * columns);
+      const std::uint8_t v = at(x, y);
       // A flat light area stays white: only clearly darker pixels turn black.
-      out.pixels[static_cast<std::size_t>(y) * w + x] = (v < mean - 8 || v < 80) ? 0 : 255;
+      out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+          (v < mean - 8 || v < 80) ? 0 : 255;
     }
   }
   return out;

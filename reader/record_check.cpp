@@ -11,6 +11,9 @@ namespace {
 
 constexpr char kPrefix[] = "CNTS:TYPE:image/jpeg;LNG:";
 constexpr char kBodyMark[] = ";BODY:";
+// A progressive JPEG keeps all its coefficients while it decodes; a body of a
+// few dozen kilobytes that claims more pixels than this is refused unread.
+constexpr double kMaxJpegPixels = 25e6;
 
 struct JpegErrors {
   jpeg_error_mgr manager;
@@ -42,6 +45,11 @@ int RunDecode(Decode& d, const std::uint8_t* jpeg, std::size_t length) {
   jpeg_create_decompress(&d.info);
   jpeg_mem_src(&d.info, jpeg, static_cast<unsigned long>(length));
   if (jpeg_read_header(&d.info, TRUE) != JPEG_HEADER_OK) return 0;
+  if (static_cast<double>(d.info.image_width) * d.info.image_height > kMaxJpegPixels) {
+    std::snprintf(d.errors.message, sizeof d.errors.message, "it says it is %u x %u pixels, too many to decode",
+                  d.info.image_width, d.info.image_height);
+    return 0;
+  }
   jpeg_start_decompress(&d.info);
   const std::size_t rowBytes = static_cast<std::size_t>(d.info.output_width) * d.info.output_components;
   d.row = new JSAMPLE[rowBytes];

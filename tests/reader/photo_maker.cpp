@@ -68,6 +68,7 @@ void BoxBlur(brelvo_test::LumImage& image, int radius) {
   }
 }
 
+// jpegQuality 0 saves a PNG, -1 a BMP.
 int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQuality) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image.width, image.height);
   if (pixbuf == nullptr) return 0;
@@ -83,7 +84,7 @@ int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQu
     const std::string quality = std::to_string(jpegQuality);
     saved = gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", quality.c_str(), nullptr);
   } else {
-    saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+    saved = gdk_pixbuf_save(pixbuf, path.c_str(), jpegQuality < 0 ? "bmp" : "png", nullptr, nullptr);
   }
   g_object_unref(pixbuf);
   return saved ? 1 : 0;
@@ -92,6 +93,8 @@ int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQu
 }  // namespace
 
 int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, 0); }
+
+int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, -1); }
 
 int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const std::string& path) {
   if (sheet.width <= 0 || sheet.height <= 0 || o.pixelsPerModule <= 0 || o.right <= o.left || o.bottom <= o.top) return 0;

@@ -28,4 +28,7 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, c
 // Saves a luminance picture as PNG.
 int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path);
 
+// Saves a luminance picture as BMP.
+int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path);
+
 }  // namespace reader_test

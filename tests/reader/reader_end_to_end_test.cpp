@@ -91,7 +91,7 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
   }
 }
 
-TEST_F(ReaderTest, StandardOutputAndTheDefaultNameGetTheSameBytes) {
+TEST_F(ReaderTest, StandardOutputTheDefaultNameAndABmpGetTheSameBytes) {
   const std::string sheet = MakeSheet("picture", 40, 40, 40, "ok", 3);
   const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(Load(sheet));
   ASSERT_FALSE(expected.empty());
@@ -101,6 +101,10 @@ TEST_F(ReaderTest, StandardOutputAndTheDefaultNameGetTheSameBytes) {
   const ProgramRun named = Read({sheet});
   ASSERT_EQ(named.status, 0) << named.err;
   EXPECT_TRUE(host_test::ReadBytes(directory.file("picture-sheet-read.jpg")) == expected);
+  ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("screen.bmp")), 1);
+  const ProgramRun bitmap = Read({"screen.bmp", "-o", "bitmap.jpg"});
+  ASSERT_EQ(bitmap.status, 0) << bitmap.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("bitmap.jpg")) == expected);
   // A whole read with nowhere to put it is bad input, and leaves nothing behind.
   const ProgramRun nowhere = Read({sheet, "-o", "missing/x.jpg"});
   EXPECT_EQ(nowhere.status, 2) << nowhere.err;

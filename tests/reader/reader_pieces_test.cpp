@@ -154,6 +154,19 @@ TEST(SequenceJoin, EachFaultIsNamed) {
     const Bytes noEnd = Record(jpeg);
     cases.push_back({"no EOI", Cut(noEnd, 100, Parity(noEnd)), "end-of-image"});
   }
+  {
+    // The frame header claims 20000 x 20000 pixels.
+    Bytes jpeg = SmallJpeg();
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        jpeg[i + 5] = jpeg[i + 7] = 0x4E;
+        jpeg[i + 6] = jpeg[i + 8] = 0x20;
+        break;
+      }
+    }
+    const Bytes huge = Record(jpeg);
+    cases.push_back({"huge JPEG", Cut(huge, 100, Parity(huge)), "20000 x 20000 pixels, too many"});
+  }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::vector<JoinedSequence> joined = JoinSequences(c.symbols, {});
@@ -234,6 +247,31 @@ TEST(PictureWarp, AFittedMappingTakesEachPointWhereItBelongs) {
   const PlanePoint line[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
   EXPECT_EQ(FitHomography(line, line, 4, fitted), 0);
   EXPECT_EQ(FitHomography(from, to, 3, fitted), 0);
+}
+
+TEST(PictureWarp, ThresholdingComparesEachPixelWithItsNeighbourhoodMean) {
+  LumPicture p;
+  p.width = 37;
+  p.height = 23;
+  std::uint32_t state = 7;
+  for (int i = 0; i < p.width * p.height; ++i) {
+    state = state * 1664525u + 1013904223u;
+    p.pixels.push_back(static_cast<std::uint8_t>(state >> 24));
+  }
+  for (int radius : {1, 3, 12, 40}) {
+    const LumPicture t = ThresholdPicture(p, radius);
+    ASSERT_EQ(t.pixels.size(), p.pixels.size());
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int yy = std::max(0, y - radius); yy <= std::min(p.height - 1, y + radius); ++yy)
+          for (int xx = std::max(0, x - radius); xx <= std::min(p.width - 1, x + radius); ++xx, ++n) sum += p.pixels[static_cast<std::size_t>(yy * p.width + xx)];
+        const std::uint8_t v = p.pixels[static_cast<std::size_t>(y * p.width + x)];
+        const std::uint8_t expected = (v < sum / n - 8 || v < 80) ? 0 : 255;
+        ASSERT_EQ(t.pixels[static_cast<std::size_t>(y * p.width + x)], expected) << radius << " at " << x << "," << y;
+      }
+  }
 }
 
 // A version 3 symbol's three finder patterns (29 modules a side) on white, at
