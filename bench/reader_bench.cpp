@@ -1,7 +1,9 @@
 // Reading a full sheet back: 16 version 40-L symbols at 4 pixels per module,
 // as brelvo writes it, by the brelvo-read program against zbarimg on the same
 // PNG in the same run. Both are whole programs started for each read: file
-// decoding, every symbol, the join. Prints the ratio.
+// decoding, every symbol, the join. Beside them, the same two without the
+// program and the file: brelvo-read's search and join against one zbar scan,
+// on the picture already in memory. Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/wait.h>
@@ -15,6 +17,10 @@
 #include <vector>
 
 #include "ratio_reporter.h"
+#include "reader/lum_picture.h"
+#include "reader/picture_search.h"
+#include "reader/sequence_join.h"
+#include "reader/zbar_reading.h"
 
 namespace {
 
@@ -98,8 +104,40 @@ void Zbarimg(benchmark::State& state) {
   }
 }
 
+const LumPicture& ThePicture() {
+  static const LumPicture picture = [] {
+    LumPicture p;
+    std::string error;
+    if (TheSheet().ready) LoadLumPicture(TheSheet().sheet, p, error);
+    return p;
+  }();
+  return picture;
+}
+
+void SearchInMemory(benchmark::State& state) {
+  const LumPicture& picture = ThePicture();
+  if (!IsWholePicture(picture)) state.SkipWithError("no sheet");
+  for (auto _ : state) {
+    PictureFindings findings;
+    SearchPicture(picture, 0, findings);
+    const std::vector<JoinedSequence> joined = JoinSequences(findings.symbols, findings.zbarJoined);
+    if (joined.size() != 1 || !IsWhole(joined[0]) || joined[0].total != 16) state.SkipWithError("sheet not read whole");
+  }
+}
+
+void ZbarInMemory(benchmark::State& state) {
+  const LumPicture& picture = ThePicture();
+  if (!IsWholePicture(picture)) state.SkipWithError("no sheet");
+  for (auto _ : state) {
+    ZbarFindings findings;
+    if (!ReadWithZbar(picture, findings) || findings.joinedSets.size() != 1) state.SkipWithError("zbar did not join the sheet");
+  }
+}
+
 BENCHMARK(BrelvoRead)->Name("read16_40L_4ppm/brelvo-read")->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(Zbarimg)->Name("read16_40L_4ppm/zbarimg")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchInMemory)->Name("read16_40L_4ppm/search_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZbarInMemory)->Name("read16_40L_4ppm/zbar_scan_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -112,6 +150,11 @@ int main(int argc, char** argv) {
   const auto peer = t.find("read16_40L_4ppm/zbarimg/real_time");
   if (ours != t.end() && peer != t.end()) {
     std::printf("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: %.3f\n", ours->second / peer->second);
+  }
+  const auto search = t.find("read16_40L_4ppm/search_in_memory/real_time");
+  const auto scan = t.find("read16_40L_4ppm/zbar_scan_in_memory/real_time");
+  if (search != t.end() && scan != t.end()) {
+    std::printf("search and join / one zbar scan, picture in memory:                     %.3f\n", search->second / scan->second);
   }
   const Workplace& w = TheSheet();
   if (!w.directory.empty()) {
