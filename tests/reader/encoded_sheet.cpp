@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "qr/encode_symbol.h"
+#include "qr/codeword_stream.h"
 #include "qr/structured_segments.h"
 #include "qr/symbol_probe.h"
 
