@@ -16,34 +16,7 @@ void ReleaseRunLock() {
   filterState.runLocked = 0;
 }
 
-int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks);
-
-}  // namespace
-
-int BeginRun(HostImage* image, HostCallbacks* callbacks) {
-  filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
-  if (image == nullptr) return 0;
-  if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
-    filterState.runLock = AcquireFileLock(filterState.lockPath);
-    filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
-  }
-  if (AllocateImageBuffer(image, callbacks) == 0) {
-    ReleaseRunLock();
-    return 0;
-  }
-  return 1;
-}
-
-void EndRun() {
-  HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
-  filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
-  ReleaseRunLock();
-}
-
-namespace {
-
+// Stores the host records and the picture's header, and allocates the buffer.
 int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks) {
   filterState.hostCallbacks = callbacks;
   filterState.hostImage = image;
@@ -72,3 +45,25 @@ int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks) {
 }
 
 }  // namespace
+
+int BeginRun(HostImage* image, HostCallbacks* callbacks) {
+  filterState.imageBuffer = nullptr;
+  filterState.runJpegLength = 0;
+  if (image == nullptr) return 0;
+  if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
+    filterState.runLock = AcquireFileLock(filterState.lockPath);
+    filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
+  }
+  if (AllocateImageBuffer(image, callbacks) == 0) {
+    ReleaseRunLock();
+    return 0;
+  }
+  return 1;
+}
+
+void EndRun() {
+  HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
+  filterState.imageBuffer = nullptr;
+  filterState.runJpegLength = 0;
+  ReleaseRunLock();
+}

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -119,6 +118,7 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   std::filesystem::create_directory(filterDirectory);
   std::filesystem::copy_file(library, filterDirectory + "/libbrelvo.so");
   host_test::WriteBytes(filterDirectory + "/TEMP.jpg", expected[0]);
+  ASSERT_EQ(chmod((filterDirectory + "/TEMP.jpg").c_str(), 0444), 0);
   std::vector<std::uint8_t> settings(65568, 0);
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(settings.data(), fields, sizeof fields);
@@ -187,12 +187,13 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   });
   ProgramRun run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "n.png", "--filter", library, "--ui", "level=M ok"}, directory));
   EXPECT_EQ(run.status, 1);
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(run.out, match,
-                                std::regex("needs ([0-9]+) symbols at version 10-M \\(at most 16\\): lower the quality "
-                                           "or raise the version; no sheet was written")))
-      << run.out;
-  EXPECT_GT(std::stoi(match[1]), 16);
+  const std::size_t needs = run.out.find("needs ");
+  ASSERT_NE(needs, std::string::npos) << run.out;
+  std::size_t digits = 0;
+  const int count = std::stoi(run.out.substr(needs + 6), &digits);
+  EXPECT_GT(count, 16);
+  EXPECT_EQ(run.out.substr(needs + 6 + digits),
+            " symbols at version 10-M (at most 16): lower the quality or raise the version; no sheet was written\n");
 
   // No room for the JPEG: a file size limit stands in for a full disk. The
   // settings of an earlier run stay as they were.
