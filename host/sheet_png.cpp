@@ -1,7 +1,5 @@
 #include "host/sheet_png.h"
 
-#include "host/sheet_output.h"
-
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/stat.h>
@@ -11,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/sheet_output.h"
 
 namespace {
 

@@ -201,8 +201,8 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
   ProgramSetup limited;
   limited.fileSizeLimit = 600;
-  run = FinishBrelvo(StartBrelvo({picture.name, "-o", "full.png", "--filter", library, "--ui", "quality=95 ok"},
-                                 directory, limited));
+  // The noise picture's JPEG is far larger than the limit whatever the options.
+  run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "full.png", "--filter", library, "--accept"}, directory, limited));
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("the JPEG could not be written to " + directory.path() + "/TEMP.jpg: File too large"),
             std::string::npos)
