@@ -109,7 +109,7 @@ TEST_F(OverlappingRuns, EveryRunAtOnceCarriesItsOwnPictureAndTheSettingsStayWhol
 // to come cannot write: no run hands it out, each says why it made no sheet.
 TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported) {
   std::vector<Picture> pictures;
-  for (int i = 0; i < 8; ++i) pictures.push_back(MakePicture(directory, i));
+  for (int i = 0; i < 32; ++i) pictures.push_back(MakePicture(directory, i));
   const std::vector<std::vector<std::uint8_t>> expected = SingleRunJpegs({pictures[0]});
   ASSERT_FALSE(expected[0].empty());
 
@@ -127,26 +127,30 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(filterDirectory.c_str(), 0555), 0);
 
-  std::vector<StartedProgram> started;
-  for (int i = 0; i < 8; ++i) {
-    ProgramSetup setup;
-    setup.tag = "r" + std::to_string(i);
-    setup.unprivileged = true;
-    started.push_back(
-        StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", filterDirectory + "/libbrelvo.so"),
-                    directory, setup));
-  }
-  for (int i = 0; i < 8; ++i) {
-    SCOPED_TRACE(pictures[i].name);
-    const ProgramRun run = FinishBrelvo(started[i]);
-    ASSERT_NE(run.status, 125) << "could not become an unprivileged user";
-    EXPECT_EQ(run.status, 1) << run.out << run.err;
-    EXPECT_NE(run.out.find("the JPEG could not be written to " + filterDirectory + "/TEMP.jpg: Permission denied"),
-              std::string::npos)
-        << run.out;
-    EXPECT_NE(run.err.find("the options could not be saved to " + filterDirectory + "/brelvo.dat"), std::string::npos)
-        << run.err;
-    EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
+  for (const int runs : {8, 32}) {
+    SCOPED_TRACE(std::to_string(runs) + " runs at once");
+    std::vector<StartedProgram> started;
+    for (int i = 0; i < runs; ++i) {
+      ProgramSetup setup;
+      setup.tag = "r" + std::to_string(i);
+      setup.unprivileged = true;
+      started.push_back(
+          StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", filterDirectory + "/libbrelvo.so"),
+                      directory, setup));
+    }
+    for (int i = 0; i < runs; ++i) {
+      SCOPED_TRACE(pictures[i].name);
+      const ProgramRun run = FinishBrelvo(started[i]);
+      ASSERT_NE(run.status, 125) << "could not become an unprivileged user";
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.out.find("the JPEG could not be written to " + filterDirectory + "/TEMP.jpg: Permission denied"),
+                std::string::npos)
+          << run.out;
+      EXPECT_NE(run.err.find("the options could not be saved to " + filterDirectory + "/brelvo.dat"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
+    }
   }
   EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/TEMP.jpg") == expected[0]);
   EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/brelvo.dat") == settings);
