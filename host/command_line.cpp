@@ -13,12 +13,14 @@ constexpr const char* kUsage =
     "the sheet of QR symbols that the filter hands back as a PNG file.\n"
     "\n"
     "  PICTURE           a PNG, JPEG, BMP, GIF or TIFF file; transparent parts are\n"
-    "                    laid on white. Without it, the sample picture shipped with\n"
-    "                    brelvo (sample.png beside the program, or in share/brelvo/\n"
-    "                    of the prefix it is installed in) is used.\n"
-    "  -o SHEET.png      where to write the sheet. Without it the sheet goes to the\n"
-    "                    current directory as the picture's name with \"-sheet.png\"\n"
-    "                    in place of its extension (photo.jpg gives photo-sheet.png).\n"
+    "                    laid on white; - reads it from standard input. Without it,\n"
+    "                    the sample picture shipped with brelvo (sample.png beside\n"
+    "                    the program, or in share/brelvo/ of the prefix it is\n"
+    "                    installed in) is used.\n"
+    "  -o SHEET.png      where to write the sheet; - writes it to standard output.\n"
+    "                    Without it the sheet goes to the current directory as the\n"
+    "                    picture's name with \"-sheet.png\" in place of its extension\n"
+    "                    (photo.jpg gives photo-sheet.png; - gives picture-sheet.png).\n"
     "  --scale N         draw each module N by N pixels, 1 to 16 (default 4, so\n"
     "                    that a phone can read the sheet off a screen).\n"
     "  --filter LIBRARY  the filter library to load (default: libbrelvo.so beside\n"
@@ -59,6 +61,7 @@ int ParseScale(std::string_view text, int& scale) {
 const char* UsageText() { return kUsage; }
 
 std::string DefaultSheetPath(const std::string& picturePath) {
+  if (picturePath == "-") return "picture-sheet.png";
   const std::size_t slash = picturePath.find_last_of('/');
   std::string name = slash == std::string::npos ? picturePath : picturePath.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');

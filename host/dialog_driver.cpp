@@ -86,15 +86,30 @@ int Perform(HWND dialog, const UiAction& action, std::string& failure) {
   return 0;
 }
 
+// Reads the fields a user looks at before pressing OK.
+DialogFeedback ReadFeedback(HWND dialog) {
+  DialogFeedback feedback;
+  feedback.read = true;
+  feedback.fileSize = AutomationText(dialog, IDC_FILE_SIZE);
+  feedback.capacity = AutomationText(dialog, IDC_CAPACITY);
+  feedback.blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
+  feedback.version = AutomationText(dialog, IDC_VERSION_EDIT);
+  const int level = AutomationListSelection(dialog, IDC_LEVEL_LIST);
+  if (level >= 0 && level < 4) feedback.level = std::string(1, "LMQH"[level]);
+  return feedback;
+}
+
 void DriveDialog(HWND dialog, void* context) {
   DialogDriver& driver = *static_cast<DialogDriver*>(context);
   if (driver.opened) return;  // one run, one dialog
   driver.opened = true;
   if (driver.mode == DialogMode::acceptAsOpened) {
+    driver.beforeOk = ReadFeedback(dialog);
     Click(dialog, IDOK, "OK", driver.failure);
     return;
   }
   for (const UiAction& action : driver.actions) {
+    if (action.kind == UiActionKind::ok) driver.beforeOk = ReadFeedback(dialog);
     if (Perform(dialog, action, driver.failure) == 0) return;
     if (action.kind == UiActionKind::cancel) driver.cancelled = true;
   }

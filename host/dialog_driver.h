@@ -8,12 +8,25 @@
 
 #include "host/command_line.h"
 
+// What the dialog showed the user just before OK was pressed: the JPEG's size,
+// the capacity line, the block count (a number or "OVER"), the version and
+// the level.
+struct DialogFeedback {
+  bool read = false;
+  std::string fileSize;
+  std::string capacity;
+  std::string blocks;
+  std::string version;
+  std::string level;  // "L", "M", "Q" or "H"; empty when none is picked
+};
+
 struct DialogDriver {
   DialogMode mode = DialogMode::acceptAsOpened;
   std::vector<UiAction> actions;
   bool opened = false;     // a dialog was driven
   bool cancelled = false;  // it was closed with Cancel
   std::string failure;     // an action that could not be carried out
+  DialogFeedback beforeOk;
 };
 
 // Registers the driver with the automation interface; it acts on the next

@@ -10,12 +10,15 @@
 #include "automation_messages.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
+#include "host/filter_directory.h"
 #include "host/filter_library.h"
 #include "host/host_window.h"
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
+#include "host/sheet_output.h"
 #include "host/sheet_png.h"
 #include "interface/host_interface.h"
+#include "automation_waits.h"
 
 namespace {
 
@@ -47,6 +50,15 @@ std::string FilterTitle(const FilterLibrary& library) {
   return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
 }
 
+// The filter waits without a word while another process's run holds the lock
+// of its directory; a user would see the program stand still.
+void SayWhenWaiting(const char* lockPath, void* /*context*/) {
+  std::string directory = lockPath;
+  const std::size_t slash = directory.find_last_of('/');
+  if (slash != std::string::npos) directory.resize(slash);
+  std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
+}
+
 int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath) {
   HostPicture picture;
   std::string error;
@@ -57,6 +69,18 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   FilterLibrary library;
   if (LoadFilterLibrary(filterPath, library, error) == 0) return Fail(error);
   const std::string title = FilterTitle(library);
+
+  // The filter mends damaged options and fails to save them without a word.
+  FilterDirectoryCheck directory;
+  directory.directory = FilterDirectoryOf(filterPath);
+  const std::string settingsPath = directory.directory + "/brelvo.dat";
+  const std::string damaged = DamagedSettingsFields(settingsPath);
+  if (!damaged.empty()) {
+    std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
+                 settingsPath.c_str(), damaged.c_str());
+  }
+  const FileIdentity settingsBefore = IdentifyFile(settingsPath);
+  AutomationSetLockWaitObserver(SayWhenWaiting, nullptr);
 
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
@@ -75,13 +99,28 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   library.proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
 
+  AutomationSetLockWaitObserver(nullptr, nullptr);
   StopDialogDriver(driver);
   ReleaseClipboardContents();
   DestroyHostWindow(window);
   UnloadFilterLibrary(library);
 
-  const RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
-  std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+  const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
+  const FileIdentity settingsAfter = IdentifyFile(settingsPath);
+  const bool saved = settingsAfter.exists && settingsAfter.size == 65568 &&
+                     (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
+                      settingsAfter.device != settingsBefore.device);
+  const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
+  if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  if (okPressed && !saved) {
+    std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
+                 directory.writeProblem.empty() ? "the filter could not write the file"
+                                                : directory.writeProblem.c_str());
+  }
+  const RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
+  // With the sheet on standard output, every word goes to standard error.
+  const bool toStandardError = outcome.toStandardError || sheetPath == kStandardStream;
+  std::fputs(outcome.message.c_str(), toStandardError ? stderr : stdout);
   return outcome.exitStatus;
 }
 
@@ -102,5 +141,8 @@ int main(int argc, char** argv) {
       options.picturePath.empty() ? ShippedFile("sample.png", BRELVO_INSTALL_DATADIR) : options.picturePath;
   const std::string sheetPath = options.sheetPath.empty() ? DefaultSheetPath(picturePath) : options.sheetPath;
   if (CheckSheetPathWritable(sheetPath, error) == 0) return Fail(error);
+  if (SheetWouldReplacePicture(sheetPath, picturePath)) {
+    return Fail("the sheet would overwrite the picture: '" + sheetPath + "' is the file '" + picturePath + "'");
+  }
   return RunFilter(options, picturePath, sheetPath);
 }

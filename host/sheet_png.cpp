@@ -10,27 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/sheet_output.h"
+
 namespace {
-
-std::string DirectoryOf(const std::string& path) {
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-int WriteAll(int descriptor, const gchar* data, gsize length) {
-  while (length > 0) {
-    const ssize_t written = write(descriptor, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return 0;
-    }
-    data += written;
-    length -= static_cast<gsize>(written);
-  }
-  return 1;
-}
 
 GdkPixbuf* ScaledPixbuf(const SheetPixels& sheet, int scale) {
   const int width = sheet.width * scale;
@@ -63,23 +45,7 @@ GdkPixbuf* ScaledPixbuf(const SheetPixels& sheet, int scale) {
 
 }  // namespace
 
-int CheckSheetPathWritable(const std::string& path, std::string& error) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
-    error = "cannot write the sheet to '" + path + "': it is a directory";
-    return 0;
-  }
-  const std::string directory = DirectoryOf(path);
-  if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-    error = "cannot write the sheet to '" + path + "': no directory '" + directory + "'";
-    return 0;
-  }
-  if (access(directory.c_str(), W_OK) != 0) {
-    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
-    return 0;
-  }
-  return 1;
-}
+int CheckSheetPathWritable(const std::string& path, std::string& error) { return CheckSheetTarget(path, error); }
 
 int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error) {
   const bool shapeOk = sheet.bits != nullptr && sheet.width > 0 && sheet.height > 0 && scale >= 1 &&
@@ -115,26 +81,7 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     return 0;
   }
 
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) {
-    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
-    g_free(png);
-    return 0;
-  }
-  const int wrote = WriteAll(descriptor, png, pngLength);
-  const int writeErrno = errno;
+  const int written = WriteSheetFile(path, png, pngLength, error);
   g_free(png);
-  // mkstemp makes the file private; a picture is for everyone who may read the
-  // directory, as any other file the user creates.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(descriptor, 0666 & ~mask);
-  const int closed = close(descriptor) == 0 ? 1 : 0;
-  if (wrote == 0 || closed == 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write the sheet to '" + path + "': " + std::strerror(wrote == 0 ? writeErrno : errno);
-    unlink(temporary.c_str());
-    return 0;
-  }
-  return 1;
+  return written;
 }

@@ -42,7 +42,9 @@ FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, 
   // nothing, so a temporary file left by an earlier process must not go out.
   if (result == IDOK) {
     SaveSettings();
-    ExportRun(hostWindow);
+    // Only a JPEG that this run's last compression wrote whole goes out: not a
+    // file left by another process, nor one cut short or empty.
+    if (filterState.runJpegLength > 0) ExportRun(hostWindow);
   }
   EndRun();
   return 0;

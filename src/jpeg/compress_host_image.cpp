@@ -74,6 +74,8 @@ int RunCompression(CompressionJob& job) {
 }  // namespace
 
 int CompressHostImage() {
+  // Until this call has written the file whole, the run has no JPEG to export.
+  filterState.runJpegLength = 0;
   const HostImage* image = filterState.hostImage;
   const HostCallbacks* callbacks = filterState.hostCallbacks;
   if (image == nullptr || callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
@@ -95,10 +97,12 @@ int CompressHostImage() {
 
   const int finished = RunCompression(job);
   int written = finished;
-  if (std::fclose(job.file) != 0) written = 0;
+  const long length = finished != 0 ? std::ftell(job.file) : -1;
+  if (std::fclose(job.file) != 0 || length <= 0) written = 0;
   if (finished != 0) jpeg_destroy_compress(&job.library);
   // A file cut short by a failure would later be exported as if it were whole.
   if (written == 0) DeleteFileA(filterState.tempJpegPath);
+  if (written != 0) filterState.runJpegLength = length;
   HeapFree(GetProcessHeap(), 0, job.row);
   return written;
 }

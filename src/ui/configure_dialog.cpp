@@ -36,9 +36,14 @@ int SamplingRadio(std::int32_t sampling) {
 }
 
 void RecompressAndDecode() {
-  // Results unexamined: after a failure the pane and the fields show what the
-  // buffer and jpegLength then hold.
-  CompressHostImage();
+  // A file there that this run could not write is not the picture the user
+  // would get: the fields show a JPEG of 0 bytes rather than its size, and
+  // the pane keeps what it showed.
+  if (CompressHostImage() == 0) {
+    filterState.jpegLength = 0;
+    return;
+  }
+  // After a failed decode the pane shows what the buffer then holds.
   DecodePreviewJpeg();
 }
 
