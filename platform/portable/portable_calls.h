@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "win32.h"
-#include "win32_files.h"
 
 // What separates the directories in a module file name: the module's directory
 // is the name up to and with the last one.

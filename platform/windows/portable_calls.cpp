@@ -29,3 +29,31 @@ HMODULE ModuleOfAddress(const void* address) {
 // milliseconds.
 static_assert(CLOCKS_PER_SEC == kProcessClockTicksPerSecond);
 DWORD ProcessClock() { return static_cast<DWORD>(std::clock()); }
+
+// LockFileEx waits for as long as another process holds the lock. The file is
+// shared for reading, writing and deletion, so that only the lock keeps two
+// runs apart, never the file's own sharing mode.
+FileLock AcquireFileLock(LPCSTR path) {
+  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kNoFileLock;
+  OVERLAPPED whole{};
+  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == FALSE) {
+    CloseHandle(file);
+    return kNoFileLock;
+  }
+  return reinterpret_cast<FileLock>(file);
+}
+
+void ReleaseFileLock(FileLock lock) {
+  if (lock == kNoFileLock) return;
+  const HANDLE file = reinterpret_cast<HANDLE>(lock);
+  OVERLAPPED whole{};
+  UnlockFileEx(file, 0, MAXDWORD, MAXDWORD, &whole);
+  CloseHandle(file);
+}
+
+// An HFILE of the _lcreat family is the system's file handle.
+BOOL FlushFileToDisk(HFILE file) {
+  return FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
+}
