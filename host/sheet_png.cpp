@@ -1,11 +1,13 @@
 #include "host/sheet_png.h"
 
 #include <fcntl.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,46 +21,139 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-int WriteAll(int descriptor, const gchar* data, gsize length) {
-  while (length > 0) {
-    const ssize_t written = write(descriptor, data, length);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return 0;
-    }
-    data += written;
-    length -= static_cast<gsize>(written);
-  }
-  return 1;
+const std::uint8_t* SourceRow(const SheetPixels& sheet, int y) {
+  const int row = sheet.bottomUp ? sheet.height - 1 - y : y;
+  return sheet.bits + static_cast<std::size_t>(row) * static_cast<std::size_t>(sheet.strideBytes);
 }
 
-GdkPixbuf* ScaledPixbuf(const SheetPixels& sheet, int scale) {
-  const int width = sheet.width * scale;
-  const int height = sheet.height * scale;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-  if (pixbuf == nullptr) return nullptr;
-  const int outStride = gdk_pixbuf_get_rowstride(pixbuf);
-  guint8* out = gdk_pixbuf_get_pixels(pixbuf);
+// Blue, green and red of a pixel; the fourth byte is unused.
+std::uint32_t Colour(const std::uint8_t* bgrx) {
+  return std::uint32_t{bgrx[0]} | std::uint32_t{bgrx[1]} << 8 | std::uint32_t{bgrx[2]} << 16;
+}
+
+constexpr std::uint32_t kBlack = 0x000000;
+constexpr std::uint32_t kWhite = 0xFFFFFF;
+
+// The filter's sheets hold nothing but black and white; those take one bit a
+// pixel, a 24th of the bytes to compress.
+bool OnlyBlackAndWhite(const SheetPixels& sheet) {
   for (int y = 0; y < sheet.height; ++y) {
-    const int sourceRow = sheet.bottomUp ? sheet.height - 1 - y : y;
-    const std::uint8_t* in =
-        sheet.bits + static_cast<std::size_t>(sourceRow) * static_cast<std::size_t>(sheet.strideBytes);
-    guint8* first = out + static_cast<std::size_t>(y) * static_cast<std::size_t>(scale) * outStride;
-    guint8* pixel = first;
-    for (int x = 0; x < sheet.width; ++x) {
-      const std::uint8_t* bgrx = in + static_cast<std::size_t>(x) * 4;
-      for (int k = 0; k < scale; ++k, pixel += 3) {
-        pixel[0] = bgrx[2];
-        pixel[1] = bgrx[1];
-        pixel[2] = bgrx[0];
-      }
-    }
-    // The other rows of this pixel row are copies of the first.
-    for (int k = 1; k < scale; ++k) {
-      std::memcpy(first + static_cast<std::size_t>(k) * outStride, first, static_cast<std::size_t>(width) * 3);
+    const std::uint8_t* in = SourceRow(sheet, y);
+    for (int x = 0; x < sheet.width; ++x, in += 4) {
+      const std::uint32_t colour = Colour(in);
+      if (colour != kBlack && colour != kWhite) return false;
     }
   }
-  return pixbuf;
+  return true;
+}
+
+// One picture row scaled across, 1 bit a pixel (1 for white), most
+// significant bit first, the last byte padded with zeros.
+void ScaleBilevelRow(const std::uint8_t* in, int width, int scale, png_bytep out) {
+  std::uint32_t bits = 0;  // the pending bits are its lowest
+  int pending = 0;         // fewer than 8 between pixels
+  for (int x = 0; x < width; ++x, in += 4) {
+    const bool white = Colour(in) == kWhite;
+    for (int left = scale; left > 0;) {
+      const int take = left < 16 ? left : 16;
+      bits = bits << take | (white ? (1u << take) - 1u : 0u);
+      pending += take;
+      left -= take;
+      while (pending >= 8) {
+        pending -= 8;
+        *out++ = static_cast<png_byte>(bits >> pending);
+      }
+    }
+  }
+  if (pending > 0) *out = static_cast<png_byte>(bits << (8 - pending));
+}
+
+// One picture row scaled across as red, green, blue.
+void ScaleColourRow(const std::uint8_t* in, int width, int scale, png_bytep out) {
+  for (int x = 0; x < width; ++x, in += 4) {
+    for (int k = 0; k < scale; ++k, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+}
+
+// What the library's error way must reach: plain data only, as it comes back
+// by a jump past every frame in between.
+struct PngJob {
+  const SheetPixels* sheet;
+  int scale;
+  bool bilevel;
+  std::FILE* file;
+  png_bytep row;
+  int writeErrno;  // set when the file refused bytes
+  char message[160];
+  std::jmp_buf jump;
+};
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message) {
+  PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  std::snprintf(job->message, sizeof job->message, "%s", message);
+  std::longjmp(job->jump, 1);
+}
+
+void PngWarning(png_structp, png_const_charp) {}
+
+void WriteToFile(png_structp png, png_bytep data, png_size_t length) {
+  PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fwrite(data, 1, length, job->file) != length) {
+    job->writeErrno = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+void FlushFile(png_structp png) {
+  PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (std::fflush(job->file) != 0) {
+    job->writeErrno = errno != 0 ? errno : EIO;
+    png_error(png, "write failed");
+  }
+}
+
+// Encodes the sheet into the job's file, each picture row scaled across once
+// and handed to the library scale times: no scaled copy of the whole sheet.
+// Returns 1, or 0 with the job's message or writeErrno set.
+int EncodeSheet(PngJob& job) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &job, PngFailed, PngWarning);
+  if (png == nullptr) {
+    std::snprintf(job.message, sizeof job.message, "not enough memory for the encoder");
+    return 0;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr || setjmp(job.jump) != 0) {
+    png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
+    if (info == nullptr) std::snprintf(job.message, sizeof job.message, "not enough memory for the encoder");
+    return 0;
+  }
+  const SheetPixels& sheet = *job.sheet;
+  const int width = sheet.width * job.scale;
+  png_set_write_fn(png, &job, WriteToFile, FlushFile);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(sheet.height * job.scale),
+               job.bilevel ? 1 : 8, job.bilevel ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Speed over the last few per cent of size: the runs of modules compress
+  // well at the fastest level, and at one bit a pixel filters gain nothing.
+  png_set_compression_level(png, Z_BEST_SPEED);
+  if (job.bilevel) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  for (int y = 0; y < sheet.height; ++y) {
+    const std::uint8_t* in = SourceRow(sheet, y);
+    if (job.bilevel) {
+      ScaleBilevelRow(in, sheet.width, job.scale, job.row);
+    } else {
+      ScaleColourRow(in, sheet.width, job.scale, job.row);
+    }
+    for (int k = 0; k < job.scale; ++k) png_write_row(png, job.row);
+  }
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return 1;
 }
 
 }  // namespace
@@ -89,7 +184,8 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     error = "the sheet the filter handed over is not a usable 32-bit bitmap";
     return 0;
   }
-  // A scaled sheet beyond this is no use on a screen and would only exhaust memory.
+  // A scaled sheet beyond this is no use on a screen, and its file would only
+  // fill the disk.
   constexpr std::uint64_t kMaxScaledBytes = std::uint64_t{256} << 20;
   const std::uint64_t scaledBytes = std::uint64_t(sheet.width) * std::uint64_t(scale) * std::uint64_t(sheet.height) *
                                     std::uint64_t(scale) * 3u;
@@ -98,20 +194,15 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
             " pixels is too large at scale " + std::to_string(scale) + "; choose a smaller --scale";
     return 0;
   }
-  GdkPixbuf* pixbuf = ScaledPixbuf(sheet, scale);
-  if (pixbuf == nullptr) {
-    error = "not enough memory for the scaled sheet";
-    return 0;
-  }
-  gchar* png = nullptr;
-  gsize pngLength = 0;
-  GError* encodeError = nullptr;
-  const gboolean encoded = gdk_pixbuf_save_to_buffer(pixbuf, &png, &pngLength, "png", &encodeError, nullptr);
-  g_object_unref(pixbuf);
-  if (!encoded) {
-    error = std::string("cannot encode the sheet as PNG: ") +
-            (encodeError != nullptr ? encodeError->message : "unknown error");
-    if (encodeError != nullptr) g_error_free(encodeError);
+
+  PngJob job{};
+  job.sheet = &sheet;
+  job.scale = scale;
+  job.bilevel = OnlyBlackAndWhite(sheet);
+  const std::size_t scaledWidth = static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(scale);
+  job.row = static_cast<png_bytep>(std::malloc(job.bilevel ? (scaledWidth + 7) / 8 : scaledWidth * 3));
+  if (job.row == nullptr) {
+    error = "not enough memory for a row of the sheet";
     return 0;
   }
 
@@ -119,20 +210,38 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
   const int descriptor = mkstemp(temporary.data());
   if (descriptor < 0) {
     error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
-    g_free(png);
+    std::free(job.row);
     return 0;
   }
-  const int wrote = WriteAll(descriptor, png, pngLength);
-  const int writeErrno = errno;
-  g_free(png);
   // mkstemp makes the file private; a picture is for everyone who may read the
   // directory, as any other file the user creates.
   const mode_t mask = umask(0);
   umask(mask);
   fchmod(descriptor, 0666 & ~mask);
-  const int closed = close(descriptor) == 0 ? 1 : 0;
-  if (wrote == 0 || closed == 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write the sheet to '" + path + "': " + std::strerror(wrote == 0 ? writeErrno : errno);
+  job.file = fdopen(descriptor, "wb");
+  if (job.file == nullptr) {
+    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
+    close(descriptor);
+    unlink(temporary.c_str());
+    std::free(job.row);
+    return 0;
+  }
+
+  const int encoded = EncodeSheet(job);
+  std::free(job.row);
+  int closeErrno = 0;
+  if (std::fclose(job.file) != 0) closeErrno = errno != 0 ? errno : EIO;
+  if (encoded == 0 || closeErrno != 0) {
+    if (job.writeErrno != 0 || closeErrno != 0) {
+      error = "cannot write the sheet to '" + path + "': " + std::strerror(job.writeErrno != 0 ? job.writeErrno : closeErrno);
+    } else {
+      error = std::string("cannot encode the sheet as PNG: ") + job.message;
+    }
+    unlink(temporary.c_str());
+    return 0;
+  }
+  if (rename(temporary.c_str(), path.c_str()) != 0) {
+    error = "cannot write the sheet to '" + path + "': " + std::strerror(errno);
     unlink(temporary.c_str());
     return 0;
   }
