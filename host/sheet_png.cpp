@@ -4,6 +4,7 @@
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <endian.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -13,6 +14,9 @@
 #include <cstring>
 
 namespace {
+
+// The largest scale the command line offers.
+constexpr int kMaxScale = 16;
 
 std::string DirectoryOf(const std::string& path) {
   const std::size_t slash = path.find_last_of('/');
@@ -26,46 +30,66 @@ const std::uint8_t* SourceRow(const SheetPixels& sheet, int y) {
   return sheet.bits + static_cast<std::size_t>(row) * static_cast<std::size_t>(sheet.strideBytes);
 }
 
-// Blue, green and red of a pixel; the fourth byte is unused.
+// Blue, green and red of a pixel, in the low 24 bits; the fourth byte is unused.
 std::uint32_t Colour(const std::uint8_t* bgrx) {
-  return std::uint32_t{bgrx[0]} | std::uint32_t{bgrx[1]} << 8 | std::uint32_t{bgrx[2]} << 16;
+  std::uint32_t pixel;
+  std::memcpy(&pixel, bgrx, sizeof pixel);
+  return le32toh(pixel) & 0xFFFFFFu;
 }
 
 constexpr std::uint32_t kBlack = 0x000000;
 constexpr std::uint32_t kWhite = 0xFFFFFF;
 
 // The filter's sheets hold nothing but black and white; those take one bit a
-// pixel, a 24th of the bytes to compress.
+// pixel, a 24th of the bytes to compress. Branch-free within a row: the test
+// runs over every pixel of the sheet.
 bool OnlyBlackAndWhite(const SheetPixels& sheet) {
   for (int y = 0; y < sheet.height; ++y) {
     const std::uint8_t* in = SourceRow(sheet, y);
+    bool rowOk = true;
     for (int x = 0; x < sheet.width; ++x, in += 4) {
       const std::uint32_t colour = Colour(in);
-      if (colour != kBlack && colour != kWhite) return false;
+      rowOk &= (colour == kBlack) | (colour == kWhite);
     }
+    if (!rowOk) return false;
   }
   return true;
 }
 
-// One picture row scaled across, 1 bit a pixel (1 for white), most
-// significant bit first, the last byte padded with zeros.
-void ScaleBilevelRow(const std::uint8_t* in, int width, int scale, png_bytep out) {
-  std::uint32_t bits = 0;  // the pending bits are its lowest
-  int pending = 0;         // fewer than 8 between pixels
-  for (int x = 0; x < width; ++x, in += 4) {
-    const bool white = Colour(in) == kWhite;
-    for (int left = scale; left > 0;) {
-      const int take = left < 16 ? left : 16;
-      bits = bits << take | (white ? (1u << take) - 1u : 0u);
-      pending += take;
-      left -= take;
-      while (pending >= 8) {
-        pending -= 8;
-        *out++ = static_cast<png_byte>(bits >> pending);
+// Eight pixels of one bit make scale bytes once each bit is repeated scale
+// times: expansion[b] holds them for the source byte b.
+using BitExpansion = png_byte[256][kMaxScale];
+
+void MakeBitExpansion(int scale, BitExpansion& expansion) {
+  for (int b = 0; b < 256; ++b) {
+    for (int k = 0; k < scale; ++k) {
+      png_byte out = 0;
+      for (int bit = 0; bit < 8; ++bit) {
+        const int source = (k * 8 + bit) / scale;  // 0 is the most significant
+        out = static_cast<png_byte>(out << 1 | ((b >> (7 - source)) & 1));
       }
+      expansion[b][k] = out;
     }
   }
-  if (pending > 0) *out = static_cast<png_byte>(bits << (8 - pending));
+}
+
+// One picture row scaled across, 1 bit a pixel (1 for white), most
+// significant bit first, the last byte padded with zeros. Black and white
+// modules follow no pattern a branch could learn, so none depends on them.
+void ScaleBilevelRow(const std::uint8_t* in, int width, int scale, const BitExpansion& expansion, png_bytep out) {
+  for (int x = 0; x < width; x += 8) {
+    const int count = width - x < 8 ? width - x : 8;
+    unsigned packed = 0;
+    for (int i = 0; i < 8; ++i) {
+      const unsigned white = i < count && Colour(in + 4 * i) == kWhite ? 1u : 0u;
+      packed = packed << 1 | white;
+    }
+    in += 4 * count;
+    // The last byte of the row takes only the bytes its pixels reach.
+    const int bytes = count == 8 ? scale : (count * scale + 7) / 8;
+    std::memcpy(out, expansion[packed], static_cast<std::size_t>(bytes));
+    out += bytes;
+  }
 }
 
 // One picture row scaled across as red, green, blue.
@@ -85,6 +109,7 @@ struct PngJob {
   const SheetPixels* sheet;
   int scale;
   bool bilevel;
+  BitExpansion expansion;
   std::FILE* file;
   png_bytep row;
   int writeErrno;  // set when the file refused bytes
@@ -137,15 +162,20 @@ int EncodeSheet(PngJob& job) {
   png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(sheet.height * job.scale),
                job.bilevel ? 1 : 8, job.bilevel ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  // Speed over the last few per cent of size: the runs of modules compress
-  // well at the fastest level, and at one bit a pixel filters gain nothing.
+  // Speed first. Every picture row goes out scale times: filtered "up", each
+  // repeat is all zeros, which run-length matching takes at almost no cost,
+  // while a symbol's data modules leave a string matcher nothing to find. On
+  // sheets of symbols this is both faster and smaller than matching.
   png_set_compression_level(png, Z_BEST_SPEED);
-  if (job.bilevel) png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  if (job.bilevel) {
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+    png_set_compression_strategy(png, Z_RLE);
+  }
   png_write_info(png, info);
   for (int y = 0; y < sheet.height; ++y) {
     const std::uint8_t* in = SourceRow(sheet, y);
     if (job.bilevel) {
-      ScaleBilevelRow(in, sheet.width, job.scale, job.row);
+      ScaleBilevelRow(in, sheet.width, job.scale, job.expansion, job.row);
     } else {
       ScaleColourRow(in, sheet.width, job.scale, job.row);
     }
@@ -198,7 +228,8 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
   PngJob job{};
   job.sheet = &sheet;
   job.scale = scale;
-  job.bilevel = OnlyBlackAndWhite(sheet);
+  job.bilevel = scale <= kMaxScale && OnlyBlackAndWhite(sheet);
+  if (job.bilevel) MakeBitExpansion(scale, job.expansion);
   const std::size_t scaledWidth = static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(scale);
   job.row = static_cast<png_bytep>(std::malloc(job.bilevel ? (scaledWidth + 7) / 8 : scaledWidth * 3));
   if (job.row == nullptr) {

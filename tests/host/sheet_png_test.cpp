@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,10 +182,15 @@ TEST_F(SheetPngTest, AnyOtherColourKeepsTheSheetInFullColour) {
   }
 }
 
-// A sheet of modules at scale 4 is far smaller than
-// the same pixels as an RGB file at the default compression.
+// A sheet of modules in no pattern, as a symbol's data, one pixel each as the
+// filter draws them, is far smaller at scale 4 than the same pixels as an RGB
+// file at the default compression.
 TEST_F(SheetPngTest, ABlackAndWhiteFileIsSmallerThanItsRgbForm) {
-  const TestSheet sheet = MakeSheet(370, 370, 0, true, [](int x, int y) { return Modules(x / 3, y / 3); });
+  std::mt19937 random(17);
+  std::vector<std::uint32_t> modules(370 * 370);
+  for (std::uint32_t& module : modules) module = random() & 1 ? 0x000000u : 0xFFFFFFu;
+  const TestSheet sheet =
+      MakeSheet(370, 370, 0, true, [&](int x, int y) { return modules[static_cast<std::size_t>(y * 370 + x)]; });
   const std::string path = (directory / "sheet.png").string();
   std::string error;
   ASSERT_EQ(WriteSheetPng(sheet.pixels(), 4, path, error), 1) << error;
