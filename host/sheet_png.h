@@ -14,7 +14,9 @@ struct SheetPixels {
   const std::uint8_t* bits;
 };
 
-// Writes the picture scaled scale times in both directions as an RGB PNG. The
+// Writes the picture scaled scale times in both directions as a PNG, row by
+// row: 1-bit grayscale when it holds only black and white (up to scale 16),
+// 8-bit RGB otherwise; either way the file's pixels are the bitmap's. The
 // file appears whole or not at all: it is written beside the target under a
 // temporary name and renamed over it. Returns 1, or 0 with a message.
 int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error);
