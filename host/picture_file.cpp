@@ -141,6 +141,8 @@ std::uint8_t OverWhite(unsigned channel, unsigned alpha) {
   return static_cast<std::uint8_t>((channel * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
+// The pixbuf's rows into the host's blue, green, red rows, in one pass. Only a
+// picture with alpha is blended: an opaque pixel's channels are its own.
 void CopyPixels(GdkPixbuf* pixbuf, HostPicture& picture) {
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf) != FALSE;
@@ -151,11 +153,19 @@ void CopyPixels(GdkPixbuf* pixbuf, HostPicture& picture) {
   for (std::int32_t y = 0; y < picture.height; ++y) {
     const guint8* in = source + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
     std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) * width * 3;
-    for (std::size_t x = 0; x < width; ++x, in += channels, out += 3) {
-      const unsigned alpha = hasAlpha ? in[3] : 255u;
-      out[0] = OverWhite(in[2], alpha);
-      out[1] = OverWhite(in[1], alpha);
-      out[2] = OverWhite(in[0], alpha);
+    if (hasAlpha) {
+      for (std::size_t x = 0; x < width; ++x, in += channels, out += 3) {
+        const unsigned alpha = in[3];
+        out[0] = OverWhite(in[2], alpha);
+        out[1] = OverWhite(in[1], alpha);
+        out[2] = OverWhite(in[0], alpha);
+      }
+    } else {
+      for (std::size_t x = 0; x < width; ++x, in += channels, out += 3) {
+        out[0] = in[2];
+        out[1] = in[1];
+        out[2] = in[0];
+      }
     }
   }
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "jpeg/jpeg_error_context.h"
-#include "jpeg/swap_red_blue.h"
 #include "portable_calls.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
@@ -42,7 +41,8 @@ int RunCompression(CompressionJob& job) {
   library.image_width = static_cast<JDIMENSION>(job.width);
   library.image_height = static_cast<JDIMENSION>(job.height);
   library.input_components = 3;
-  library.in_color_space = JCS_RGB;
+  // The host's rows are blue, green, red: the library reads them as they are.
+  library.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&library);
   jpeg_set_quality(&library, filterSettings.quality, TRUE);
 
@@ -63,7 +63,6 @@ int RunCompression(CompressionJob& job) {
   while (library.next_scanline < library.image_height) {
     const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
     job.fetchRow(y, 0, job.width - 1, job.row, 0);
-    SwapRedAndBlue(job.row, static_cast<std::size_t>(job.width));
     JSAMPROW scanline = job.row;
     jpeg_write_scanlines(&library, &scanline, 1);
   }

@@ -59,7 +59,7 @@ void DeriveFilterPaths(HINSTANCE moduleHandle) {
 }
 
 int SiblingPath(const char* path, const char* name, char* sibling) {
-  const char* lastSeparator = std::strrchr(path, '/');
+  const char* lastSeparator = std::strrchr(path, kDirectorySeparator);
   if (lastSeparator == nullptr) return 0;
   const std::size_t directoryLength = static_cast<std::size_t>(lastSeparator - path) + 1;
   const std::size_t nameLength = std::strlen(name);
