@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
   const auto baseline = reporter.times.find("jpeg_1600x1200/library_in_memory/repeats:15/real_time");
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   if (stage != reporter.times.end() && baseline != reporter.times.end()) {
-    std::printf("stage / library in memory (medians): %.3f (target <= 1.1)\n", stage->second / baseline->second);
+    std::printf("stage / library in memory (medians): %.3f (target <= 1.05)\n", stage->second / baseline->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -1,5 +1,6 @@
 #include "host/command_line.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -13,13 +14,15 @@ constexpr const char* kUsage =
     "writes the sheet of QR symbols that the filter hands back as a PNG file.\n"
     "\n"
     "  PICTURE           a PNG, JPEG, BMP, GIF or TIFF file; transparent parts are\n"
-    "                    laid on white. Without one, the sample picture shipped with\n"
-    "                    brelvo (sample.png beside the program, or in share/brelvo/\n"
-    "                    of the prefix it is installed in) is used.\n"
-    "  -o SHEET.png      where to write the sheet (one picture only). Without it each\n"
-    "                    sheet goes to the current directory as its picture's name\n"
-    "                    with \"-sheet.png\" in place of its extension (photo.jpg\n"
-    "                    gives photo-sheet.png).\n"
+    "                    laid on white; - reads it from standard input. Without one,\n"
+    "                    the sample picture shipped with brelvo (sample.png beside\n"
+    "                    the program, or in share/brelvo/ of the prefix it is\n"
+    "                    installed in) is used.\n"
+    "  -o SHEET.png      where to write the sheet (one picture only); - writes it to\n"
+    "                    standard output. Without it each sheet goes to the current\n"
+    "                    directory as its picture's name with \"-sheet.png\" in place\n"
+    "                    of its extension (photo.jpg gives photo-sheet.png; - gives\n"
+    "                    picture-sheet.png).\n"
     "  --scale N         draw each module N by N pixels, 1 to 16 (default 4, so\n"
     "                    that a phone can read the sheet off a screen).\n"
     "  --filter LIBRARY  load exactly this filter library. Its settings file\n"
@@ -76,6 +79,7 @@ int ParseScale(std::string_view text, int& scale) {
 const char* UsageText() { return kUsage; }
 
 std::string DefaultSheetPath(const std::string& picturePath) {
+  if (picturePath == "-") return "picture-sheet.png";
   const std::size_t slash = picturePath.find_last_of('/');
   std::string name = slash == std::string::npos ? picturePath : picturePath.substr(slash + 1);
   const std::size_t dot = name.find_last_of('.');
@@ -148,6 +152,14 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
   if (options.picturePaths.size() > 1 && !options.sheetPath.empty()) {
     error = "-o names one sheet, but " + std::to_string(options.picturePaths.size()) +
             " pictures were given; without -o each picture gets its own sheet";
+    return 0;
+  }
+  if (std::count(options.picturePaths.begin(), options.picturePaths.end(), "-") > 1) {
+    error = "standard input (-) can give one picture only";
+    return 0;
+  }
+  if (options.tool.json && options.sheetPath == "-") {
+    error = "--json and -o - would both write to standard output";
     return 0;
   }
   if (sawAutoVersion) {

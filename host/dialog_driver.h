@@ -11,6 +11,18 @@
 #include "host/dialog_facts.h"
 #include "host/fit.h"
 
+// What the dialog showed the user just before OK was pressed: the JPEG's size,
+// the capacity line, the block count (a number or "OVER"), the version and
+// the level.
+struct DialogFeedback {
+  bool read = false;
+  std::string fileSize;
+  std::string capacity;
+  std::string blocks;
+  std::string version;
+  std::string level;  // "L", "M", "Q" or "H"; empty when none is picked
+};
+
 struct DialogDriver {
   DialogMode mode = DialogMode::acceptAsOpened;
   std::vector<UiAction> actions;
@@ -21,6 +33,7 @@ struct DialogDriver {
   FitChoice fitChoice = FitChoice::quality;
   FitOutcome fit;          // what the fit found; when nothing fits the dialog is cancelled
   DialogFacts facts;       // what the dialog showed as OK was pressed
+  DialogFeedback beforeOk;
 };
 
 // Registers the driver with the automation interface; it acts on the next

@@ -13,15 +13,18 @@
 #include "automation_messages.h"
 #include "host/command_line.h"
 #include "host/dialog_driver.h"
+#include "host/filter_directory.h"
 #include "host/filter_library.h"
 #include "host/filter_version.h"
 #include "host/host_window.h"
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
+#include "host/sheet_output.h"
 #include "host/sheet_png.h"
 #include "host/summary.h"
 #include "host/user_filter_folder.h"
 #include "interface/host_interface.h"
+#include "automation_waits.h"
 
 namespace {
 
@@ -65,6 +68,17 @@ std::string FilterTitle(const FilterLibrary& library) {
   return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
 }
 
+// The filter waits without a word while another process's run holds the lock
+// of its directory; a user would see the program stand still. context points
+// at the -q flag: waiting is news, not an error.
+void SayWhenWaiting(const char* lockPath, void* context) {
+  if (*static_cast<const bool*>(context)) return;
+  std::string directory = lockPath;
+  const std::size_t slash = directory.find_last_of('/');
+  if (slash != std::string::npos) directory.resize(slash);
+  std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
+}
+
 int ShowVersion(const HostOptions& options) {
   std::string path;
   std::string error;
@@ -84,10 +98,11 @@ int ShowVersion(const HostOptions& options) {
   return 0;
 }
 
-// One run of the loaded filter on one picture; says what became of it.
-// dialogOpened tells whether the run got as far as the dialog.
-int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
-              const std::string& sheetPath, bool& dialogOpened) {
+// One run of the loaded filter (loaded from filterPath) on one picture; says
+// what became of it. dialogOpened tells whether the run got as far as the
+// dialog.
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
+              const std::string& picturePath, const std::string& sheetPath, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
@@ -95,25 +110,58 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   std::string error;
   HostPicture picture;
   RunOutcome outcome;
-  if (CheckSheetPathWritable(sheetPath, error) == 0 || LoadPicture(picturePath, picture, error) == 0) {
+  if (CheckSheetPathWritable(sheetPath, error) == 0) {
+    outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
+  } else if (SheetWouldReplacePicture(sheetPath, picturePath)) {
+    outcome = RunOutcome{kExitBadInput,
+                         "brelvo: the sheet would overwrite the picture: '" + sheetPath + "' is the file '" +
+                             picturePath + "'\n",
+                         true};
+  } else if (LoadPicture(picturePath, picture, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
   } else {
     const std::string title = FilterTitle(library);
+    // The filter mends damaged options and fails to save them without a word.
+    FilterDirectoryCheck directory;
+    directory.directory = FilterDirectoryOf(filterPath);
+    const std::string settingsPath = directory.directory + "/brelvo.dat";
+    const std::string damaged = DamagedSettingsFields(settingsPath);
+    if (!damaged.empty()) {
+      std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
+                   settingsPath.c_str(), damaged.c_str());
+    }
+    const FileIdentity settingsBefore = IdentifyFile(settingsPath);
     const HWND window = CreateHostWindow(&delivery);
     if (window == nullptr) {
       outcome = RunOutcome{kExitBadInput, "brelvo: cannot create the main window\n", true};
     } else {
       AutomationClearMessageBoxes();
+      bool quiet = options.tool.quiet;
+      AutomationSetLockWaitObserver(SayWhenWaiting, &quiet);
       StartDialogDriver(options, driver);
       LendPicture(&picture);
       HostImage image{picture.width, picture.height};
       HostCallbacks callbacks{FetchPictureRow};
       library.proc(window, &image, 0, &callbacks);
       LendPicture(nullptr);
+      AutomationSetLockWaitObserver(nullptr, nullptr);
       StopDialogDriver(driver);
       ReleaseClipboardContents();
       DestroyHostWindow(window);
-      outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
+
+      const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
+      const FileIdentity settingsAfter = IdentifyFile(settingsPath);
+      const bool saved = settingsAfter.exists && settingsAfter.size == 65568 &&
+                         (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
+                          settingsAfter.device != settingsBefore.device);
+      const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
+      if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+      if (okPressed && !saved) {
+        std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
+                     directory.writeProblem.empty() ? "the filter could not write the file"
+                                                    : directory.writeProblem.c_str());
+      }
+      outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
       dialogOpened = driver.opened;
     }
   }
@@ -167,7 +215,8 @@ int main(int argc, char** argv) {
   int status = kExitSheetWritten;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     bool dialogOpened = false;
-    status = std::max(status, RunFilter(scriptPlayed ? later : options, library, pictures[i], sheets[i], dialogOpened));
+    const HostOptions& played = scriptPlayed ? later : options;
+    status = std::max(status, RunFilter(played, library, filterPath, pictures[i], sheets[i], dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);

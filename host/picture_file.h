@@ -14,9 +14,13 @@ struct HostPicture {
   std::vector<std::uint8_t> pixels;  // width * 3 bytes per row, no padding, top row first
 };
 
-// Reads a PNG, JPEG, BMP, GIF or TIFF file (the first frame of an animation).
-// Transparent pixels are composited on white. Returns 1, or 0 with a message
-// that says what is wrong with the file.
+// Reads a PNG, JPEG, BMP, GIF or TIFF file (the first frame of an animation);
+// "-" reads one from standard input. Only a regular file is opened (without
+// blocking, so a FIFO cannot hang the host). The size in the file's header is
+// checked before anything is decoded: more than 100 million pixels or 65500
+// pixels a side is refused. A JPEG that the JPEG library finds cut or corrupt
+// is refused with its message. Transparent pixels are composited on white.
+// Returns 1, or 0 with a message that says what is wrong with the file.
 int LoadPicture(const std::string& path, HostPicture& picture, std::string& error);
 
 // Makes picture the one that FetchPictureRow serves (null: none).

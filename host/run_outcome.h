@@ -18,8 +18,21 @@ struct RunOutcome {
   bool toStandardError = true;  // every message; standard output is for --json and data
 };
 
+// What the host found out about the filter's directory after a run.
+struct FilterDirectoryCheck {
+  std::string directory;     // the filter library's directory
+  std::string writeProblem;  // why nothing can be written there, or empty
+};
+
 // The outcome of a run that had the given title: the sheet's delivery, the
-// dialog driver's account, and the message boxes the filter showed (oldest
-// first).
+// dialog driver's account (with what the dialog showed before OK), the
+// message boxes the filter showed (oldest first) and the state of the
+// filter's directory. A run without a sheet says why, as far as the dialog
+// showed it: a JPEG that could not be written, or how many symbols it needs.
 RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, const DialogDriver& driver,
-                       const std::vector<RecordedMessageBox>& boxes);
+                       const std::vector<RecordedMessageBox>& boxes, const FilterDirectoryCheck& directory = {});
+
+// The number of symbols a JPEG of jpegLength bytes needs when each symbol
+// carries singleModule bytes of JPEG beside the record's framing, as the
+// dialog's capacity line gives it; 0 when a symbol carries nothing.
+long long SymbolsNeededFor(long long jpegLength, long long singleModule);

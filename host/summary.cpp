@@ -29,7 +29,8 @@ std::string SummaryLine(const std::string& title, const SheetDelivery& delivery,
             FitNote(driver.fit, FitChoice::quality) + ", ";
   }
   line += "sheet " + std::to_string(delivery.width * scale) + " x " + std::to_string(delivery.height * scale) +
-          " pixels (scale " + std::to_string(scale) + ") written to " + delivery.sheetPath + "\n";
+          " pixels (scale " + std::to_string(scale) + ") written to " +
+          (delivery.sheetPath == "-" ? std::string("standard output") : delivery.sheetPath) + "\n";
   return line;
 }
 

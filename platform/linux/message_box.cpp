@@ -1,6 +1,9 @@
 // Message boxes: every box is recorded, then closed by the presenter or, with
 // none set, at once with its first button.
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "automation_messages.h"
 #include "win32_clipboard.h"
@@ -13,13 +16,37 @@ std::vector<RecordedMessageBox> shownBoxes;
 MessageBoxPresenter activePresenter = nullptr;
 void* presenterContext = nullptr;
 
-}  // namespace
+// Wide text as UTF-8, the encoding of the recorded boxes; a value that is no
+// code point shows as U+FFFD.
+std::string Utf8(LPCWSTR text) {
+  std::string out;
+  for (; text != nullptr && *text != 0; ++text) {
+    std::uint32_t c = static_cast<std::uint32_t>(*text);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | (c >> 12));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | (c >> 18));
+      out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
 
-int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+int ShowBox(HWND owner, std::string text, std::string caption, UINT type) {
   RecordedMessageBox box;
   box.owner = owner;
-  box.text = text != nullptr ? text : "";
-  box.caption = caption != nullptr ? caption : "";
+  box.text = std::move(text);
+  box.caption = std::move(caption);
   box.type = type;
   box.clipboardSequence = GetClipboardSequenceNumber();
   MessageBoxPresenter presenter = nullptr;
@@ -31,6 +58,16 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     context = presenterContext;
   }
   return presenter != nullptr ? presenter(box, context) : IDOK;
+}
+
+}  // namespace
+
+int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  return ShowBox(owner, text != nullptr ? text : "", caption != nullptr ? caption : "", type);
+}
+
+int MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  return ShowBox(owner, Utf8(text), Utf8(caption), type);
 }
 
 std::vector<RecordedMessageBox> AutomationMessageBoxes() {

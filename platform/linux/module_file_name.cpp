@@ -8,6 +8,8 @@
 #include "portable_calls.h"
 #include "win32_module.h"
 
+const char kDirectorySeparator = '/';
+
 HMODULE ModuleOfAddress(const void* address) {
   Dl_info info{};
   if (dladdr(address, &info) == 0) return nullptr;

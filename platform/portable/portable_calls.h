@@ -1,11 +1,16 @@
 // Our own small helpers that are not calls of the operating system: file
 // streams with the original's access hints, the module that holds an address,
-// and the process clock. Each platform build implements them its own way.
+// the process clock, an exclusive lock file and forcing a file to the disk.
+// Each platform build implements them its own way.
 #pragma once
 
 #include <cstdio>
 
 #include "win32.h"
+
+// What separates the directories in a module file name: the module's directory
+// is the name up to and with the last one.
+extern const char kDirectorySeparator;
 
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access) and "T" (short-lived file) are hints; they are taken out of the mode,
@@ -28,3 +33,23 @@ HMODULE ModuleOfAddress(const void* address);
 // started, kProcessClockTicksPerSecond ticks per second. Not processor time.
 constexpr DWORD kProcessClockTicksPerSecond = 1000;
 DWORD ProcessClock();
+
+// An exclusive lock held through a lock file: one process at a time owns what
+// the lock guards. kNoFileLock marks no lock.
+using FileLock = INT_PTR;
+constexpr FileLock kNoFileLock = -1;
+
+// Opens the lock file at path (creating it when it is missing and the directory
+// lets us) and takes its exclusive lock, waiting for as long as another process
+// holds it. Returns the lock, or kNoFileLock when the file cannot be opened or
+// locked. A lock is never shared between the threads of one process.
+FileLock AcquireFileLock(LPCSTR path);
+
+// Lets the lock go and closes its file; the file itself stays for the next
+// process. kNoFileLock is ignored.
+void ReleaseFileLock(FileLock lock);
+
+// Sends what was written to the open file down to the disk, so that a rename
+// that follows can never leave a name on a file whose bytes were lost. Returns
+// TRUE, or FALSE when the disk did not take them.
+BOOL FlushFileToDisk(HFILE file);

@@ -17,6 +17,8 @@ struct FaultSwitch {
 
 FaultSwitch allocationSwitch;
 FaultSwitch threadStartSwitch;
+FaultSwitch fileCallSwitch;
+std::atomic<int> armedFileCall{0};
 
 void Arm(FaultSwitch& fault, std::uint32_t k) {
   fault.failAt.store(k);
@@ -37,15 +39,27 @@ bool MustFail(FaultSwitch& fault) {
 void PlatformFailAllocation(std::uint32_t k) { Arm(allocationSwitch, k); }
 void PlatformFailThreadStart(std::uint32_t k) { Arm(threadStartSwitch, k); }
 
+void PlatformFailFileCall(PlatformFileCall call, std::uint32_t k) {
+  armedFileCall.store(static_cast<int>(call));
+  Arm(fileCallSwitch, k);
+}
+
 void PlatformResetFaults() {
   Arm(allocationSwitch, 0);
   Arm(threadStartSwitch, 0);
+  Arm(fileCallSwitch, 0);
 }
 
 std::uint32_t PlatformAllocationCount() { return allocationSwitch.attempts.load(); }
 std::uint32_t PlatformThreadStartCount() { return threadStartSwitch.attempts.load(); }
 std::int32_t PlatformAllocationFaultTaken() { return allocationSwitch.taken.load(); }
 std::int32_t PlatformThreadStartFaultTaken() { return threadStartSwitch.taken.load(); }
+std::int32_t PlatformFileCallFaultTaken() { return fileCallSwitch.taken.load(); }
 
 bool PlatformAllocationMustFail() { return MustFail(allocationSwitch); }
 bool PlatformThreadStartMustFail() { return MustFail(threadStartSwitch); }
+
+bool PlatformFileCallMustFail(PlatformFileCall call) {
+  if (armedFileCall.load() != static_cast<int>(call)) return false;
+  return MustFail(fileCallSwitch);
+}

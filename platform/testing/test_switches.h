@@ -14,7 +14,21 @@ void PlatformFailAllocation(std::uint32_t k);
 // it off.
 void PlatformFailThreadStart(std::uint32_t k);
 
-// Turns both switches off and restarts the allocation and thread-start counts.
+// The file calls that a save goes through, counted apart for
+// PlatformFailFileCall: _lcreat (create), _lwrite (write), FlushFileToDisk
+// (flush), _lclose (close) and MoveFileExA (rename).
+enum class PlatformFileCall { create, write, flush, close, rename };
+
+// Makes the k-th call of that kind from now fail as on a full disk (ENOSPC): a
+// write puts the first half of its bytes into the file before it fails, a
+// close still closes. Calls of other kinds are not counted. 0 turns it off.
+void PlatformFailFileCall(PlatformFileCall call, std::uint32_t k);
+
+// 1 once the armed file-call fault has been taken, else 0.
+std::int32_t PlatformFileCallFaultTaken();
+
+// Turns the switches off and restarts the allocation, thread-start and file-call
+// counts.
 // The live counts below are not touched.
 void PlatformResetFaults();
 

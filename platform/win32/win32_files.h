@@ -21,3 +21,12 @@ HFILE WINAPI _lclose(HFILE file);
 
 // Removes the file. Returns TRUE, or FALSE when it could not be removed.
 BOOL WINAPI DeleteFileA(LPCSTR path);
+
+// Flags of MoveFileExA.
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
+
+// Renames existing to replacement; with MOVEFILE_REPLACE_EXISTING a file of
+// that name is replaced in one step, so a reader sees the old file or the new
+// one, never a mix. Returns TRUE, or FALSE when it could not be renamed.
+BOOL WINAPI MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags);

@@ -25,3 +25,5 @@ constexpr UINT MB_ICONMASK = 0x000000F0;
 // (IDOK for MB_OK). A null text or caption shows as empty; a null owner is a
 // box of its own.
 int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+// The same with wide-character text, which shows alike on every code page.
+int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);

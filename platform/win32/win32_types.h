@@ -25,6 +25,9 @@ using INT_PTR = std::intptr_t;
 using LPVOID = void*;
 using LPSTR = char*;
 using LPCSTR = const char*;
+// Wide characters are the compiler's own; the platform reads them as code points.
+using WCHAR = wchar_t;
+using LPCWSTR = const WCHAR*;
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

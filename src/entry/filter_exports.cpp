@@ -1,6 +1,7 @@
 // The two functions a host calls: the title, and one run of the filter.
 #include <cstring>
 
+#include "entry/export_visibility.h"
 #include "filter/export_run.h"
 #include "interface/host_interface.h"
 #include "res/resource_ids.h"
@@ -19,18 +20,16 @@ static_assert(sizeof kFilterTitle <= kTitleBufferLength);
 
 extern "C" {
 
-__attribute__((visibility("default"))) std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer,
-                                                                           std::int32_t* firstOut,
-                                                                           std::int32_t* secondOut) {
+FILTER_EXPORT std::int32_t WINAPI FilterGetTitle(std::int32_t /*unused*/, char* titleBuffer, std::int32_t* firstOut,
+                                                std::int32_t* secondOut) {
   if (titleBuffer != nullptr) std::memcpy(titleBuffer, kFilterTitle, sizeof kFilterTitle);
   if (firstOut != nullptr) *firstOut = 0;
   if (secondOut != nullptr) *secondOut = 10;
   return 1;
 }
 
-__attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image,
-                                                                       std::int32_t /*unused*/,
-                                                                       HostCallbacks* callbacks) {
+FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, std::int32_t /*unused*/,
+                                            HostCallbacks* callbacks) {
   // Without a way to fetch the picture's rows there is nothing to compress: the
   // run ends as one whose preview buffer is not available. BeginRun refuses a
   // missing or empty picture itself.
@@ -43,7 +42,9 @@ __attribute__((visibility("default"))) std::int32_t WINAPI FilterProc(HWND hostW
   // nothing, so a temporary file left by an earlier process must not go out.
   if (result == IDOK) {
     SaveSettings();
-    ExportRun(hostWindow);
+    // Only a JPEG that this run's last compression wrote whole goes out: not a
+    // file left by another process, nor one cut short or empty.
+    if (filterState.runJpegLength > 0) ExportRun(hostWindow);
   }
   EndRun();
   return 0;

@@ -66,7 +66,7 @@ void ExportRun(HWND hostWindow) {
   const DWORD encodingTime = ProcessClock() - start;
 
   if (plan.succeeded == 0 || DrawSymbols(&sheet, &plan) == 0) {
-    MessageBoxA(hostWindow, kExportFailureText, kExportFailureCaption, MB_ICONERROR);
+    MessageBoxW(hostWindow, kExportFailureText, kExportFailureCaption, MB_ICONERROR);
     Finish(&record, &sheet);
     return;
   }

@@ -4,9 +4,11 @@
 
 #include "win32.h"
 
-// The message box texts of the run, as the user sees them.
-constexpr char kExportFailureText[] = "なんか失敗";
-constexpr char kExportFailureCaption[] = "Brelvo";
+// The message box texts of the run, as the user sees them. The failure box is
+// Japanese text: it goes to the wide-character box, since narrow bytes show as
+// the system's code page reads them, which is garbage on most of them.
+constexpr wchar_t kExportFailureText[] = L"なんか失敗";
+constexpr wchar_t kExportFailureCaption[] = L"Brelvo";
 constexpr char kTimingFormat[] = "time:%u tick:%u";
 constexpr char kTimingCaption[] = "time";
 

@@ -4,7 +4,6 @@
 #include <cstdio>
 
 #include "jpeg/jpeg_error_context.h"
-#include "jpeg/swap_red_blue.h"
 #include "portable_calls.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
@@ -42,7 +41,8 @@ int RunCompression(CompressionJob& job) {
   library.image_width = static_cast<JDIMENSION>(job.width);
   library.image_height = static_cast<JDIMENSION>(job.height);
   library.input_components = 3;
-  library.in_color_space = JCS_RGB;
+  // The host's rows are blue, green, red: the library reads them as they are.
+  library.in_color_space = JCS_EXT_BGR;
   jpeg_set_defaults(&library);
   jpeg_set_quality(&library, filterSettings.quality, TRUE);
 
@@ -63,7 +63,6 @@ int RunCompression(CompressionJob& job) {
   while (library.next_scanline < library.image_height) {
     const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
     job.fetchRow(y, 0, job.width - 1, job.row, 0);
-    SwapRedAndBlue(job.row, static_cast<std::size_t>(job.width));
     JSAMPROW scanline = job.row;
     jpeg_write_scanlines(&library, &scanline, 1);
   }
@@ -74,6 +73,8 @@ int RunCompression(CompressionJob& job) {
 }  // namespace
 
 int CompressHostImage() {
+  // Until this call has written the file whole, the run has no JPEG to export.
+  filterState.runJpegLength = 0;
   const HostImage* image = filterState.hostImage;
   const HostCallbacks* callbacks = filterState.hostCallbacks;
   if (image == nullptr || callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
@@ -95,10 +96,12 @@ int CompressHostImage() {
 
   const int finished = RunCompression(job);
   int written = finished;
-  if (std::fclose(job.file) != 0) written = 0;
+  const long length = finished != 0 ? std::ftell(job.file) : -1;
+  if (std::fclose(job.file) != 0 || length <= 0) written = 0;
   if (finished != 0) jpeg_destroy_compress(&job.library);
   // A file cut short by a failure would later be exported as if it were whole.
   if (written == 0) DeleteFileA(filterState.tempJpegPath);
+  if (written != 0) filterState.runJpegLength = length;
   HeapFree(GetProcessHeap(), 0, job.row);
   return written;
 }

@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "jpeg/jpeg_error_context.h"
-#include "jpeg/swap_red_blue.h"
 #include "portable_calls.h"
 #include "state/filter_state.h"
 #include "win32.h"
@@ -17,12 +16,13 @@ namespace {
 struct DecodeJob {
   jpeg_decompress_struct library;
   JpegErrorContext errors;
-  std::FILE* file;
+  const std::uint8_t* bytes;
+  std::size_t length;
 };
 
 // The library calls, in order, up to the finish. Returns 1 when every row was
 // decoded from intact data, 0 otherwise; the object is destroyed on the ways
-// that return 0 and the file stays open.
+// that return 0.
 int RunDecode(DecodeJob& job) {
   jpeg_decompress_struct& library = job.library;
   library.err = SetUpJpegErrorContext(job.errors);
@@ -31,7 +31,10 @@ int RunDecode(DecodeJob& job) {
     return 0;
   }
   jpeg_create_decompress(&library);
-  jpeg_stdio_src(&library, job.file);
+  // The whole file in memory: the library's Huffman decoder takes its fast
+  // way only with enough bytes at hand, which a small stdio buffer keeps
+  // denying it at every refill. An empty file is the library's error too.
+  jpeg_mem_src(&library, job.bytes, static_cast<unsigned long>(job.length));
   jpeg_read_header(&library, TRUE);
   // A file of other dimensions than the run's picture would write past the
   // buffer: refuse it before anything is decoded.
@@ -41,7 +44,9 @@ int RunDecode(DecodeJob& job) {
     jpeg_destroy_decompress(&library);
     return 0;
   }
-  library.out_color_space = JCS_RGB;
+  // The buffer's order, blue, green, red, straight from the colour converter;
+  // a grayscale file comes out as three equal bytes.
+  library.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&library);
   if (library.output_components != 3 ||
       library.output_width != static_cast<JDIMENSION>(filterState.imageWidth) ||
@@ -57,7 +62,6 @@ int RunDecode(DecodeJob& job) {
     const std::size_t bufferRow = library.output_height - 1 - library.output_scanline;
     JSAMPROW row = filterState.imageBuffer + bufferRow * stride;
     jpeg_read_scanlines(&library, &row, 1);
-    SwapRedAndBlue(row, library.output_width);
   }
   jpeg_finish_decompress(&library);
   // A cut or corrupt file is only warned about: the library fills in what is
@@ -72,20 +76,33 @@ int RunDecode(DecodeJob& job) {
 }  // namespace
 
 int DecodePreviewJpeg() {
-  DecodeJob job{};
-  job.file = OpenFileStream(filterState.tempJpegPath, "rbST");
-  if (job.file == nullptr) return 0;
+  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
+  if (file == nullptr) return 0;
 
   // Set before decoding, so it stands whatever the decoding does.
-  const long length = FileStreamLength(job.file);
-  if (length >= 0) {
-    filterState.jpegLength = length > std::numeric_limits<std::int32_t>::max()
-                                 ? std::numeric_limits<std::int32_t>::max()
-                                 : static_cast<std::int32_t>(length);
+  const long length = FileStreamLength(file);
+  if (length < 0) {
+    std::fclose(file);
+    return 0;
   }
+  filterState.jpegLength = length > std::numeric_limits<std::int32_t>::max()
+                               ? std::numeric_limits<std::int32_t>::max()
+                               : static_cast<std::int32_t>(length);
+
+  const std::size_t size = static_cast<std::size_t>(length);
+  std::uint8_t* bytes = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
+  if (bytes == nullptr) {
+    std::fclose(file);
+    return 0;
+  }
+  DecodeJob job{};
+  job.bytes = bytes;
+  // A file that shrank since its length was taken decodes as far as it goes.
+  job.length = std::fread(bytes, 1, size, file);
+  std::fclose(file);
 
   const int decoded = RunDecode(job);
   if (decoded != 0) jpeg_destroy_decompress(&job.library);
-  std::fclose(job.file);
+  HeapFree(GetProcessHeap(), 0, bytes);
   return decoded;
 }

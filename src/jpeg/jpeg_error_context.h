@@ -11,6 +11,12 @@
 
 #include <jpeglib.h>
 
+// Both stages hand the library the host's blue, green, red pixels as they are,
+// through the colour spaces of libjpeg-turbo's extensions.
+#ifndef JCS_EXTENSIONS
+#error "the JPEG stage needs libjpeg-turbo's colour space extensions (JCS_EXT_BGR)"
+#endif
+
 // The library sees only `manager`; the exit finds the jump context behind it.
 struct JpegErrorContext {
   jpeg_error_mgr manager;  // first, so the library's pointer is the record's

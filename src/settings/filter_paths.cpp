@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "portable_calls.h"
 #include "settings/filter_paths.h"
 #include "state/filter_state.h"
 #include "win32.h"
@@ -12,10 +13,15 @@ constexpr DWORD kModuleNameLength = 255;
 
 constexpr char kSettingsFileName[] = "brelvo.dat";
 constexpr char kTempJpegFileName[] = "TEMP.jpg";
+// No longer than the settings file's name, so that every directory that has
+// room for the two files has room for this one too.
+constexpr char kLockFileName[] = "brelvo.lck";
+static_assert(sizeof kLockFileName <= sizeof kSettingsFileName);
 
 void ClearPaths() {
   filterState.settingsPath[0] = '\0';
   filterState.tempJpegPath[0] = '\0';
+  filterState.lockPath[0] = '\0';
 }
 
 }  // namespace
@@ -30,7 +36,7 @@ void DeriveFilterPaths(HINSTANCE moduleHandle) {
     ClearPaths();
     return;
   }
-  const char* lastSeparator = std::strrchr(name, '/');
+  const char* lastSeparator = std::strrchr(name, kDirectorySeparator);
   if (lastSeparator == nullptr) {
     ClearPaths();
     return;
@@ -48,4 +54,17 @@ void DeriveFilterPaths(HINSTANCE moduleHandle) {
   std::memcpy(filterState.settingsPath + directoryLength, kSettingsFileName, sizeof kSettingsFileName);
   std::memcpy(filterState.tempJpegPath, name, directoryLength);
   std::memcpy(filterState.tempJpegPath + directoryLength, kTempJpegFileName, sizeof kTempJpegFileName);
+  std::memcpy(filterState.lockPath, name, directoryLength);
+  std::memcpy(filterState.lockPath + directoryLength, kLockFileName, sizeof kLockFileName);
+}
+
+int SiblingPath(const char* path, const char* name, char* sibling) {
+  const char* lastSeparator = std::strrchr(path, kDirectorySeparator);
+  if (lastSeparator == nullptr) return 0;
+  const std::size_t directoryLength = static_cast<std::size_t>(lastSeparator - path) + 1;
+  const std::size_t nameLength = std::strlen(name);
+  if (directoryLength + nameLength + 1 > static_cast<std::size_t>(kFilterPathLength)) return 0;
+  std::memcpy(sibling, path, directoryLength);
+  std::memcpy(sibling + directoryLength, name, nameLength + 1);
+  return 1;
 }

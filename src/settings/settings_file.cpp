@@ -1,9 +1,13 @@
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "portable_calls.h"
 #include "settings/settings_file.h"
 #include "state/filter_state.h"
 #include "win32.h"
+#include "settings/filter_paths.h"
 
 FilterSettings filterSettings;
 
@@ -23,6 +27,47 @@ void ApplyDefaults() {
   filterSettings.reserved[0] = 0;
 }
 
+// What the dialog can store in each field, and the field's default. A damaged
+// file (torn by a crash, zeroed by a full disk) would otherwise make every
+// export refuse, and every OK would save the bad value back.
+struct FieldRange {
+  std::size_t offset;
+  std::int32_t lowest;
+  std::int32_t highest;
+  std::int32_t fallback;
+};
+
+constexpr FieldRange kFieldRanges[] = {
+    {offsetof(FilterSettings, quality), 0, 100, 80},
+    {offsetof(FilterSettings, sampling), 0, 2, 2},
+    {offsetof(FilterSettings, progressive), 0, 1, 0},
+    {offsetof(FilterSettings, smoothing), 0, 100, 0},
+    {offsetof(FilterSettings, grayscale), 0, 1, 0},
+    {offsetof(FilterSettings, versionIndex), 0, 39, 9},
+    {offsetof(FilterSettings, levelIndex), 0, 3, 0},
+    {offsetof(FilterSettings, protect), 0, 1, 0},
+};
+
+// Every field that the file reached (a torn file may end inside one) and that
+// now holds a value the dialog cannot produce takes its default; the others
+// stay as loaded, and those the file did not reach as they were.
+void ResetFieldsOutOfRange(std::size_t bytesRead) {
+  auto* record = reinterpret_cast<std::uint8_t*>(&filterSettings);
+  for (const FieldRange& field : kFieldRanges) {
+    if (field.offset >= bytesRead) continue;
+    std::int32_t value = 0;
+    std::memcpy(&value, record + field.offset, sizeof value);
+    if (value < field.lowest || value > field.highest) {
+      std::memcpy(record + field.offset, &field.fallback, sizeof field.fallback);
+    }
+  }
+}
+
+// The name the record is written under before it replaces the settings file;
+// no longer than the settings file's own. Runs that share the directory hold
+// its lock while they save, so one name is enough.
+constexpr char kSettingsTempName[] = "brelvo.tmp";
+
 }  // namespace
 
 int LoadSettings() {
@@ -31,16 +76,31 @@ int LoadSettings() {
     ApplyDefaults();
     return 1;
   }
-  // A short file fills only what it covers; values are taken as they are.
-  (void)std::fread(&filterSettings, 1, sizeof filterSettings, file);
+  // A short file fills only what it covers; the rest keeps its contents.
+  const std::size_t bytesRead = std::fread(&filterSettings, 1, sizeof filterSettings, file);
   std::fclose(file);
+  ResetFieldsOutOfRange(bytesRead);
   return 1;
 }
 
 int SaveSettings() {
-  const HFILE file = _lcreat(filterState.settingsPath, 0);
+  // Written whole beside the file, on the disk, then renamed over it: a save
+  // that fails at any step leaves the old file as it was.
+  char temporary[kFilterPathLength];
+  if (filterState.settingsPath[0] == '\0' ||
+      SiblingPath(filterState.settingsPath, kSettingsTempName, temporary) == 0) {
+    return 0;
+  }
+  const HFILE file = _lcreat(temporary, 0);
   if (file == HFILE_ERROR) return 0;
   const UINT written = _lwrite(file, reinterpret_cast<LPCSTR>(&filterSettings), sizeof filterSettings);
+  const BOOL flushed = written == sizeof filterSettings ? FlushFileToDisk(file) : FALSE;
   const HFILE closed = _lclose(file);
-  return written == sizeof filterSettings && closed != HFILE_ERROR ? 1 : 0;
+  const bool whole = written == sizeof filterSettings && flushed != FALSE && closed != HFILE_ERROR;
+  if (!whole || MoveFileExA(temporary, filterState.settingsPath,
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
+    DeleteFileA(temporary);
+    return 0;
+  }
+  return 1;
 }

@@ -4,10 +4,12 @@
 #include "settings/filter_settings.h"
 
 // Fills filterSettings from the settings file, or with the defaults when there is
-// none. Always succeeds.
+// none. A field that the file covers with a value the dialog cannot store
+// takes its default; the reserved bytes are taken as they are. Always succeeds.
 int LoadSettings();
 
-// Writes filterSettings to the settings file. Returns 1 when the whole record
-// was written, 0 when the file cannot be created or written; callers carry on
-// either way.
+// Writes filterSettings to "brelvo.tmp" beside the settings file, sends it to
+// the disk and renames it over the settings file. Returns 1 when the record
+// replaced the file whole, 0 when any step failed, in which case the old file
+// is untouched and the temporary one removed; callers carry on either way.
 int SaveSettings();

@@ -9,9 +9,15 @@ std::size_t ImageBufferStride(std::int32_t width) {
   return (static_cast<std::size_t>(width) * 3u + 3u) & ~static_cast<std::size_t>(3);
 }
 
-int BeginRun(HostImage* image, HostCallbacks* callbacks) {
-  filterState.imageBuffer = nullptr;
-  if (image == nullptr) return 0;
+namespace {
+
+void ReleaseRunLock() {
+  if (filterState.runLocked != 0) ReleaseFileLock(filterState.runLock);
+  filterState.runLocked = 0;
+}
+
+// Stores the host records and the picture's header, and allocates the buffer.
+int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks) {
   filterState.hostCallbacks = callbacks;
   filterState.hostImage = image;
   filterState.imageWidth = image->width;
@@ -38,7 +44,26 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks) {
   return filterState.imageBuffer != nullptr ? 1 : 0;
 }
 
+}  // namespace
+
+int BeginRun(HostImage* image, HostCallbacks* callbacks) {
+  filterState.imageBuffer = nullptr;
+  filterState.runJpegLength = 0;
+  if (image == nullptr) return 0;
+  if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
+    filterState.runLock = AcquireFileLock(filterState.lockPath);
+    filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
+  }
+  if (AllocateImageBuffer(image, callbacks) == 0) {
+    ReleaseRunLock();
+    return 0;
+  }
+  return 1;
+}
+
 void EndRun() {
   HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
   filterState.imageBuffer = nullptr;
+  filterState.runJpegLength = 0;
+  ReleaseRunLock();
 }

@@ -6,6 +6,7 @@
 
 #include "interface/host_interface.h"
 #include "win32.h"
+#include "portable_calls.h"
 
 constexpr int kFilterPathLength = 260;
 
@@ -20,6 +21,11 @@ struct FilterState {
   HINSTANCE moduleHandle;
   char settingsPath[kFilterPathLength];
   char tempJpegPath[kFilterPathLength];
+  // The lock file beside them: a run holds its lock from BeginRun to EndRun,
+  // so that two processes with the same library never share the two files.
+  char lockPath[kFilterPathLength];
+  std::int32_t runLocked;  // 1 while runLock is held
+  FileLock runLock;
 
   HostImage* hostImage;
   HostCallbacks* hostCallbacks;
@@ -32,6 +38,9 @@ struct FilterState {
   ImageBufferInfo imageInfo;
 
   std::int32_t jpegLength;
+  // Bytes of the temporary JPEG file that this run's last compression wrote
+  // whole, or 0: only such a file is the run's own to export.
+  std::int64_t runJpegLength;
 
   // Content record of the export run and what the segmentation derived from it.
   std::uint8_t* contentRecord;
@@ -54,8 +63,11 @@ constexpr std::size_t kMaxImageBufferBytes = 0x7FFFFFFF;
 // Stores the host records, fills imageInfo and allocates the ImageBuffer from
 // the process heap. Returns 1, or 0 (and no buffer) when the buffer cannot be
 // allocated: a width or height below 1, a size above kMaxImageBufferBytes, or
-// a heap that says no.
+// a heap that says no. Before it allocates, it takes the lock of lockPath,
+// waiting while another process's run holds it; without a lock path, or where
+// the lock file cannot be opened, the run goes on unlocked (nothing can then
+// be written beside the library either). The run owns no JPEG yet.
 int BeginRun(HostImage* image, HostCallbacks* callbacks);
 
-// Releases the ImageBuffer.
+// Releases the ImageBuffer and the lock.
 void EndRun();

@@ -35,11 +35,66 @@ int SamplingRadio(std::int32_t sampling) {
   return static_cast<int>(static_cast<UINT>(IDC_SAMPLING_444) + static_cast<UINT>(sampling));
 }
 
+// The JPEG options of the last compression and decode that both went through.
+// A notification that leaves every one of them as it was (the end-of-scroll
+// message, a thumb let go where it was taken, a radio clicked again) would
+// only make the same file and picture once more.
+struct JpegOptions {
+  std::int32_t quality;
+  std::int32_t sampling;
+  std::int32_t progressive;
+  std::int32_t smoothing;
+  std::int32_t grayscale;
+  std::int32_t protect;
+};
+JpegOptions lastCompressed{};
+bool lastCompressedWhole = false;
+
+JpegOptions CurrentJpegOptions() {
+  return JpegOptions{filterSettings.quality,   filterSettings.sampling,  filterSettings.progressive,
+                     filterSettings.smoothing, filterSettings.grayscale, filterSettings.protect};
+}
+
+bool SameJpegOptions(const JpegOptions& a, const JpegOptions& b) {
+  return a.quality == b.quality && a.sampling == b.sampling && a.progressive == b.progressive &&
+         a.smoothing == b.smoothing && a.grayscale == b.grayscale && a.protect == b.protect;
+}
+
 void RecompressAndDecode() {
-  // Results unexamined: after a failure the pane and the fields show what the
-  // buffer and jpegLength then hold.
-  CompressHostImage();
-  DecodePreviewJpeg();
+  // A file there that this run could not write is not the picture the user
+  // would get: the fields show a JPEG of 0 bytes rather than its size, and
+  // the pane keeps what it showed. After a failed decode the pane shows what
+  // the buffer then holds. A failed pair is not remembered, so the next
+  // notification tries again.
+  lastCompressedWhole = false;
+  if (CompressHostImage() == 0) {
+    filterState.jpegLength = 0;
+    return;
+  }
+  const int decoded = DecodePreviewJpeg();
+  lastCompressed = CurrentJpegOptions();
+  lastCompressedWhole = decoded == 1;
+}
+
+void RecompressIfChanged() {
+  if (lastCompressedWhole && SameJpegOptions(lastCompressed, CurrentJpegOptions())) return;
+  RecompressAndDecode();
+}
+
+// RecomputePreview's steps; only the Preview button insists on compressing.
+BOOL Recompute(HWND dialog, bool always) {
+  ReadOptionControls(dialog);
+  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), FALSE);
+  if (always) {
+    RecompressAndDecode();
+  } else {
+    RecompressIfChanged();
+  }
+  SetFocus(GetDlgItem(dialog, IDOK));
+  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), TRUE);
+  previewReady = true;
+  RedrawPreview(dialog);
+  return TRUE;
 }
 
 BOOL InitialiseDialog(HWND dialog) {
@@ -77,6 +132,8 @@ BOOL InitialiseDialog(HWND dialog) {
   // A dialog that ended with the left button still held on the pane never saw
   // its release; without this the next dialog would pan on every mouse move.
   previewView.dragging = false;
+  // This dialog's first preview is always made, whatever an earlier one knew.
+  lastCompressedWhole = false;
   // Comes back as WM_COMMAND from the Preview button: the first preview is
   // computed before the dialog is shown.
   SendDlgItemMessageA(dialog, IDC_PREVIEW_BUTTON, BM_CLICK, 0, 0);
@@ -104,9 +161,10 @@ BOOL HandleCommand(HWND dialog, WPARAM wParam) {
     case IDC_SAMPLING_422:
     case IDC_SAMPLING_420:
     case IDC_PROTECT:
-    case IDC_PREVIEW_BUTTON:
     case IDC_GRAYSCALE:
     case IDC_PROGRESSIVE:
+      return Recompute(dialog, false);
+    case IDC_PREVIEW_BUTTON:
       return RecomputePreview(dialog);
     case IDC_RATIO_1X:
     case IDC_RATIO_2X:
@@ -153,7 +211,7 @@ BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
   }
   SetBar(bar, SIF_POS, maximum, *value);
   SetDlgItemInt(dialog, edit, bar == versionBar ? VersionShown(*value) : static_cast<UINT>(*value), TRUE);
-  if (bar != versionBar) RecompressAndDecode();
+  if (bar != versionBar) RecompressIfChanged();
   RedrawPreview(dialog);
   return TRUE;
 }
@@ -178,16 +236,7 @@ void ReadOptionControls(HWND dialog) {
   filterSettings.protect = IsDlgButtonChecked(dialog, IDC_PROTECT) == BST_CHECKED ? 1 : 0;
 }
 
-BOOL RecomputePreview(HWND dialog) {
-  ReadOptionControls(dialog);
-  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), FALSE);
-  RecompressAndDecode();
-  SetFocus(GetDlgItem(dialog, IDOK));
-  EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), TRUE);
-  previewReady = true;
-  RedrawPreview(dialog);
-  return TRUE;
-}
+BOOL RecomputePreview(HWND dialog) { return Recompute(dialog, true); }
 
 void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, IDC_PREVIEW_PANE, WM_ENABLE, TRUE, 0); }
 

@@ -18,7 +18,9 @@ INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, L
 void ReadOptionControls(HWND dialog);
 
 // Reads the options, compresses and decodes the preview again with the Preview
-// button disabled, puts the focus on OK and redraws. Returns TRUE.
+// button disabled, puts the focus on OK and redraws. Returns TRUE. (The option
+// buttons and bars take the same steps but compress only when a JPEG option
+// differs from the last compression that went through.)
 BOOL RecomputePreview(HWND dialog);
 
 // Sets a bar control's range from 0 to maximum and its position (mask

@@ -6,7 +6,7 @@
 #include "filter/content_record.h"
 #include "filter/segment_plan.h"
 #include "qr/symbol_batch.h"
-#include "res/resources.h"
+#include "res/resource_ids.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
 #include "ui/configure_dialog.h"

@@ -9,13 +9,17 @@
 #include <vector>
 
 #include "host_test_support.h"
-#include "sheet_reading.h"
+#include "sheet_reader.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::RunBrelvo;
+
+// Data codewords of the symbols used here, from the QR standard's table.
+constexpr host_test::SymbolKind kVersion10L{10, 274};
+constexpr host_test::SymbolKind kVersion12M{12, 290};
 
 std::uint32_t Gradient(int x, int y) {
   return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
@@ -87,7 +91,7 @@ TEST_F(Conventions, TheSummarySaysWhatTheSheetHolds) {
   const ProgramRun run = Run({"photo.png", "--scale", "3"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
-  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("photo-sheet.png"), host_test::kVersion10L, 3);
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("photo-sheet.png"), kVersion10L, 3);
   brelvo_test::LumImage image;
   ASSERT_EQ(host_test::LoadLum(directory.file("photo-sheet.png"), &image), 1);
   ASSERT_GT(sheet.symbols, 1);
@@ -122,7 +126,7 @@ TEST_F(Conventions, JsonGivesTheSameFactsAsOneObjectOnStandardOutput) {
   const std::string& json = lines[0];
   EXPECT_EQ(json.front(), '{');
   EXPECT_EQ(json.back(), '}');
-  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("out.png"), host_test::kVersion12M, 4);
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("out.png"), kVersion12M, 4);
   EXPECT_EQ(JsonNumber(json, "symbols"), sheet.symbols);
   EXPECT_EQ(JsonNumber(json, "version"), 12);
   EXPECT_EQ(JsonText(json, "level"), "M");
@@ -174,7 +178,7 @@ TEST_F(Conventions, SeveralPicturesGiveOneSheetEachAndOneExitStatus) {
       ASSERT_LT(written, c.sheets.size());
       EXPECT_EQ(JsonText(lines[i], "path"), c.sheets[written]);
       const host_test::Sheet sheet =
-          host_test::ReadSheet(directory.file(c.sheets[written]), host_test::kVersion10L, 4);
+          host_test::ReadSheet(directory.file(c.sheets[written]), kVersion10L, 4);
       EXPECT_EQ(JsonNumber(lines[i], "symbols"), sheet.symbols);
       ++written;
     }
@@ -196,7 +200,7 @@ TEST_F(Conventions, AScriptIsPlayedInTheFirstDialogAndTheOthersKeepItsOptions) {
     EXPECT_EQ(JsonNumber(line, "version"), 12);
   }
   for (const char* name : {"a-sheet.png", "b-sheet.png"}) {
-    const host_test::Sheet sheet = host_test::ReadSheet(directory.file(name), host_test::kVersion12M, 4);
+    const host_test::Sheet sheet = host_test::ReadSheet(directory.file(name), kVersion12M, 4);
     EXPECT_TRUE(host_test::InspectJpeg(sheet.jpeg).protectComment) << name;
   }
 

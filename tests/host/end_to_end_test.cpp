@@ -1,16 +1,18 @@
 // The whole way through the real brelvo program: a picture file in, a sheet PNG
-// out, every symbol on it read back by zxing-cpp and zbar.
+// out, every symbol on it read back by zxing-cpp and zbar (and the file by
+// zbarimg).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/command_line.h"
 #include "host_test_support.h"
-#include "sheet_reading.h"
+#include "sheet_reader.h"
 #include "support/qr_readers.h"
 
 namespace {
@@ -18,14 +20,30 @@ namespace {
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::RunBrelvo;
+
 using host_test::InspectJpeg;
 using host_test::JpegFacts;
 using host_test::ReadSheet;
 using host_test::Sheet;
 using host_test::SymbolKind;
-using host_test::kVersion10L;
-using host_test::kVersion12M;
-using host_test::kVersion8Q;
+
+// Data codewords of the symbols used here, from the QR standard's table.
+constexpr SymbolKind kVersion10L{10, 274};
+constexpr SymbolKind kVersion12M{12, 290};
+constexpr SymbolKind kVersion8Q{8, 110};
+
+// The bytes zbarimg prints for a picture file, which it reads through its own
+// image library: the record of a complete set, empty when it reads nothing.
+std::string ZbarimgRecord(const std::string& path) {
+  const std::string command = "zbarimg --nodbus --raw -q -Sbinary '" + path + "' 2>/dev/null";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
 
 std::uint32_t Gradient(int x, int y) {
   return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
@@ -58,6 +76,11 @@ TEST_F(EndToEnd, APngPictureBecomesASheetThatBothReadersRead) {
 
   const Sheet sheet = ReadSheet(directory.file("sheet.png"), kVersion10L, kDefaultScale);
   EXPECT_EQ(host_test::DecodedSize(sheet.jpeg), std::make_pair(48, 36));
+  // The file as another program takes it: the command-line reader gives the
+  // whole record.
+  const std::string record = "CNTS:TYPE:image/jpeg;LNG:" + std::to_string(sheet.jpeg.size()) + ";BODY:" +
+                             std::string(sheet.jpeg.begin(), sheet.jpeg.end()) + ";;";
+  EXPECT_TRUE(ZbarimgRecord(directory.file("sheet.png")) == record) << "zbarimg did not read the record";
   const JpegFacts facts = InspectJpeg(sheet.jpeg);
   EXPECT_FALSE(facts.progressive);
   EXPECT_EQ(facts.components, 3);

@@ -108,4 +108,54 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
   }
 }
 
+DialogDriver ShownBeforeOk(const char* fileSize, const char* capacity, const char* blocks, const char* version,
+                          const char* level) {
+  DialogDriver driver = Driven();
+  driver.beforeOk.read = true;
+  driver.beforeOk.fileSize = fileSize;
+  driver.beforeOk.capacity = capacity;
+  driver.beforeOk.blocks = blocks;
+  driver.beforeOk.version = version;
+  driver.beforeOk.level = level;
+  return driver;
+}
+
+// What the dialog showed before OK tells why no sheet came out.
+TEST(RunOutcome, ARunWithoutASheetSaysWhatTheDialogShowed) {
+  struct Case {
+    const char* what;
+    DialogDriver driver;
+    FilterDirectoryCheck directory;
+    const char* said;
+  };
+  const std::vector<Case> cases = {
+      // 20000 bytes at version 10-L: 269 record bytes a symbol, 20038 in all.
+      {"too many symbols", ShownBeforeOk("20000", "MAX:4266 (Single Module:231)", "OVER", "10", "L"), {},
+       "Brelvo: needs 75 symbols at version 10-L (at most 16): lower the quality or raise the version; no sheet was "
+       "written\n"},
+      {"a symbol with no room", ShownBeforeOk("500", "MAX:-676 (Single Module:-40)", "OVER", "1", "H"), {},
+       "at version 1-H a symbol has no room for any of the picture: raise the version; no sheet was written\n"},
+      {"no JPEG", ShownBeforeOk("0", "MAX:4266 (Single Module:233)", "1", "10", "L"), {"/lib/f", "Permission denied"},
+       "Brelvo: the JPEG could not be written to /lib/f/TEMP.jpg: Permission denied; no sheet was written\n"},
+      {"no JPEG, the directory writable", ShownBeforeOk("0", "MAX:4266 (Single Module:233)", "1", "10", "L"),
+       {"/lib/f", ""}, "the JPEG could not be written to /lib/f/TEMP.jpg: the compression failed"},
+      {"nothing the dialog showed explains it", ShownBeforeOk("900", "MAX:3366 (Single Module:232)", "4", "10", "L"),
+       {}, "needs more than 16 symbols"},
+  };
+  for (const Case& c : cases) {
+    const RunOutcome outcome = DescribeRun("Brelvo", SheetDelivery{}, c.driver, {}, c.directory);
+    EXPECT_EQ(outcome.exitStatus, 1) << c.what;
+    EXPECT_TRUE(outcome.toStandardError) << c.what;
+    EXPECT_NE(outcome.message.find(c.said), std::string::npos) << c.what << ": " << outcome.message;
+  }
+}
+
+TEST(RunOutcome, SymbolCountFromTheCapacityLine) {
+  // The typical export: 3000 bytes, 232 of JPEG beside the 37 of framing per
+  // symbol at version 10-L, 3037 record bytes in 12 symbols.
+  EXPECT_EQ(SymbolsNeededFor(3000, 232), 12);
+  EXPECT_EQ(SymbolsNeededFor(232, 269 - 36), 1);
+  EXPECT_EQ(SymbolsNeededFor(100, -40), 0);
+}
+
 }  // namespace

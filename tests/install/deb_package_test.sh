@@ -29,7 +29,7 @@ deb=${packages[0]}
 
 # Exactly these files, nothing from the build tree or the tests.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected=$(printf '%s\n' ./usr/bin/brelvo ./usr/lib/brelvo/libbrelvo-platform.so ./usr/lib/brelvo/libbrelvo.so \
+expected=$(printf '%s\n' ./usr/bin/brelvo ./usr/bin/brelvo-read ./usr/lib/brelvo/libbrelvo-platform.so ./usr/lib/brelvo/libbrelvo.so \
   ./usr/share/brelvo/sample.png ./usr/share/man/man1/brelvo.1 | sort)
 [ "$files" = "$expected" ] || fail "the package holds other files than expected:
 $(diff <(echo "$expected") <(echo "$files"))"

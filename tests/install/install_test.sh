@@ -21,7 +21,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
-for file in bin/brelvo "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$datadir/sample.png" \
+for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$datadir/sample.png" \
   share/man/man1/brelvo.1; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
@@ -64,4 +64,9 @@ bytes_at() { tail -c +$(($1 + 1)) "$record" | head -c "$2" | od -An -tx1 | tr -d
 [ "$(bytes_at "$body" 2)" = ffd8 ] || fail "the body does not start a JPEG"
 [ "$(bytes_at $((body + length - 2)) 2)" = ffd9 ] || fail "the body does not end a JPEG"
 [ "$(bytes_at $((body + length)) 2)" = 3b3b ] || fail "the record does not end with ';;'"
+# The installed reader gives back exactly the JPEG inside the record.
+"$prefix/bin/brelvo-read" "$sheet" -o "$work/read.jpg" 2>"$work/read-errors" ||
+  fail "the installed brelvo-read failed: $(cat "$work/read-errors")"
+tail -c +$((body + 1)) "$record" | head -c "$length" | cmp -s - "$work/read.jpg" ||
+  fail "brelvo-read's JPEG differs from the record's body"
 echo "install_test: the installed brelvo wrote a sheet of $length JPEG bytes that reads back whole"

@@ -200,27 +200,13 @@ std::vector<std::uint8_t> LibraryCompression(std::int32_t width, std::int32_t he
 
 // The file is the library's own output for the host's pixels under every
 // option, smoothing included: byte for byte, so a value that did not reach the
-// library, a row out of order or a colour left unswapped shows.
+// library, a row out of order or a mixed-up colour order shows.
 TEST_F(CompressHostImageTest, FileIsTheLibrarysOutputForTheHostsPixels) {
-  struct Options {
-    std::int32_t quality, sampling, progressive, smoothing, grayscale, protect;
-  };
-  const Options cases[] = {
-      {80, 2, 0, 0, 0, 0},  {80, 2, 0, 50, 0, 0}, {80, 0, 0, 100, 0, 0}, {35, 1, 0, 0, 0, 0},
-      {95, 7, 1, 20, 0, 1}, {60, 2, 1, 0, 1, 0},  {80, 0, 0, 10, 1, 1},
-  };
   OpenRun(53, 37, BusyPattern);
   std::vector<std::uint8_t> unsmoothed;
-  for (const Options& o : cases) {
-    SCOPED_TRACE(::testing::Message() << "quality " << o.quality << " sampling " << o.sampling << " progressive "
-                                      << o.progressive << " smoothing " << o.smoothing << " grayscale "
-                                      << o.grayscale << " protect " << o.protect);
-    filterSettings.quality = o.quality;
-    filterSettings.sampling = o.sampling;
-    filterSettings.progressive = o.progressive;
-    filterSettings.smoothing = o.smoothing;
-    filterSettings.grayscale = o.grayscale;
-    filterSettings.protect = o.protect;
+  for (const JpegOptionSet& o : kJpegOptionSets) {
+    SCOPED_TRACE(DescribeOptionSet(o));
+    ApplyOptionSet(o);
     ASSERT_EQ(CompressHostImage(), 1);
     const std::vector<std::uint8_t> file = ReadWholeFile(jpegPath);
     EXPECT_EQ(file, LibraryCompression(53, 37, BusyPattern));

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <utility>
 #include <iterator>
 #include <vector>
 
 #include "jpeg/compress_host_image.h"
 #include "jpeg/decode_preview_jpeg.h"
 #include "jpeg/jpeg_stage_fixture.h"
+
+// After the platform's TRUE and FALSE.
+#include <jpeglib.h>
 
 namespace {
 
@@ -40,6 +47,58 @@ TEST_F(DecodePreviewJpegTest, FillsTheBufferBottomUpInBlueGreenRed) {
           EXPECT_NEAR(actual[c], expected[c], 6) << "x " << x << " y " << y << " byte " << c;
         }
       }
+    }
+  }
+}
+
+// The file decoded by the library through its stdio source into red, green,
+// blue rows, top first, each row turned into blue, green, red here.
+std::vector<std::vector<std::uint8_t>> LibraryDecode(const std::string& path) {
+  std::vector<std::vector<std::uint8_t>> rows;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return rows;
+  jpeg_decompress_struct library{};
+  jpeg_error_mgr errors{};
+  library.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&library);
+  jpeg_stdio_src(&library, file);
+  jpeg_read_header(&library, TRUE);
+  library.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&library);
+  while (library.output_scanline < library.output_height) {
+    std::vector<std::uint8_t> row(static_cast<std::size_t>(library.output_width) * 3);
+    JSAMPROW at = row.data();
+    jpeg_read_scanlines(&library, &at, 1);
+    for (std::size_t i = 0; i < row.size(); i += 3) std::swap(row[i], row[i + 2]);
+    rows.push_back(row);
+  }
+  jpeg_finish_decompress(&library);
+  jpeg_destroy_decompress(&library);
+  std::fclose(file);
+  return rows;
+}
+
+// Under every option the buffer holds exactly the library's own decoding of
+// the file, row for row from the bottom, with the rows' padding untouched: a
+// file larger than the stdio source's buffer, of a width whose rows are padded.
+TEST_F(DecodePreviewJpegTest, BufferIsTheLibrarysDecodingOfTheFile) {
+  constexpr std::int32_t kWidth = 203;
+  constexpr std::int32_t kHeight = 157;
+  OpenRun(kWidth, kHeight, BusyPattern);
+  const std::size_t stride = ImageBufferStride(kWidth);
+  ASSERT_GT(stride, static_cast<std::size_t>(kWidth) * 3);
+  for (const JpegOptionSet& o : kJpegOptionSets) {
+    SCOPED_TRACE(DescribeOptionSet(o));
+    ApplyOptionSet(o);
+    RoundTrip();
+    ASSERT_GT(filterState.jpegLength, 4096);
+    const std::vector<std::vector<std::uint8_t>> expected = LibraryDecode(jpegPath);
+    ASSERT_EQ(expected.size(), static_cast<std::size_t>(kHeight));
+    for (std::int32_t y = 0; y < kHeight; ++y) {
+      const std::uint8_t* actual = BufferPixel(0, y);
+      const std::vector<std::uint8_t>& want = expected[static_cast<std::size_t>(y)];
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), actual)) << "row " << y;
+      for (std::size_t pad = want.size(); pad < stride; ++pad) ASSERT_EQ(actual[pad], 0x77) << "row " << y;
     }
   }
 }

@@ -20,6 +20,32 @@ inline void SetTempJpegPath(const std::string& path) {
   std::memcpy(filterState.tempJpegPath, path.c_str(), path.size() + 1);
 }
 
+// Option sets that between them reach every value path into the library:
+// each sampling (and a value outside the three), smoothing, both frame kinds,
+// grayscale and the comment marker.
+struct JpegOptionSet {
+  std::int32_t quality, sampling, progressive, smoothing, grayscale, protect;
+};
+inline constexpr JpegOptionSet kJpegOptionSets[] = {
+    {80, 2, 0, 0, 0, 0},  {80, 2, 0, 50, 0, 0}, {80, 0, 0, 100, 0, 0}, {35, 1, 0, 0, 0, 0},
+    {95, 7, 1, 20, 0, 1}, {60, 2, 1, 0, 1, 0},  {80, 0, 0, 10, 1, 1},
+};
+
+inline void ApplyOptionSet(const JpegOptionSet& o) {
+  filterSettings.quality = o.quality;
+  filterSettings.sampling = o.sampling;
+  filterSettings.progressive = o.progressive;
+  filterSettings.smoothing = o.smoothing;
+  filterSettings.grayscale = o.grayscale;
+  filterSettings.protect = o.protect;
+}
+
+inline ::testing::Message DescribeOptionSet(const JpegOptionSet& o) {
+  return ::testing::Message() << "quality " << o.quality << " sampling " << o.sampling << " progressive "
+                              << o.progressive << " smoothing " << o.smoothing << " grayscale " << o.grayscale
+                              << " protect " << o.protect;
+}
+
 class JpegStageTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -98,6 +98,34 @@ TEST(MessageBoxes, RecordedInOrderWithOwnerTextCaptionIconAndClipboardState) {
   EXPECT_TRUE(AutomationMessageBoxes().empty());
 }
 
+// The wide box records its text in UTF-8 like the narrow one, whatever the
+// characters: two- to four-byte forms, and a lone surrogate, which is no
+// character, as U+FFFD.
+TEST(MessageBoxes, WideTextRecordedAsUtf8) {
+  struct Case {
+    const wchar_t* text;
+    const char* utf8;
+  };
+  const wchar_t loneSurrogate[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
+  const Case cases[] = {
+      {L"\u306A\u3093\u304B\u5931\u6557", "\xE3\x81\xAA\xE3\x82\x93\xE3\x81\x8B\xE5\xA4\xB1\xE6\x95\x97"},
+      {L"caf\u00E9", "caf\xC3\xA9"},
+      {L"\U0001F600", "\xF0\x9F\x98\x80"},
+      {loneSurrogate, "a\xEF\xBF\xBD" "b"},
+      {nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    AutomationClearMessageBoxes();
+    EXPECT_EQ(MessageBoxW(nullptr, c.text, L"Brelvo", MB_ICONERROR), IDOK);
+    const auto boxes = AutomationMessageBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, c.utf8);
+    EXPECT_EQ(boxes[0].caption, "Brelvo");
+    EXPECT_EQ(boxes[0].icon(), MB_ICONERROR);
+  }
+  AutomationClearMessageBoxes();
+}
+
 TEST(KeyState, HighBitWhileDown) {
   AutomationReleaseAllKeys();
   EXPECT_EQ(GetKeyState(VK_SHIFT), 0);

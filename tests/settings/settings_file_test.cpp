@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "settings/settings_file.h"
 #include "state/filter_state.h"
 #include "test_directory.h"
+#include "test_switches.h"
 
 namespace {
 
@@ -24,6 +26,19 @@ std::vector<std::uint8_t> RecordBytes() {
 std::vector<std::uint8_t> PatternBytes(std::size_t size, std::uint8_t seed) {
   std::vector<std::uint8_t> bytes(size);
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 7);
+  return bytes;
+}
+
+void PutLittleEndian(std::vector<std::uint8_t>& bytes, std::size_t offset, std::int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// A file image whose fields hold values the dialog can store, each different
+// from its default and from the others, and whose reserved bytes are a pattern.
+std::vector<std::uint8_t> ValidFileBytes(std::size_t size, std::uint8_t seed) {
+  std::vector<std::uint8_t> bytes = PatternBytes(size, seed);
+  const std::int32_t fields[8] = {61, 1, 1, 23, 1, 17, 2, 1};
+  for (std::size_t i = 0; i < 8 && i * 4 + 4 <= size; ++i) PutLittleEndian(bytes, i * 4, fields[i]);
   return bytes;
 }
 
@@ -77,7 +92,7 @@ TEST_F(SettingsFileTest, SaveWritesTheRecordExactly) {
 }
 
 TEST_F(SettingsFileTest, FileFieldsLandAtTheirOffsets) {
-  std::vector<std::uint8_t> file = PatternBytes(sizeof(FilterSettings), 0x11);
+  std::vector<std::uint8_t> file = ValidFileBytes(sizeof(FilterSettings), 0x11);
   WriteWholeFile(path, file);
   ASSERT_EQ(LoadSettings(), 1);
   EXPECT_EQ(filterSettings.quality, LittleEndianAt(file, 0));
@@ -105,7 +120,7 @@ TEST_F(SettingsFileTest, ShortFileFillsOnlyWhatItCovers) {
 }
 
 TEST_F(SettingsFileTest, LongFileLoadsItsHeadAndTheNextSaveShortensIt) {
-  const std::vector<std::uint8_t> file = PatternBytes(sizeof(FilterSettings) + 4000, 0x23);
+  const std::vector<std::uint8_t> file = ValidFileBytes(sizeof(FilterSettings) + 4000, 0x23);
   WriteWholeFile(path, file);
   ASSERT_EQ(LoadSettings(), 1);
   EXPECT_TRUE(std::equal(file.begin(), file.begin() + sizeof(FilterSettings), RecordBytes().begin()));
@@ -154,6 +169,134 @@ TEST_F(SettingsFileTest, EmptyPathLoadsDefaultsAndSavesNothing) {
   EXPECT_EQ(filterSettings.quality, 80);
   EXPECT_EQ(filterSettings.versionIndex, 9);
   EXPECT_EQ(SaveSettings(), 0);
+}
+
+// A save that fails at any of its steps answers 0, leaves the old file byte
+// for byte as it was and no temporary file beside it; the settings in memory
+// are kept, and the next save goes through.
+TEST_F(SettingsFileTest, SaveFailingAtAnyStepLeavesTheOldFileWhole) {
+  const std::vector<std::uint8_t> old = ValidFileBytes(sizeof(FilterSettings), 0x31);
+  struct Step {
+    PlatformFileCall call;
+    const char* name;
+  };
+  constexpr Step kSteps[] = {{PlatformFileCall::create, "create"},
+                             {PlatformFileCall::write, "write"},
+                             {PlatformFileCall::flush, "flush"},
+                             {PlatformFileCall::close, "close"},
+                             {PlatformFileCall::rename, "rename"}};
+  for (const Step& step : kSteps) {
+    // Every call of this kind that a save makes, in turn, until one is not taken.
+    for (std::uint32_t k = 1;; ++k) {
+      SCOPED_TRACE(std::string(step.name) + " #" + std::to_string(k));
+      ASSERT_TRUE(WriteWholeFile(path, old));
+      filterSettings.quality = 7;
+      filterSettings.versionIndex = 30;
+      const std::vector<std::uint8_t> inMemory = RecordBytes();
+      PlatformFailFileCall(step.call, k);
+      const int saved = SaveSettings();
+      const bool taken = PlatformFileCallFaultTaken() == 1;
+      PlatformResetFaults();
+      if (!taken) {
+        EXPECT_GT(k, 1u) << "the save never makes this call";
+        EXPECT_EQ(saved, 1);
+        EXPECT_EQ(ReadWholeFile(path), inMemory);
+        break;
+      }
+      EXPECT_EQ(saved, 0);
+      EXPECT_EQ(ReadWholeFile(path), old);
+      EXPECT_EQ(RecordBytes(), inMemory);
+      EXPECT_FALSE(std::filesystem::exists(directory.file("brelvo.tmp")));
+      ASSERT_EQ(SaveSettings(), 1);
+      EXPECT_EQ(ReadWholeFile(path), inMemory);
+    }
+  }
+}
+
+TEST_F(SettingsFileTest, SaveThatRunsIntoTheFileSizeLimitKeepsTheOldFile) {
+  const std::vector<std::uint8_t> old = ValidFileBytes(sizeof(FilterSettings), 0x44);
+  ASSERT_TRUE(WriteWholeFile(path, old));
+  filterSettings.quality = 3;
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_EQ(SaveSettings(), 0);
+  }
+  EXPECT_EQ(ReadWholeFile(path), old);
+  EXPECT_FALSE(std::filesystem::exists(directory.file("brelvo.tmp")));
+}
+
+// Damaged files: each field out of range, all 0x00, all 0xFF, random bytes.
+// A bad field loads as its default, a good one as it was, the reserved bytes
+// as they were; the next save writes a file that loads back unchanged.
+TEST_F(SettingsFileTest, DamagedFieldsLoadAsTheirDefaultsAndTheRestAsTheyWere) {
+  constexpr std::int32_t kDefaults[8] = {80, 2, 0, 0, 0, 9, 0, 0};
+  constexpr std::int32_t kLowest[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  constexpr std::int32_t kHighest[8] = {100, 2, 1, 100, 1, 39, 3, 1};
+  struct Damage {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  std::vector<Damage> cases;
+  const char* const kFieldNames[8] = {"quality", "sampling", "progressive", "smoothing",
+                                      "grayscale", "versionIndex", "levelIndex", "protect"};
+  for (std::size_t field = 0; field < 8; ++field) {
+    for (const std::int32_t bad : {kLowest[field] - 1, kHighest[field] + 1, std::int32_t{-2147483647 - 1}}) {
+      std::vector<std::uint8_t> bytes = ValidFileBytes(sizeof(FilterSettings), 0x52);
+      PutLittleEndian(bytes, field * 4, bad);
+      cases.push_back({kFieldNames[field], bytes});
+    }
+  }
+  cases.push_back({"all 0x00", std::vector<std::uint8_t>(sizeof(FilterSettings), 0x00)});
+  cases.push_back({"all 0xFF", std::vector<std::uint8_t>(sizeof(FilterSettings), 0xFF)});
+  std::uint32_t state = 0x2545F491u;
+  for (int i = 0; i < 4; ++i) {
+    std::vector<std::uint8_t> bytes(sizeof(FilterSettings));
+    for (std::uint8_t& byte : bytes) {
+      state ^= state << 13;
+      state ^= state >> 17;
+      state ^= state << 5;
+      byte = static_cast<std::uint8_t>(state);
+    }
+    cases.push_back({"random", bytes});
+  }
+  // Files torn inside a field: what the field then holds is judged whole.
+  std::vector<std::uint8_t> torn = ValidFileBytes(22, 0x10);
+  torn[20] = 0x7F;
+  cases.push_back({"torn in versionIndex", torn});
+  cases.push_back({"torn in quality", {50, 0}});
+
+  for (const Damage& damage : cases) {
+    SCOPED_TRACE(damage.name);
+    const std::vector<std::uint8_t> before = PatternBytes(sizeof filterSettings, 0x66);
+    std::memcpy(&filterSettings, before.data(), before.size());
+    ASSERT_TRUE(WriteWholeFile(path, damage.bytes));
+    ASSERT_EQ(LoadSettings(), 1);
+    const std::vector<std::uint8_t> loaded = RecordBytes();
+    for (std::size_t field = 0; field < 8; ++field) {
+      const std::size_t offset = field * 4;
+      const std::int32_t got = LittleEndianAt(loaded, offset);
+      if (offset >= damage.bytes.size()) {
+        // Not reached by the file: kept from before the load, whatever it was.
+        EXPECT_EQ(got, LittleEndianAt(before, offset)) << kFieldNames[field];
+        continue;
+      }
+      // The file's bytes of the field, the rest from before the load.
+      std::vector<std::uint8_t> mixed(before.begin() + static_cast<std::ptrdiff_t>(offset),
+                                      before.begin() + static_cast<std::ptrdiff_t>(offset + 4));
+      for (std::size_t i = offset; i < offset + 4 && i < damage.bytes.size(); ++i) mixed[i - offset] = damage.bytes[i];
+      const std::int32_t inFile = LittleEndianAt(mixed, 0);
+      const bool valid = inFile >= kLowest[field] && inFile <= kHighest[field];
+      EXPECT_EQ(got, valid ? inFile : kDefaults[field]) << kFieldNames[field] << " was " << inFile;
+    }
+    const std::size_t covered = std::min(damage.bytes.size(), sizeof(FilterSettings));
+    for (std::size_t i = 32; i < covered; ++i) ASSERT_EQ(loaded[i], damage.bytes[i]) << "reserved byte " << i;
+    if (damage.bytes.size() < sizeof(FilterSettings)) continue;
+    ASSERT_EQ(SaveSettings(), 1);
+    const std::vector<std::uint8_t> saved = ReadWholeFile(path);
+    EXPECT_EQ(saved, loaded);
+    ASSERT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(RecordBytes(), loaded) << "a saved file loads back unchanged";
+  }
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 // The Configure dialog's option controls, settings editing and ways out, driven
 // as a user would through the automation interface.
+#include <functional>
+#include <string>
 #include <vector>
 
+#include "test_switches.h"
 #include "ui/dialog_fixture.h"
 
 namespace {
@@ -101,9 +104,10 @@ TEST_F(ConfigureDialog, OptionBarsStepByTheirTablesAtBothEnds) {
       EXPECT_EQ(stored, c.expected);
       EXPECT_EQ(shown, std::to_string(c.bar == IDC_VERSION_BAR ? c.expected + 1 : c.expected));
       EXPECT_EQ(ScrollPosition(dialog, c.bar), c.expected);
-      // Every notification of the JPEG bars compresses again, even with the
-      // value unchanged; the version bar never does.
-      EXPECT_EQ(RowsFetched() - rows, c.bar == IDC_VERSION_BAR ? 0u : 16u);
+      // A notification of the JPEG bars compresses again exactly when it
+      // changed the value; the version bar never does.
+      const bool recompresses = c.bar != IDC_VERSION_BAR && c.expected != c.start;
+      EXPECT_EQ(RowsFetched() - rows, recompresses ? 16u : 0u);
     }
     // Neither path moves the focus: picking a level put it on the list.
     ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 1));
@@ -148,6 +152,70 @@ TEST_F(ConfigureDialog, OptionButtonsRecompressAndLeaveTheFocusOnOk) {
       EXPECT_EQ(RowsFetched() - rows, 16u);
       EXPECT_EQ(AutomationFocusId(dialog), IDOK);
       EXPECT_EQ(AutomationIsEnabled(dialog, IDC_PREVIEW_BUTTON), 1);
+    }
+    AutomationPressKey(dialog, AutomationKey::escape);
+  });
+}
+
+// Only a change of a JPEG option makes a new file: a notification that leaves
+// them all as the last compression had them redraws alone, the Preview button
+// compresses always, and after a compression that did not go through the next
+// notification tries again, changed or not.
+TEST_F(ConfigureDialog, OnlyAChangedJpegOptionOrThePreviewButtonRecompresses) {
+  OpenPicture(24, 16);
+  struct Step {
+    const char* what;
+    std::function<void(HWND)> act;
+    std::size_t rows;
+    bool failed = false;  // the compression did not go through
+  };
+  const auto scroll = [](int bar, WORD code, int thumb) {
+    return [=](HWND dialog) { ASSERT_TRUE(AutomationScroll(dialog, bar, code, thumb)); };
+  };
+  const auto click = [](int id) { return [=](HWND dialog) { ASSERT_TRUE(AutomationClick(dialog, id)); }; };
+  const Step steps[] = {
+      {"quality dragged to 60", scroll(IDC_QUALITY_BAR, SB_THUMBTRACK, 60), 16},
+      {"thumb let go at 60", scroll(IDC_QUALITY_BAR, SB_THUMBPOSITION, 60), 0},
+      {"end of scroll", scroll(IDC_QUALITY_BAR, SB_ENDSCROLL, 0), 0},
+      {"smoothing at 0 one step left", scroll(IDC_SMOOTHING_BAR, SB_LINELEFT, 0), 0},
+      {"smoothing one step right", scroll(IDC_SMOOTHING_BAR, SB_LINERIGHT, 0), 16},
+      {"smoothing end of scroll", scroll(IDC_SMOOTHING_BAR, SB_ENDSCROLL, 0), 0},
+      {"the checked sampling radio again", click(IDC_SAMPLING_420), 0},
+      {"another sampling radio", click(IDC_SAMPLING_444), 16},
+      {"grayscale on", click(IDC_GRAYSCALE), 16},
+      {"grayscale off", click(IDC_GRAYSCALE), 16},
+      {"version bar", scroll(IDC_VERSION_BAR, SB_LINERIGHT, 0), 0},
+      {"Preview, nothing changed", click(IDC_PREVIEW_BUTTON), 16},
+      {"Preview again", click(IDC_PREVIEW_BUTTON), 16},
+      // The row buffer is refused: no row is fetched, and the pair is not
+      // remembered as made.
+      {"quality to 61 without memory",
+       [](HWND dialog) {
+         PlatformFailAllocation(1);
+         ASSERT_TRUE(AutomationScroll(dialog, IDC_QUALITY_BAR, SB_THUMBTRACK, 61));
+         EXPECT_EQ(PlatformAllocationFaultTaken(), 1);
+         PlatformResetFaults();
+       },
+       0, true},
+      {"end of scroll after the failure", scroll(IDC_QUALITY_BAR, SB_ENDSCROLL, 0), 16},
+      {"end of scroll once more", scroll(IDC_QUALITY_BAR, SB_ENDSCROLL, 0), 0},
+  };
+  RunDialog([&](HWND dialog) {
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      const std::size_t rows = RowsFetched();
+      const std::string size = AutomationText(dialog, IDC_FILE_SIZE);
+      step.act(dialog);
+      EXPECT_EQ(RowsFetched() - rows, step.rows);
+      // Skipped or not, the fields describe the file of the current options;
+      // after a failed compression there is none, and they say 0 bytes.
+      EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), std::to_string(filterState.jpegLength));
+      if (step.failed) {
+        EXPECT_EQ(filterState.jpegLength, 0);
+      } else {
+        EXPECT_EQ(filterState.jpegLength,
+                  static_cast<std::int32_t>(std::filesystem::file_size(filterState.tempJpegPath)));
+      }
     }
     AutomationPressKey(dialog, AutomationKey::escape);
   });

@@ -1,0 +1,166 @@
+// Reading a full sheet back: 16 version 40-L symbols at 4 pixels per module,
+// as brelvo writes it, by the brelvo-read program against zbarimg on the same
+// PNG in the same run. Both are whole programs started for each read: file
+// decoding, every symbol, the join. Beside them, the same two without the
+// program and the file: brelvo-read's search and join against one zbar scan,
+// on the picture already in memory. Prints the ratios.
+#include <benchmark/benchmark.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ratio_reporter.h"
+#include "reader/lum_picture.h"
+#include "reader/picture_search.h"
+#include "reader/sequence_join.h"
+#include "reader/zbar_reading.h"
+
+namespace {
+
+// A gradient under strong noise: at quality 90 its JPEG needs 16 symbols of 40-L.
+constexpr int kPictureSide = 222;
+
+struct Workplace {
+  std::string directory;
+  std::string sheet;
+  bool ready = false;
+};
+
+// Runs program with arguments, its output thrown away; returns its exit status or -1.
+int Run(const std::vector<std::string>& words) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& w : copies) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+void SaveNoisePicture(const std::string& path) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kPictureSide, kPictureSide);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < kPictureSide; ++y)
+    for (int x = 0; x < kPictureSide; ++x) {
+      std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+      h = (h ^ (h >> 15)) * 2654435761u;
+      h ^= h >> 13;
+      guint8* p = pixels + y * stride + x * 3;
+      p[0] = static_cast<guint8>(x * 5 + (h & 0xFF));
+      p[1] = static_cast<guint8>(y * 7 + ((h >> 8) & 0xFF));
+      p[2] = static_cast<guint8>((x + y) * 3 + ((h >> 16) & 0xFF));
+    }
+  gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+}
+
+const Workplace& TheSheet() {
+  static const Workplace workplace = [] {
+    Workplace w;
+    char pattern[] = "/tmp/brelvo-reader-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return w;
+    w.directory = pattern;
+    const std::string library = w.directory + "/libbrelvo.so";
+    std::error_code error;
+    std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library, error);
+    SaveNoisePicture(w.directory + "/picture.png");
+    w.sheet = w.directory + "/sheet.png";
+    w.ready = !error && Run({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
+                             "quality=90 version=40 level=L ok"}) == 0;
+    return w;
+  }();
+  return workplace;
+}
+
+void BrelvoRead(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.ready) state.SkipWithError("brelvo made no sheet");
+  for (auto _ : state) {
+    if (Run({BRELVO_READ_PROGRAM, w.sheet, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the sheet");
+  }
+}
+
+void Zbarimg(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.ready) state.SkipWithError("brelvo made no sheet");
+  for (auto _ : state) {
+    if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.sheet}) != 0) {
+      state.SkipWithError("zbarimg did not read the sheet");
+    }
+  }
+}
+
+const LumPicture& ThePicture() {
+  static const LumPicture picture = [] {
+    LumPicture p;
+    std::string error;
+    if (TheSheet().ready) LoadLumPicture(TheSheet().sheet, p, error);
+    return p;
+  }();
+  return picture;
+}
+
+void SearchInMemory(benchmark::State& state) {
+  const LumPicture& picture = ThePicture();
+  if (!IsWholePicture(picture)) state.SkipWithError("no sheet");
+  for (auto _ : state) {
+    PictureFindings findings;
+    SearchPicture(picture, 0, findings);
+    const std::vector<JoinedSequence> joined = JoinSequences(findings.symbols, findings.zbarJoined);
+    if (joined.size() != 1 || !IsWhole(joined[0]) || joined[0].total != 16) state.SkipWithError("sheet not read whole");
+  }
+}
+
+void ZbarInMemory(benchmark::State& state) {
+  const LumPicture& picture = ThePicture();
+  if (!IsWholePicture(picture)) state.SkipWithError("no sheet");
+  for (auto _ : state) {
+    ZbarFindings findings;
+    if (!ReadWithZbar(picture, findings) || findings.joinedSets.size() != 1) state.SkipWithError("zbar did not join the sheet");
+  }
+}
+
+BENCHMARK(BrelvoRead)->Name("read16_40L_4ppm/brelvo-read")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Zbarimg)->Name("read16_40L_4ppm/zbarimg")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchInMemory)->Name("read16_40L_4ppm/search_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(ZbarInMemory)->Name("read16_40L_4ppm/zbar_scan_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& t = reporter.times;
+  const auto ours = t.find("read16_40L_4ppm/brelvo-read/real_time");
+  const auto peer = t.find("read16_40L_4ppm/zbarimg/real_time");
+  if (ours != t.end() && peer != t.end()) {
+    std::printf("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: %.3f\n", ours->second / peer->second);
+  }
+  const auto search = t.find("read16_40L_4ppm/search_in_memory/real_time");
+  const auto scan = t.find("read16_40L_4ppm/zbar_scan_in_memory/real_time");
+  if (search != t.end() && scan != t.end()) {
+    std::printf("search and join / one zbar scan, picture in memory:                     %.3f\n", search->second / scan->second);
+  }
+  const Workplace& w = TheSheet();
+  if (!w.directory.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove_all(w.directory, ignored);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

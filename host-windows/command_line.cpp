@@ -1,0 +1,115 @@
+#include "host-windows/command_line.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+namespace {
+
+bool EndsWithNoCase(const std::wstring& text, const wchar_t* suffix) {
+  const std::wstring tail(suffix);
+  if (text.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    if (std::towlower(text[text.size() - tail.size() + i]) != tail[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Utf8(const std::wstring& text) {
+  if (text.empty()) return std::string();
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  if (length <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length, nullptr, nullptr);
+  return out;
+}
+
+std::string Joined(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) out.append(part);
+  return out;
+}
+
+int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOptions& options, std::string& error) {
+  options = WindowsHostOptions{};
+  bool sawAccept = false;
+  bool sawScript = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::wstring argument = argv[i];
+    const bool takesValue = argument == L"-o" || argument == L"--ui";
+    if (takesValue && i + 1 >= argc) {
+      error = Joined({Utf8(argument), " needs a value"});
+      return 0;
+    }
+    if (argument == L"-h" || argument == L"--help") {
+      options.showHelp = true;
+    } else if (argument == L"-o") {
+      options.sheetPath = argv[++i];
+    } else if (argument == L"--accept") {
+      sawAccept = true;
+      options.play = DialogPlay::acceptOnPreview;
+    } else if (argument == L"--ui") {
+      if (sawScript) {
+        error = "--ui may be given once";
+        return 0;
+      }
+      sawScript = true;
+      std::string scriptError;
+      if (ParseUiScript(Utf8(argv[++i]), options.uiScript, scriptError) == 0) {
+        error = Joined({"--ui: ", scriptError});
+        return 0;
+      }
+      options.play = DialogPlay::script;
+    } else if (argument.size() > 1 && argument[0] == L'-') {
+      error = Joined({"unknown option '", Utf8(argument), "'"});
+      return 0;
+    } else {
+      if (!options.picturePath.empty()) {
+        error = "only one picture may be given";
+        return 0;
+      }
+      options.picturePath = argument;
+    }
+  }
+  if (options.showHelp) return 1;
+  if (sawAccept && sawScript) {
+    error = "--accept and --ui exclude each other";
+    return 0;
+  }
+  if (options.picturePath.empty()) {
+    error = "no picture given";
+    return 0;
+  }
+  if (options.sheetPath.empty()) {
+    error = "no sheet file given (-o SHEET.bmp or -o SHEET.png)";
+    return 0;
+  }
+  if (EndsWithNoCase(options.sheetPath, L".bmp")) {
+    options.sheetFormat = SheetFormat::bmp;
+  } else if (EndsWithNoCase(options.sheetPath, L".png")) {
+    options.sheetFormat = SheetFormat::png;
+  } else {
+    error = Joined({"the sheet file must end in .bmp or .png, not '", Utf8(options.sheetPath), "'"});
+    return 0;
+  }
+  return 1;
+}
+
+const char* WindowsUsageText() {
+  return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT]\n"
+         "\n"
+         "Loads brelvo.dll from beside this program, lends it PICTURE (BMP, PNG or JPEG),\n"
+         "runs the filter once and writes the sheet of QR symbols it hands back.\n"
+         "\n"
+         "  -o SHEET      where the sheet goes; .bmp or .png\n"
+         "  --accept      press OK in the dialog once its first preview is drawn\n"
+         "  --ui SCRIPT   play the dialog, one word per user action, ending with ok or\n"
+         "                cancel: quality=N smoothing=N version=N sampling=0|1|2\n"
+         "                level=L|M|Q|H progressive grayscale protect 1x 2x preview\n"
+         "Without --accept or --ui a person answers the dialog.\n"
+         "\n"
+         "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";
+}

@@ -1,0 +1,40 @@
+// brelvo-host.exe's command line: the picture, where the sheet goes, and who
+// plays the user's part in the dialog.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/ui_script.h"
+
+enum class DialogPlay {
+  person,            // a person at the display answers the dialog
+  acceptOnPreview,   // press OK once the first preview is drawn
+  script,            // play a --ui script, the same words as the Linux host's
+};
+
+enum class SheetFormat { bmp, png };
+
+struct WindowsHostOptions {
+  std::wstring picturePath;
+  std::wstring sheetPath;
+  SheetFormat sheetFormat = SheetFormat::bmp;
+  DialogPlay play = DialogPlay::person;
+  std::vector<UiAction> uiScript;  // for DialogPlay::script
+  bool showHelp = false;
+};
+
+// Parses argv[1..argc-1]. Returns 1, or 0 with a message for the user in error
+// (UTF-8).
+int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOptions& options, std::string& error);
+
+const char* WindowsUsageText();
+
+// UTF-8 from UTF-16, for messages and for the --ui words.
+std::string Utf8(const std::wstring& text);
+
+// The parts one after another. Messages are built by appending: GCC 12 at -O3
+// reports a false -Wrestrict overlap inside operator+ on temporary strings.
+std::string Joined(std::initializer_list<std::string_view> parts);

@@ -1,0 +1,173 @@
+#include "host-windows/dialog_player.h"
+
+#include <cstdio>
+
+#include "res/resource_ids.h"
+
+namespace {
+
+constexpr wchar_t kDialogClass[] = L"#32770";
+constexpr wchar_t kConfigureCaption[] = L"Configure";
+// The static control that holds a message box's text.
+constexpr int kMessageBoxTextId = 0xFFFF;
+
+struct ThreadDialogs {
+  HWND configure = nullptr;
+  HWND messageBox = nullptr;
+};
+
+BOOL CALLBACK NoteDialog(HWND window, LPARAM context) {
+  ThreadDialogs& found = *reinterpret_cast<ThreadDialogs*>(context);
+  wchar_t className[16] = {};
+  if (GetClassNameW(window, className, 16) == 0 || lstrcmpW(className, kDialogClass) != 0) return TRUE;
+  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t caption[32] = {};
+  GetWindowTextW(window, caption, 32);
+  if (lstrcmpW(caption, kConfigureCaption) == 0) {
+    found.configure = window;
+  } else {
+    found.messageBox = window;
+  }
+  return TRUE;
+}
+
+std::wstring ControlText(HWND dialog, int id) {
+  wchar_t text[512] = {};
+  GetDlgItemTextW(dialog, id, text, 512);
+  return text;
+}
+
+struct Bar {
+  const char* name;
+  int bar;
+  int edit;
+  int offset;  // what the edit shows is the bar's position plus this
+};
+
+constexpr Bar kQuality{"quality", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0};
+constexpr Bar kSmoothing{"smoothing", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0};
+constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
+
+// Drags the bar's thumb to where its edit shows shown: the notifications that
+// the scroll bar sends its dialog while the thumb follows the pointer, is let go
+// there, and the scroll ends.
+int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
+  const HWND control = GetDlgItem(dialog, bar.bar);
+  if (control == nullptr) {
+    failure = Joined({"the dialog has no ", bar.name, " bar"});
+    return 0;
+  }
+  const WORD position = static_cast<WORD>(shown - bar.offset);
+  const LPARAM from = reinterpret_cast<LPARAM>(control);
+  SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, position), from);
+  SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, position), from);
+  SendMessageW(dialog, WM_HSCROLL, MAKEWPARAM(SB_ENDSCROLL, 0), from);
+  const std::wstring text = ControlText(dialog, bar.edit);
+  if (text != std::to_wstring(shown)) {
+    failure = Joined({"the ", bar.name, " bar was dragged to ", std::to_string(shown), ", but the dialog shows '",
+                      Utf8(text), "'"});
+    return 0;
+  }
+  return 1;
+}
+
+int Click(HWND dialog, int id, const char* what, std::string& failure) {
+  const HWND button = GetDlgItem(dialog, id);
+  if (button == nullptr || !IsWindowEnabled(button)) {
+    failure = Joined({"could not click ", what, " in the dialog"});
+    return 0;
+  }
+  SendMessageW(button, BM_CLICK, 0, 0);
+  return 1;
+}
+
+// Picks a list entry as a user does: the list changes its selection and tells
+// its dialog so.
+int PickLevel(HWND dialog, int index, std::string& failure) {
+  const HWND list = GetDlgItem(dialog, IDC_LEVEL_LIST);
+  if (list == nullptr || SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index) {
+    failure = "could not pick the level in the dialog";
+    return 0;
+  }
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LEVEL_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  return 1;
+}
+
+int Perform(HWND dialog, const UiAction& action, std::string& failure) {
+  switch (action.kind) {
+    case UiActionKind::quality:
+      return DragBar(dialog, kQuality, action.value, failure);
+    case UiActionKind::smoothing:
+      return DragBar(dialog, kSmoothing, action.value, failure);
+    case UiActionKind::version:
+      return DragBar(dialog, kVersion, action.value, failure);
+    case UiActionKind::sampling:
+      // The three sampling radios have consecutive ids, 4:4 first.
+      return Click(dialog, IDC_SAMPLING_444 + action.value, "a sampling radio", failure);
+    case UiActionKind::level:
+      return PickLevel(dialog, action.value, failure);
+    case UiActionKind::progressive:
+      return Click(dialog, IDC_PROGRESSIVE, "Progressive", failure);
+    case UiActionKind::grayscale:
+      return Click(dialog, IDC_GRAYSCALE, "Grayscale", failure);
+    case UiActionKind::protect:
+      return Click(dialog, IDC_PROTECT, "Protect", failure);
+    case UiActionKind::ratio1x:
+      return Click(dialog, IDC_RATIO_1X, "1x", failure);
+    case UiActionKind::ratio2x:
+      return Click(dialog, IDC_RATIO_2X, "2x", failure);
+    case UiActionKind::preview:
+      return Click(dialog, IDC_PREVIEW_BUTTON, "Preview", failure);
+    case UiActionKind::ok:
+      return Click(dialog, IDOK, "OK", failure);
+    case UiActionKind::cancel:
+      return Click(dialog, IDCANCEL, "Cancel", failure);
+  }
+  return 0;
+}
+
+// Says where the open dialog is on the screen, for whoever watches the run.
+void Announce(HWND dialog) {
+  RECT frame{};
+  GetWindowRect(dialog, &frame);
+  std::printf("the dialog is open at %ld,%ld, %ld x %ld pixels\n", frame.left, frame.top, frame.right - frame.left,
+              frame.bottom - frame.top);
+  std::fflush(stdout);
+}
+
+void Play(DialogPlayer& player, HWND dialog) {
+  player.played = true;
+  if (player.play == DialogPlay::acceptOnPreview) {
+    Click(dialog, IDOK, "OK", player.failure);
+    return;
+  }
+  for (const UiAction& action : player.actions) {
+    if (Perform(dialog, action, player.failure) == 0) {
+      // A script that cannot go on must not leave the run waiting.
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+      return;
+    }
+    if (action.kind == UiActionKind::cancel) player.cancelled = true;
+  }
+}
+
+}  // namespace
+
+void TickDialogPlayer(DialogPlayer& player) {
+  ThreadDialogs found;
+  EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&found));
+  if (found.configure != nullptr && !player.played) {
+    // The size feedback is filled in when the preview is drawn.
+    if (GetWindowTextLengthW(GetDlgItem(found.configure, IDC_FILE_SIZE)) == 0) return;
+    if (!player.announced) {
+      player.announced = true;
+      Announce(found.configure);
+    }
+    if (player.play != DialogPlay::person) Play(player, found.configure);
+    return;
+  }
+  if (found.messageBox != nullptr && player.play != DialogPlay::person) {
+    player.boxTexts.push_back(ControlText(found.messageBox, kMessageBoxTextId));
+    SendMessageW(found.messageBox, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  }
+}

@@ -1,0 +1,27 @@
+// Plays the user's part in the filter's real Configure dialog for unattended
+// runs: finds the dialog among this thread's windows once its first preview is
+// drawn, then presses OK or plays a --ui script as the messages the controls
+// themselves send. It also answers the filter's message boxes and notes what
+// they said. It runs from a timer of the host's main window, which the
+// dialog's own message loop keeps serving.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "host-windows/command_line.h"
+
+struct DialogPlayer {
+  DialogPlay play = DialogPlay::person;
+  std::vector<UiAction> actions;
+  bool announced = false;       // the dialog was seen open with its preview drawn
+  bool played = false;          // the script (or OK) has been played
+  bool cancelled = false;       // it was closed with Cancel
+  std::string failure;          // an action that could not be carried out (UTF-8)
+  std::vector<std::wstring> boxTexts;  // what the filter's message boxes said, oldest first
+};
+
+// One look at the thread's windows; called from the main window's timer.
+void TickDialogPlayer(DialogPlayer& player);

@@ -1,0 +1,153 @@
+// brelvo-host.exe: a host program of our own for the filter DLL on Windows. It
+// loads brelvo.dll from beside itself, lends it a picture read from a file,
+// runs it once, and writes the sheet of symbols the filter hands back.
+#include <windows.h>
+#include <fcntl.h>
+#include <io.h>
+#include <objbase.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "host-windows/command_line.h"
+#include "host-windows/host_window.h"
+#include "host-windows/picture_reader.h"
+#include "host-windows/sheet_writer.h"
+#include "interface/host_interface.h"
+
+namespace {
+
+constexpr int kExitSheetWritten = 0;
+constexpr int kExitNoSheet = 1;
+constexpr int kExitBadInput = 2;
+
+using FilterGetTitleFunction = decltype(&FilterGetTitle);
+using FilterProcFunction = decltype(&FilterProc);
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "brelvo-host: %s\n", message.c_str());
+  return kExitBadInput;
+}
+
+std::wstring BesideProgram(const wchar_t* name) {
+  wchar_t path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring directory(path, length < MAX_PATH ? length : 0);
+  const std::size_t cut = directory.find_last_of(L"\\/");
+  directory = cut == std::wstring::npos ? std::wstring() : directory.substr(0, cut + 1);
+  return directory + name;
+}
+
+std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                               std::int32_t /*reserved*/) {
+  return ServePictureRow(y, first, last, row);
+}
+
+// The filter's title; a title that fills the buffer is cut.
+std::string FilterTitle(FilterGetTitleFunction getTitle) {
+  std::array<char, 64> buffer{};
+  std::int32_t first = 0;
+  std::int32_t second = 0;
+  getTitle(0, buffer.data(), &first, &second);
+  buffer.back() = '\0';
+  return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
+}
+
+int Describe(const std::string& title, const HostWindowState& state) {
+  const SheetDelivery& delivery = state.delivery;
+  const DialogPlayer& player = state.player;
+  for (const std::wstring& text : player.boxTexts) {
+    std::printf("%s: the filter said \"%s\"\n", title.c_str(), Utf8(text).c_str());
+  }
+  if (delivery.written != 0) {
+    std::printf("%s: sheet of %d x %d pixels written to %s\n", title.c_str(), delivery.width, delivery.height,
+                Utf8(delivery.sheetPath).c_str());
+    return kExitSheetWritten;
+  }
+  if (!player.failure.empty()) return Fail(player.failure);
+  if (delivery.commandsReceived != 0) return Fail(delivery.error);
+  if (player.cancelled) {
+    std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
+  } else if (player.play == DialogPlay::person) {
+    // Whether the person cancelled or the picture did not fit is the filter's
+    // secret: it tells the host only by handing over a sheet or not.
+    std::printf("%s: the filter handed over no sheet (the dialog was cancelled, or at these options the picture\n"
+                "needs more than 16 symbols); nothing was written\n",
+                title.c_str());
+  } else {
+    std::printf("%s: the filter made no sheet (at these options the picture needs more than 16 symbols, or its\n"
+                "JPEG could not be made); nothing was written\n",
+                title.c_str());
+  }
+  return kExitNoSheet;
+}
+
+int RunFilter(const WindowsHostOptions& options) {
+  WindowsPicture picture;
+  std::string error;
+  if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
+  if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
+
+  const std::wstring filterPath = BesideProgram(L"brelvo.dll");
+  const HMODULE library = LoadLibraryW(filterPath.c_str());
+  if (library == nullptr) {
+    const std::string code = std::to_string(GetLastError());
+    return Fail(Joined({"cannot load the filter '", Utf8(filterPath), "' (error ", code, ")"}));
+  }
+  const auto getTitle = reinterpret_cast<FilterGetTitleFunction>(
+      reinterpret_cast<void*>(GetProcAddress(library, "FilterGetTitle")));
+  const auto proc =
+      reinterpret_cast<FilterProcFunction>(reinterpret_cast<void*>(GetProcAddress(library, "FilterProc")));
+  if (getTitle == nullptr || proc == nullptr) {
+    FreeLibrary(library);
+    return Fail(Joined({"'", Utf8(filterPath), "' lacks FilterGetTitle or FilterProc"}));
+  }
+  const std::string title = FilterTitle(getTitle);
+  std::printf("%s\n", title.c_str());
+  std::fflush(stdout);
+
+  HostWindowState state;
+  state.delivery.sheetPath = options.sheetPath;
+  state.delivery.format = options.sheetFormat;
+  state.player.play = options.play;
+  state.player.actions = options.uiScript;
+  const HWND window = CreateHostWindow(title, &state);
+  if (window == nullptr) {
+    FreeLibrary(library);
+    return Fail("cannot create the main window");
+  }
+
+  LendPicture(&picture);
+  HostImage image{picture.width, picture.height};
+  HostCallbacks callbacks{FetchRow};
+  proc(window, &image, 0, &callbacks);
+  LendPicture(nullptr);
+
+  DestroyHostWindow(window);
+  FreeLibrary(library);
+  return Describe(title, state);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  // Messages go out as UTF-8 bytes, without a carriage return added.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  WindowsHostOptions options;
+  std::string error;
+  if (ParseWindowsCommandLine(argc, argv, options, error) == 0) {
+    std::fprintf(stderr, "brelvo-host: %s\nTry 'brelvo-host.exe --help'.\n", error.c_str());
+    return kExitBadInput;
+  }
+  if (options.showHelp) {
+    std::fputs(WindowsUsageText(), stdout);
+    return 0;
+  }
+  // The imaging component's objects live in this thread's apartment.
+  if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Fail("COM could not be started");
+  const int status = RunFilter(options);
+  CoUninitialize();
+  return status;
+}

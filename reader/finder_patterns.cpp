@@ -1,0 +1,168 @@
+#include "reader/finder_patterns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace {
+
+// More than this many patterns is no sheet but a texture; grouping them all
+// would take too long.
+constexpr std::size_t kMaxPatterns = 300;
+
+bool Dark(const LumPicture& p, int x, int y) {
+  return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] < 128;
+}
+
+// Five runs dark, light, dark, light, dark in the ratio 1:1:3:1:1.
+bool FinderRatio(const int runs[5]) {
+  const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+  if (total < 7) return false;
+  const double unit = total / 7.0, slack = unit * 0.6;
+  for (int i : {0, 1, 3, 4}) {
+    if (std::fabs(runs[i] - unit) > slack) return false;
+  }
+  return std::fabs(runs[2] - 3 * unit) <= 3 * slack;
+}
+
+// Checks the column through (x, y) for the same pattern; returns the centre
+// row, or -1.
+double CrossCheckColumn(const LumPicture& p, int x, int y, int total) {
+  if (!Dark(p, x, y)) return -1;
+  int runs[5] = {};
+  int up = y;
+  while (up >= 0 && Dark(p, x, up)) --up, ++runs[2];
+  while (up >= 0 && !Dark(p, x, up) && runs[1] <= total) --up, ++runs[1];
+  while (up >= 0 && Dark(p, x, up) && runs[0] <= total) --up, ++runs[0];
+  int down = y + 1;
+  while (down < p.height && Dark(p, x, down)) ++down, ++runs[2];
+  while (down < p.height && !Dark(p, x, down) && runs[3] <= total) ++down, ++runs[3];
+  while (down < p.height && Dark(p, x, down) && runs[4] <= total) ++down, ++runs[4];
+  if (!FinderRatio(runs)) return -1;
+  const int vertical = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+  if (vertical > 2 * total || 2 * vertical < total) return -1;
+  return (down - runs[4] - runs[3]) - runs[2] / 2.0;
+}
+
+}  // namespace
+
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
+  std::vector<FinderPattern> patterns;
+  if (!IsWholePicture(p)) return patterns;
+  for (int y = 0; y < p.height; ++y) {
+    int runs[5] = {};
+    int count = 0;  // runs completed, up to five kept
+    bool dark = false;
+    int length = 0;
+    for (int x = 0; x <= p.width; ++x) {
+      const bool here = x < p.width && Dark(p, x, y);
+      if (x < p.width && here == dark) {
+        ++length;
+        continue;
+      }
+      // A run of `dark` ended at x - 1.
+      if (length > 0) {
+        if (count == 5) {
+          for (int i = 0; i < 4; ++i) runs[i] = runs[i + 1];
+          count = 4;
+        }
+        if (count > 0 || dark) runs[count++] = length;
+        if (count == 5 && dark && FinderRatio(runs)) {
+          const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+          const double cx = x - runs[4] - runs[3] - runs[2] / 2.0;
+          const double cy = CrossCheckColumn(p, static_cast<int>(cx), y, total);
+          if (cy >= 0) {
+            const double module = total / 7.0;
+            auto near = std::find_if(patterns.begin(), patterns.end(), [&](const FinderPattern& f) {
+              return std::hypot(f.centre.x - cx, f.centre.y - cy) < 2 * module && std::fabs(f.module - module) < module;
+            });
+            if (near == patterns.end()) {
+              if (patterns.size() >= kMaxPatterns) return {};
+              patterns.push_back({{cx, cy}, module, 1});
+            } else {
+              // Running mean over the rows that saw it.
+              const double n = near->rows;
+              near->centre = {(near->centre.x * n + cx) / (n + 1), (near->centre.y * n + cy) / (n + 1)};
+              near->module = (near->module * n + module) / (n + 1);
+              ++near->rows;
+            }
+          }
+        }
+      }
+      dark = here;
+      length = 1;
+    }
+  }
+  // A real pattern's centre square is three modules of rows tall; chance
+  // look-alikes in the data are seen on far fewer.
+  patterns.erase(std::remove_if(patterns.begin(), patterns.end(),
+                                [](const FinderPattern& f) { return f.rows < std::max(2.0, 1.5 * f.module); }),
+                 patterns.end());
+  return patterns;
+}
+
+std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns) {
+  struct Scored {
+    FinderTriple triple;
+    double misfit;
+  };
+  std::vector<Scored> found;
+  const std::size_t n = patterns.size();
+  auto patternNear = [&](PlanePoint p, double distance) {
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const FinderPattern& f) { return std::hypot(f.centre.x - p.x, f.centre.y - p.y) < distance; });
+  };
+  for (std::size_t a = 0; a < n; ++a) {
+    for (std::size_t b = 0; b < n; ++b) {
+      for (std::size_t c = b + 1; c < n; ++c) {
+        if (a == b || a == c) continue;
+        const FinderPattern &A = patterns[a], &B = patterns[b], &C = patterns[c];
+        if (std::max({A.module, B.module, C.module}) > 1.3 * std::min({A.module, B.module, C.module})) continue;
+        const double module = (A.module + B.module + C.module) / 3;
+        const double abx = B.centre.x - A.centre.x, aby = B.centre.y - A.centre.y;
+        const double acx = C.centre.x - A.centre.x, acy = C.centre.y - A.centre.y;
+        const double ab = std::hypot(abx, aby), ac = std::hypot(acx, acy);
+        const double legs = std::fabs(ab - ac) / std::max(ab, ac);
+        const double cosine = std::fabs(abx * acx + aby * acy) / (ab * ac);
+        if (legs > 0.08 || cosine > 0.1) continue;
+        // Centres are side - 7 modules apart, and a side is 4 * version + 17.
+        const double apart = (ab + ac) / 2 / module;
+        const double version = (apart - 10) / 4;
+        const double rounded = std::round(version);
+        if (rounded < 1 || rounded > 40 || std::fabs(version - rounded) * 4 > 1.5) continue;
+        // The symbol's top right lies clockwise from its top left.
+        const bool clockwise = abx * acy - aby * acx > 0;
+        const FinderPattern& right = clockwise ? B : C;
+        const FinderPattern& down = clockwise ? C : B;
+        const double rx = right.centre.x - A.centre.x, ry = right.centre.y - A.centre.y;
+        const double dx = down.centre.x - A.centre.x, dy = down.centre.y - A.centre.y;
+        // The bottom right corner has no finder pattern.
+        if (patternNear({A.centre.x + rx + dx, A.centre.y + ry + dy}, 3 * module)) continue;
+        // Centres sit 3.5 modules in from the symbol's edges.
+        const double out = 3.5 / (4 * rounded + 10);
+        FinderTriple t;
+        t.module = module;
+        const PlanePoint o = A.centre;
+        auto at = [&](double u, double v) { return PlanePoint{o.x + u * rx + v * dx, o.y + u * ry + v * dy}; };
+        t.corners.corner[0] = at(-out, -out);
+        t.corners.corner[1] = at(1 + out, -out);
+        t.corners.corner[2] = at(1 + out, 1 + out);
+        t.corners.corner[3] = at(-out, 1 + out);
+        found.push_back({t, legs + cosine + std::fabs(version - rounded) / 10});
+      }
+    }
+  }
+  // Best fits first; a symbol outlined twice is kept once.
+  std::stable_sort(found.begin(), found.end(), [](const Scored& x, const Scored& y) { return x.misfit < y.misfit; });
+  std::vector<FinderTriple> triples;
+  for (const Scored& s : found) {
+    const PlanePoint* c = s.triple.corners.corner;
+    const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    const bool again = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& t) {
+      const PlanePoint* d = t.corners.corner;
+      return std::hypot((d[0].x + d[2].x) / 2 - centre.x, (d[0].y + d[2].y) / 2 - centre.y) < 5 * t.module;
+    });
+    if (!again) triples.push_back(s.triple);
+  }
+  return triples;
+}

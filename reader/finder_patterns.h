@@ -1,0 +1,30 @@
+// Finder patterns located on our own, for pictures where neither reader
+// locates a symbol: the three 1:1:3:1:1 squares in the corners of each
+// symbol, grouped into the symbol they belong to.
+#pragma once
+
+#include <vector>
+
+#include "reader/lum_picture.h"
+#include "reader/picture_warp.h"
+
+struct FinderPattern {
+  PlanePoint centre;
+  double module = 0;  // estimated pixels per module
+  int rows = 0;       // how many scan rows saw it
+};
+
+// Every finder pattern in a black and white picture (0 black, 255 white).
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite);
+
+// A symbol outlined by three of its finder patterns: the corners of the
+// symbol (top left, top right, bottom right, bottom left, in the symbol's own
+// orientation) and the module size.
+struct FinderTriple {
+  Quad corners;
+  double module = 0;
+};
+
+// Groups patterns into symbols: three of a like module size at the corners of
+// a right angle with equal legs.
+std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns);

@@ -1,0 +1,234 @@
+// Many brelvo runs at once with one filter library, and runs that meet what
+// earlier runs left: every sheet carries its own picture, the settings file
+// stays whole, and a run without a sheet says why.
+#include <gtest/gtest.h>
+
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_test_support.h"
+#include "program_runs.h"
+
+namespace {
+
+using host_test::FinishBrelvo;
+using host_test::PrivateDirectory;
+using host_test::ProgramRun;
+using host_test::ProgramSetup;
+using host_test::StartBrelvo;
+using host_test::StartedProgram;
+
+// Picture i: its own size and colours, small so that a round stays quick.
+struct Picture {
+  std::string name;
+  int width;
+  int height;
+  int quality;
+};
+
+Picture MakePicture(const PrivateDirectory& directory, int i) {
+  Picture picture{"p" + std::to_string(i) + ".png", 12 + i, 9 + (i * 5) % 13, 40 + i};
+  host_test::SavePicture(directory.file(picture.name), picture.width, picture.height, [i](int x, int y) {
+    return static_cast<std::uint32_t>((x * 9 + i * 31) & 0xFF) << 24 |
+           static_cast<std::uint32_t>((y * 13 + i * 17) & 0xFF) << 16 | static_cast<std::uint32_t>((i * 40) & 0xFF) << 8 |
+           0xFFu;
+  });
+  return picture;
+}
+
+std::vector<std::string> Arguments(const Picture& picture, const std::string& sheet, const std::string& library) {
+  return {picture.name, "-o", sheet, "--filter", library, "--ui", "quality=" + std::to_string(picture.quality) + " ok"};
+}
+
+class OverlappingRuns : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(directory.ok());
+    library = directory.CopyFilterLibrary();
+  }
+
+  // The JPEG of each picture from a run of its own, with a library of its own.
+  std::vector<std::vector<std::uint8_t>> SingleRunJpegs(const std::vector<Picture>& pictures) {
+    PrivateDirectory alone;
+    const std::string aloneLibrary = alone.CopyFilterLibrary();
+    std::vector<std::vector<std::uint8_t>> jpegs;
+    for (const Picture& picture : pictures) {
+      std::filesystem::copy_file(directory.file(picture.name), alone.file(picture.name));
+      const ProgramRun run = FinishBrelvo(StartBrelvo(Arguments(picture, "alone.png", aloneLibrary), alone));
+      EXPECT_EQ(run.status, 0) << run.out << run.err;
+      jpegs.push_back(host_test::JpegOnSheet(alone.file("alone.png")));
+      EXPECT_FALSE(jpegs.back().empty()) << picture.name;
+    }
+    return jpegs;
+  }
+
+  PrivateDirectory directory;
+  std::string library;
+};
+
+TEST_F(OverlappingRuns, EveryRunAtOnceCarriesItsOwnPictureAndTheSettingsStayWhole) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 32; ++i) pictures.push_back(MakePicture(directory, i));
+  const std::vector<std::vector<std::uint8_t>> expected = SingleRunJpegs(pictures);
+
+  for (const int runs : {8, 32}) {
+    SCOPED_TRACE(std::to_string(runs) + " runs at once");
+    std::vector<StartedProgram> started;
+    for (int i = 0; i < runs; ++i) {
+      ProgramSetup setup;
+      setup.tag = "r" + std::to_string(i);
+      started.push_back(StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", library), directory, setup));
+    }
+    for (int i = 0; i < runs; ++i) {
+      SCOPED_TRACE(pictures[i].name);
+      const ProgramRun run = FinishBrelvo(started[i]);
+      // The runs take turns: each one waits for the lock, none gives up.
+      ASSERT_EQ(run.status, 0) << run.out << run.err;
+      const std::string sheet = directory.file("s" + std::to_string(i) + ".png");
+      const std::vector<std::uint8_t> jpeg = host_test::JpegOnSheet(sheet);
+      ASSERT_FALSE(jpeg.empty());
+      EXPECT_EQ(host_test::DecodedSize(jpeg), std::make_pair(pictures[i].width, pictures[i].height));
+      EXPECT_TRUE(jpeg == expected[static_cast<std::size_t>(i)]) << "the sheet carries another JPEG";
+      std::filesystem::remove(sheet);
+    }
+    std::string why;
+    EXPECT_TRUE(host_test::SettingsFileValid(directory.file("brelvo.dat"), why)) << why;
+    EXPECT_FALSE(directory.has("TEMP.jpg"));
+    EXPECT_FALSE(directory.has("brelvo.tmp"));
+  }
+}
+
+// A run that was killed left its JPEG in a directory that the user of the runs
+// to come cannot write: no run hands it out, each says why it made no sheet.
+TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported) {
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 32; ++i) pictures.push_back(MakePicture(directory, i));
+  const std::vector<std::vector<std::uint8_t>> expected = SingleRunJpegs({pictures[0]});
+  ASSERT_FALSE(expected[0].empty());
+
+  // The filter's directory: the library, a stale JPEG and settings, not ours to write.
+  const std::string filterDirectory = directory.file("filter");
+  std::filesystem::create_directory(filterDirectory);
+  std::filesystem::copy_file(library, filterDirectory + "/libbrelvo.so");
+  host_test::WriteBytes(filterDirectory + "/TEMP.jpg", expected[0]);
+  ASSERT_EQ(chmod((filterDirectory + "/TEMP.jpg").c_str(), 0444), 0);
+  std::vector<std::uint8_t> settings(65568, 0);
+  const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
+  std::memcpy(settings.data(), fields, sizeof fields);
+  host_test::WriteBytes(filterDirectory + "/brelvo.dat", settings);
+  // The runs' own directory must stay theirs to write: their sheets go there.
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  ASSERT_EQ(chmod(filterDirectory.c_str(), 0555), 0);
+
+  for (const int runs : {8, 32}) {
+    SCOPED_TRACE(std::to_string(runs) + " runs at once");
+    std::vector<StartedProgram> started;
+    for (int i = 0; i < runs; ++i) {
+      ProgramSetup setup;
+      setup.tag = "r" + std::to_string(i);
+      setup.unprivileged = true;
+      started.push_back(
+          StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", filterDirectory + "/libbrelvo.so"),
+                      directory, setup));
+    }
+    for (int i = 0; i < runs; ++i) {
+      SCOPED_TRACE(pictures[i].name);
+      const ProgramRun run = FinishBrelvo(started[i]);
+      ASSERT_NE(run.status, 125) << "could not become an unprivileged user";
+      EXPECT_EQ(run.status, 1) << run.out << run.err;
+      EXPECT_NE(run.err.find("the JPEG could not be written to " + filterDirectory + "/TEMP.jpg: Permission denied"),
+                std::string::npos)
+          << run.err;
+      EXPECT_NE(run.err.find("the options could not be saved to " + filterDirectory + "/brelvo.dat"),
+                std::string::npos)
+          << run.err;
+      EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
+    }
+  }
+  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/TEMP.jpg") == expected[0]);
+  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/brelvo.dat") == settings);
+  chmod(filterDirectory.c_str(), 0755);
+}
+
+TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {
+  const Picture picture = MakePicture(directory, 3);
+  const int held = open(directory.file("brelvo.lck").c_str(), O_RDWR | O_CREAT, 0666);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const StartedProgram started = StartBrelvo(Arguments(picture, "s.png", library), directory);
+  // Bounded only so that a broken build cannot hang the suite.
+  bool said = false;
+  for (int i = 0; i < 3000 && !said; ++i) {
+    const std::vector<std::uint8_t> err = host_test::ReadBytes(started.errPath);
+    said = std::string(err.begin(), err.end()).find("waiting for another brelvo run using " + directory.path()) !=
+           std::string::npos;
+    if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(said);
+  EXPECT_FALSE(directory.has("s.png")) << "the run went on while the lock was held";
+  flock(held, LOCK_UN);
+  close(held);
+  const ProgramRun run = FinishBrelvo(started);
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_TRUE(directory.has("s.png"));
+}
+
+// Each reason a run can end without a sheet, as the dialog showed it.
+TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
+  const Picture picture = MakePicture(directory, 5);
+  // Too many symbols: the count and the symbol the dialog showed.
+  std::uint32_t state = 99;
+  host_test::SavePicture(directory.file("noise.png"), 160, 160, [&state](int, int) {
+    state = state * 1664525u + 1013904223u;
+    return state | 0xFFu;
+  });
+  ProgramRun run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "n.png", "--filter", library, "--ui", "level=M ok"}, directory));
+  EXPECT_EQ(run.status, 1);
+  const std::size_t needs = run.err.find("needs ");
+  ASSERT_NE(needs, std::string::npos) << run.err;
+  std::size_t digits = 0;
+  const int count = std::stoi(run.err.substr(needs + 6), &digits);
+  EXPECT_GT(count, 16);
+  EXPECT_EQ(run.err.substr(needs + 6 + digits),
+            " symbols at version 10-M (at most 16): lower the quality or raise the version; no sheet was written\n");
+
+  // No room for the JPEG: a file size limit stands in for a full disk. The
+  // settings of an earlier run stay as they were.
+  ASSERT_EQ(FinishBrelvo(StartBrelvo(Arguments(picture, "first.png", library), directory)).status, 0);
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  ProgramSetup limited;
+  limited.fileSizeLimit = 600;
+  // The noise picture's JPEG is far larger than the limit whatever the options.
+  run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "full.png", "--filter", library, "--accept"}, directory, limited));
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.err.find("the JPEG could not be written to " + directory.path() + "/TEMP.jpg: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("the options could not be saved to " + directory.path() + "/brelvo.dat: File too large"),
+            std::string::npos)
+      << run.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("brelvo.dat")) == settings);
+
+  // Damaged settings: the run says which fields, uses their defaults and mends the file.
+  std::vector<std::uint8_t> damaged = settings;
+  const std::int32_t version = 57;
+  std::memcpy(damaged.data() + 20, &version, 4);
+  host_test::WriteBytes(directory.file("brelvo.dat"), damaged);
+  run = FinishBrelvo(StartBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory));
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("brelvo.dat was damaged (versionIndex 57)"), std::string::npos) << run.err;
+  std::string why;
+  EXPECT_TRUE(host_test::SettingsFileValid(directory.file("brelvo.dat"), why)) << why;
+  std::int32_t saved = 0;
+  std::memcpy(&saved, host_test::ReadBytes(directory.file("brelvo.dat")).data() + 20, 4);
+  EXPECT_EQ(saved, 9);
+}
+
+}  // namespace

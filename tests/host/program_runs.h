@@ -1,0 +1,178 @@
+// Starting the brelvo program the ways the overlapping-run and hostile-input
+// tests need: many at once, from a file on standard input, as an unprivileged
+// user, under a file size limit, and with the child's own resource counters.
+#pragma once
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host_test_support.h"
+
+namespace host_test {
+
+// The user that a test running as root becomes to meet a directory it cannot
+// write; a test not running as root stays itself.
+constexpr uid_t kUnprivilegedUser = 65534;
+constexpr gid_t kUnprivilegedGroup = 65534;
+
+inline bool RunningAsRoot() { return geteuid() == 0; }
+
+struct ProgramSetup {
+  std::string standardInput;  // a file to read standard input from, or empty
+  bool unprivileged = false;  // as kUnprivilegedUser when running as root
+  rlim_t fileSizeLimit = 0;   // 0: none
+  std::string tag = "run";    // names the files that collect what it prints
+};
+
+struct StartedProgram {
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+};
+
+// Starts brelvo in directory; what it prints goes to files named after the tag.
+inline StartedProgram StartBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
+                                  const ProgramSetup& setup = {}) {
+  StartedProgram started;
+  started.outPath = directory.file(setup.tag + ".out");
+  started.errPath = directory.file(setup.tag + ".err");
+  std::vector<std::string> copies = arguments;
+  std::string program = BRELVO_PROGRAM;
+  std::vector<char*> argv{program.data()};
+  for (std::string& argument : copies) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  started.pid = fork();
+  if (started.pid == 0) {
+    if (chdir(directory.path().c_str()) != 0) _exit(126);
+    const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (!setup.standardInput.empty()) {
+      const int in = open(setup.standardInput.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    }
+    if (setup.fileSizeLimit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (setup.unprivileged && RunningAsRoot()) {
+      if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 || setuid(kUnprivilegedUser) != 0) _exit(125);
+    }
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  return started;
+}
+
+// Waits for the program and collects what it printed; usage, when given, gets
+// the child's own counters (peak memory, processor time).
+inline ProgramRun FinishBrelvo(const StartedProgram& started, rusage* usage = nullptr) {
+  ProgramRun run;
+  int waitStatus = 0;
+  rusage counters{};
+  if (started.pid > 0 && wait4(started.pid, &waitStatus, 0, &counters) == started.pid && WIFEXITED(waitStatus)) {
+    run.status = WEXITSTATUS(waitStatus);
+  }
+  if (usage != nullptr) *usage = counters;
+  const std::vector<std::uint8_t> out = ReadBytes(started.outPath);
+  const std::vector<std::uint8_t> err = ReadBytes(started.errPath);
+  run.out.assign(out.begin(), out.end());
+  run.err.assign(err.begin(), err.end());
+  std::filesystem::remove(started.outPath);
+  std::filesystem::remove(started.errPath);
+  return run;
+}
+
+// The JPEG that a sheet carries, read by zbar, which joins the Structured
+// Append set itself; empty when the sheet does not read as one whole record.
+inline std::vector<std::uint8_t> JpegOnSheet(const std::string& sheetPath) {
+  brelvo_test::LumImage image;
+  if (LoadLum(sheetPath, &image) == 0) return {};
+  const std::vector<brelvo_test::ZbarSymbol> symbols = brelvo_test::ReadWithZbar(image);
+  if (symbols.size() != 1 || symbols[0].partial) return {};
+  const std::string record(symbols[0].bytes.begin(), symbols[0].bytes.end());
+  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:";
+  const std::size_t body = record.find(";BODY:");
+  if (record.compare(0, prefix.size(), prefix) != 0 || body == std::string::npos || record.size() < body + 8) return {};
+  const std::size_t length = std::stoul(record.substr(prefix.size(), body - prefix.size()));
+  if (record.size() != body + 6 + length + 2 || record.compare(record.size() - 2, 2, ";;") != 0) return {};
+  return std::vector<std::uint8_t>(symbols[0].bytes.begin() + static_cast<std::ptrdiff_t>(body + 6),
+                                   symbols[0].bytes.begin() + static_cast<std::ptrdiff_t>(body + 6 + length));
+}
+
+// A settings file the dialog could have written: 65568 bytes, every field in
+// the range the dialog stores.
+inline bool SettingsFileValid(const std::string& path, std::string& why) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  if (bytes.size() != 65568) {
+    why = "size " + std::to_string(bytes.size());
+    return false;
+  }
+  const std::int32_t highest[8] = {100, 2, 1, 100, 1, 39, 3, 1};
+  for (int i = 0; i < 8; ++i) {
+    std::int32_t value = 0;
+    std::memcpy(&value, bytes.data() + i * 4, 4);
+    if (value < 0 || value > highest[i]) {
+      why = "field " + std::to_string(i) + " holds " + std::to_string(value);
+      return false;
+    }
+  }
+  return true;
+}
+
+// A PNG of a white 1-bit gray picture, made here so the fixture stays small
+// however large the picture: the rows are all zero and deflate to next to
+// nothing.
+inline std::vector<std::uint8_t> WhitePng(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  auto put32 = [](std::vector<std::uint8_t>& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
+  };
+  auto chunk = [&](const char* type, const std::vector<std::uint8_t>& data) {
+    put32(png, static_cast<std::uint32_t>(data.size()));
+    std::vector<std::uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), data.begin(), data.end());
+    png.insert(png.end(), typed.begin(), typed.end());
+    put32(png, static_cast<std::uint32_t>(crc32(0, typed.data(), static_cast<uInt>(typed.size()))));
+  };
+  std::vector<std::uint8_t> header;
+  put32(header, width);
+  put32(header, height);
+  header.insert(header.end(), {1, 0, 0, 0, 0});  // 1 bit, gray, deflate, no filter, no interlace
+  chunk("IHDR", header);
+  // Rows of a filter byte 0 and white bits.
+  std::vector<std::uint8_t> row(1 + (width + 7) / 8, 0xFF);
+  row[0] = 0;
+  z_stream stream{};
+  deflateInit(&stream, 9);
+  std::vector<std::uint8_t> compressed;
+  std::vector<std::uint8_t> buffer(1 << 16);
+  for (std::uint32_t y = 0; y <= height; ++y) {
+    const bool last = y == height;
+    stream.next_in = last ? nullptr : row.data();
+    stream.avail_in = last ? 0 : static_cast<uInt>(row.size());
+    do {
+      stream.next_out = buffer.data();
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.insert(compressed.end(), buffer.data(), buffer.data() + (buffer.size() - stream.avail_out));
+    } while (stream.avail_out == 0);
+  }
+  deflateEnd(&stream);
+  chunk("IDAT", compressed);
+  chunk("IEND", {});
+  return png;
+}
+
+}  // namespace host_test

@@ -1,0 +1,28 @@
+// Sheets made with our own encoder straight from a record, for what brelvo
+// cannot make: records too small for its JPEGs, and headers with a wrong parity.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "support/qr_readers.h"
+
+namespace reader_test {
+
+// The record cut into Structured Append segments of (versionIndex, level) as
+// the filter cuts them, every header carrying parity, the symbols laid out in
+// the sheet's grid at one pixel per module. An empty image when the record
+// needs more than 16 symbols or a symbol cannot be encoded.
+brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
+                                  std::uint8_t parity);
+
+// "CNTS:TYPE:image/jpeg;LNG:<n>;BODY:" + jpeg + ";;".
+std::vector<std::uint8_t> ContentRecord(const std::vector<std::uint8_t>& jpeg);
+
+std::uint8_t RecordParity(const std::vector<std::uint8_t>& record);
+
+// A gray 8 x 8 JPEG with Huffman tables fitted to it: about 150 bytes, small
+// enough for version 1 symbols.
+std::vector<std::uint8_t> TinyJpeg();
+
+}  // namespace reader_test

@@ -1,0 +1,162 @@
+#include "photo_maker.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace reader_test {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr std::uint8_t kBackground = 200;  // the desk around the sheet
+
+struct Matrix3 {
+  double m[9];
+};
+
+Matrix3 Multiply(const Matrix3& a, const Matrix3& b) {
+  Matrix3 r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r.m[i * 3 + j] += a.m[i * 3 + k] * b.m[k * 3 + j];
+  return r;
+}
+
+Matrix3 Invert(const Matrix3& a) {
+  const double* m = a.m;
+  const double det = m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
+  Matrix3 r{{(m[4] * m[8] - m[5] * m[7]) / det, (m[2] * m[7] - m[1] * m[8]) / det, (m[1] * m[5] - m[2] * m[4]) / det,
+             (m[5] * m[6] - m[3] * m[8]) / det, (m[0] * m[8] - m[2] * m[6]) / det, (m[2] * m[3] - m[0] * m[5]) / det,
+             (m[3] * m[7] - m[4] * m[6]) / det, (m[1] * m[6] - m[0] * m[7]) / det, (m[0] * m[4] - m[1] * m[3]) / det}};
+  return r;
+}
+
+void Map(const Matrix3& h, double x, double y, double& u, double& v) {
+  const double w = h.m[6] * x + h.m[7] * y + h.m[8];
+  u = (h.m[0] * x + h.m[1] * y + h.m[2]) / w;
+  v = (h.m[3] * x + h.m[4] * y + h.m[5]) / w;
+}
+
+void BoxBlur(brelvo_test::LumImage& image, int radius) {
+  std::vector<std::uint8_t> copy = image.pixels;
+  const int w = image.width, h = image.height;
+  for (int pass = 0; pass < 2; ++pass) {
+    // Rows, then columns.
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, n = 0;
+        for (int d = -radius; d <= radius; ++d) {
+          const int xx = std::clamp(x + d, 0, w - 1);
+          sum += image.pixels[static_cast<std::size_t>(y * w + xx)];
+          ++n;
+        }
+        copy[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(sum / n);
+      }
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        int sum = 0, n = 0;
+        for (int d = -radius; d <= radius; ++d) {
+          const int yy = std::clamp(y + d, 0, h - 1);
+          sum += copy[static_cast<std::size_t>(yy * w + x)];
+          ++n;
+        }
+        image.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(sum / n);
+      }
+  }
+}
+
+// jpegQuality 0 saves a PNG, -1 a BMP.
+int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQuality) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image.width, image.height);
+  if (pixbuf == nullptr) return 0;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x) {
+      guint8* p = pixels + y * stride + x * 3;
+      p[0] = p[1] = p[2] = image.pixels[static_cast<std::size_t>(y * image.width + x)];
+    }
+  gboolean saved;
+  if (jpegQuality > 0) {
+    const std::string quality = std::to_string(jpegQuality);
+    saved = gdk_pixbuf_save(pixbuf, path.c_str(), "jpeg", nullptr, "quality", quality.c_str(), nullptr);
+  } else {
+    saved = gdk_pixbuf_save(pixbuf, path.c_str(), jpegQuality < 0 ? "bmp" : "png", nullptr, nullptr);
+  }
+  g_object_unref(pixbuf);
+  return saved ? 1 : 0;
+}
+
+}  // namespace
+
+int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, 0); }
+
+int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, -1); }
+
+int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const std::string& path) {
+  if (sheet.width <= 0 || sheet.height <= 0 || o.pixelsPerModule <= 0 || o.right <= o.left || o.bottom <= o.top) return 0;
+  const double x0 = o.left * sheet.width, x1 = o.right * sheet.width;
+  const double y0 = o.top * sheet.height, y1 = o.bottom * sheet.height;
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2, halfHeight = (y1 - y0) / 2 * o.pixelsPerModule;
+  // Sheet to photo: centre, scale, turn, keystone.
+  const double a = o.degrees * kPi / 180, c = std::cos(a), s = std::sin(a), k = o.pixelsPerModule;
+  const Matrix3 centre{{1, 0, -cx, 0, 1, -cy, 0, 0, 1}};
+  const Matrix3 turn{{k * c, -k * s, 0, k * s, k * c, 0, 0, 0, 1}};
+  const Matrix3 keystone{{1, 0, 0, 0, 1, 0, 0, o.perspective / halfHeight, 1}};
+  Matrix3 forward = Multiply(keystone, Multiply(turn, centre));
+  double minX = 1e18, minY = 1e18, maxX = -1e18, maxY = -1e18;
+  for (double x : {x0, x1})
+    for (double y : {y0, y1}) {
+      double u, v;
+      Map(forward, x, y, u, v);
+      minX = std::min(minX, u), maxX = std::max(maxX, u), minY = std::min(minY, v), maxY = std::max(maxY, v);
+    }
+  const double margin = 12;
+  const Matrix3 shift{{1, 0, margin - minX, 0, 1, margin - minY, 0, 0, 1}};
+  forward = Multiply(shift, forward);
+  const Matrix3 back = Invert(forward);
+  brelvo_test::LumImage photo;
+  photo.width = static_cast<int>(std::ceil(maxX - minX + 2 * margin));
+  photo.height = static_cast<int>(std::ceil(maxY - minY + 2 * margin));
+  if (photo.width <= 0 || photo.height <= 0 || photo.width > 20000 || photo.height > 20000) return 0;
+  photo.pixels.resize(static_cast<std::size_t>(photo.width) * static_cast<std::size_t>(photo.height));
+  for (int y = 0; y < photo.height; ++y)
+    for (int x = 0; x < photo.width; ++x) {
+      // 3 x 3 samples per pixel, as a lens and a sensor average.
+      int sum = 0;
+      for (int sy = 0; sy < 3; ++sy)
+        for (int sx = 0; sx < 3; ++sx) {
+          double u, v;
+          Map(back, x + (sx + 0.5) / 3, y + (sy + 0.5) / 3, u, v);
+          if (u < x0 || v < y0 || u >= x1 || v >= y1) {
+            sum += kBackground;
+          } else {
+            const int px = std::clamp(static_cast<int>(u), 0, sheet.width - 1), py = std::clamp(static_cast<int>(v), 0, sheet.height - 1);
+            sum += sheet.pixels[static_cast<std::size_t>(py * sheet.width + px)];
+          }
+        }
+      photo.pixels[static_cast<std::size_t>(y * photo.width + x)] = static_cast<std::uint8_t>(sum / 9);
+    }
+  if (o.shade > 0) {
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x) {
+        std::uint8_t& p = photo.pixels[static_cast<std::size_t>(y * photo.width + x)];
+        p = static_cast<std::uint8_t>(p * (1 - o.shade * x / photo.width));
+      }
+  }
+  if (o.blurRadius > 0) BoxBlur(photo, o.blurRadius);
+  if (o.noise > 0) {
+    std::uint32_t state = 12345;
+    for (std::uint8_t& p : photo.pixels) {
+      state = state * 1664525u + 1013904223u;
+      const int d = static_cast<int>(state >> 16) % (2 * o.noise + 1) - o.noise;
+      p = static_cast<std::uint8_t>(std::clamp(p + d, 0, 255));
+    }
+  }
+  return Save(photo, path, o.jpegQuality);
+}
+
+}  // namespace reader_test

@@ -1,0 +1,34 @@
+// Photos of a sheet made by the tests: the sheet at one pixel per module laid
+// on a grey background at another scale, turned, in perspective, blurred,
+// with noise, saved as PNG or as a JPEG of a given quality, whole or in part.
+#pragma once
+
+#include <string>
+
+#include "support/qr_readers.h"
+
+namespace reader_test {
+
+struct PhotoOptions {
+  double pixelsPerModule = 4;
+  double degrees = 0;      // turned clockwise about the centre
+  double perspective = 0;  // the top edge this much wider than the middle, the bottom as much narrower
+  int blurRadius = 0;      // box blur passes of this radius (two passes)
+  int noise = 0;           // uniform noise of +- this many grey levels
+  int jpegQuality = 0;     // 0: saved as PNG
+  double shade = 0;        // light falls off from left to right by this fraction
+  // The part of the sheet in the photo, as fractions of its width and height.
+  double left = 0, top = 0, right = 1, bottom = 1;
+};
+
+// Writes the photo of sheet (one pixel per module) to path. Returns 0 when the
+// options make no picture or the file could not be written.
+int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, const std::string& path);
+
+// Saves a luminance picture as PNG.
+int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path);
+
+// Saves a luminance picture as BMP.
+int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path);
+
+}  // namespace reader_test

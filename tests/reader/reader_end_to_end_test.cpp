@@ -1,0 +1,324 @@
+// brelvo-read the whole way: sheets made by brelvo (or by our encoder where
+// brelvo cannot make them), photos of them made here, and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "encoded_sheet.h"
+#include "photo_maker.h"
+#include "reader_test_support.h"
+
+namespace {
+
+using host_test::PrivateDirectory;
+using host_test::ProgramRun;
+using reader_test::JsonList;
+
+class ReaderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(directory.ok());
+    library = directory.CopyFilterLibrary();
+  }
+
+  // A picture of width x height with noise, through brelvo with the dialog
+  // played by ui, as a sheet at scale pixels per module. Returns the sheet's path.
+  std::string MakeSheet(const std::string& name, int width, int height, int noise, const std::string& ui, int scale) {
+    host_test::SavePicture(directory.file(name + ".png"), width, height,
+                           [noise](int x, int y) { return reader_test::Texture(x, y, noise); });
+    // Every sheet starts from the default options, not the last run's.
+    std::filesystem::remove(directory.file("brelvo.dat"));
+    const ProgramRun run = reader_test::RunProgram(
+        BRELVO_PROGRAM, {name + ".png", "-o", name + "-sheet.png", "--scale", std::to_string(scale), "--ui", ui, "--filter", library},
+        directory);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    return directory.file(name + "-sheet.png");
+  }
+
+  brelvo_test::LumImage Load(const std::string& path) {
+    brelvo_test::LumImage image;
+    EXPECT_EQ(host_test::LoadLum(path, &image), 1) << path;
+    return image;
+  }
+
+  ProgramRun Read(const std::vector<std::string>& arguments) {
+    return reader_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
+  }
+
+  PrivateDirectory directory;
+  std::string library;
+};
+
+struct RoundTripCase {
+  const char* name;
+  int width, height, noise;
+  const char* ui;
+  int symbols;
+  const char* version;  // as the reader prints it
+};
+
+// From one symbol to sixteen, small and large versions, low and high levels.
+constexpr RoundTripCase kRoundTrips[] = {
+    {"one-25q", 8, 8, 0, "version=25 level=Q ok", 1, "25-Q"},
+    {"five-10l", 40, 40, 40, "ok", 5, "10-L"},
+    {"twelve-10l", 66, 66, 60, "ok", 12, "10-L"},
+    {"twelve-25q", 120, 120, 60, "version=25 level=Q ok", 12, "25-Q"},
+    {"sixteen-40l", 222, 222, 255, "quality=90 version=40 level=L ok", 16, "40-L"},
+    {"six-40h", 100, 100, 100, "version=40 level=H ok", 6, "40-H"},
+};
+
+TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
+  for (const RoundTripCase& c : kRoundTrips) {
+    SCOPED_TRACE(c.name);
+    const std::string sheet = MakeSheet(c.name, c.width, c.height, c.noise, c.ui, 4);
+    const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(Load(sheet));
+    ASSERT_FALSE(expected.empty()) << "zbar did not join the sheet";
+
+    const std::string output = std::string(c.name) + ".jpg";
+    const ProgramRun run = Read({sheet, "-o", output, "--json"});
+    ASSERT_EQ(run.status, 0) << run.err << run.out;
+    EXPECT_TRUE(host_test::ReadBytes(directory.file(output)) == expected);
+    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) + " symbols, version " +
+                                c.version + ", parity 0x";
+    EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
+    EXPECT_EQ(JsonList(run.out, "missing"), "");
+    EXPECT_EQ(reader_test::Count(run.out, "\"passed\""), 4) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"zxing-cpp\""), c.symbols) << run.out;
+  }
+}
+
+TEST_F(ReaderTest, StandardOutputTheDefaultNameAndABmpGetTheSameBytes) {
+  const std::string sheet = MakeSheet("picture", 40, 40, 40, "ok", 3);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(Load(sheet));
+  ASSERT_FALSE(expected.empty());
+  const ProgramRun piped = Read({sheet, "-o", "-"});
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(std::vector<std::uint8_t>(piped.out.begin(), piped.out.end()) == expected);
+  const ProgramRun named = Read({sheet});
+  ASSERT_EQ(named.status, 0) << named.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("picture-sheet-read.jpg")) == expected);
+  ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("screen.bmp")), 1);
+  const ProgramRun bitmap = Read({"screen.bmp", "-o", "bitmap.jpg"});
+  ASSERT_EQ(bitmap.status, 0) << bitmap.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("bitmap.jpg")) == expected);
+  // A whole read with nowhere to put it is bad input, and leaves nothing behind.
+  const ProgramRun nowhere = Read({sheet, "-o", "missing/x.jpg"});
+  EXPECT_EQ(nowhere.status, 2) << nowhere.err;
+  EXPECT_NE(nowhere.err.find("cannot write missing/x.jpg"), std::string::npos) << nowhere.err;
+}
+
+TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
+  // brelvo's smallest JPEG (about 600 bytes) exceeds 16 version 1-L symbols
+  // (240 bytes), so this sheet comes from the encoder directly.
+  const std::vector<std::uint8_t> jpeg = reader_test::TinyJpeg();
+  const std::vector<std::uint8_t> record = reader_test::ContentRecord(jpeg);
+  ASSERT_LE(record.size(), 16u * 15u) << jpeg.size();
+  const brelvo_test::LumImage sheet = reader_test::EncodeSheet(record, 0, 0, reader_test::RecordParity(record));
+  ASSERT_GT(sheet.width, 0);
+  ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(sheet, 4), directory.file("v1.png")), 1);
+  const ProgramRun run = Read({"v1.png", "-o", "v1.jpg"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("v1.jpg")) == jpeg);
+  const std::size_t total = (record.size() + 14) / 15;
+  EXPECT_NE(run.err.find(std::to_string(total) + " of " + std::to_string(total) + " symbols, version 1-L"), std::string::npos)
+      << run.err;
+}
+
+struct PhotoCase {
+  const char* name;
+  reader_test::PhotoOptions options;
+  int status;  // as measured: 0 read back whole, 1 positions missing, 2 no symbol at all
+};
+
+reader_test::PhotoOptions Shaded(reader_test::PhotoOptions options, double shade) {
+  options.shade = shade;
+  return options;
+}
+
+// The 12-symbol version 10-L sheet photographed in many ways.
+const PhotoCase kPhotos[] = {
+    {"2 pixels per module", {2.0}, 0},
+    {"2.5 pixels per module", {2.5}, 0},
+    {"3 pixels per module", {3.0}, 0},
+    {"4 pixels per module", {4.0}, 0},
+    {"2.5 pixels per module turned 8 degrees", {2.5, 8}, 0},
+    {"2.8 pixels per module turned 8 degrees", {2.8, 8}, 0},
+    {"3.5 pixels per module turned 3 degrees", {3.5, -3}, 0},
+    {"turned 20 degrees", {3.0, 20}, 0},
+    {"turned 45 degrees", {3.0, 45}, 0},
+    {"upside down", {3.0, 180}, 0},
+    {"perspective", {3.5, 2, 0.15}, 0},
+    {"strong perspective", {3.0, 0, 0.25}, 0},
+    {"blur", {4.0, 0, 0, 1}, 0},
+    {"noise", {4.0, 0, 0, 0, 30}, 0},
+    {"strong noise", {4.0, 0, 0, 0, 60}, 0},
+    {"JPEG quality 70", {3.0, 0, 0, 0, 0, 70}, 0},
+    {"JPEG quality 40", {3.0, 0, 0, 0, 0, 40}, 0},
+    {"light falling off to a quarter", Shaded({3.0}, 0.75), 0},
+    {"a camera's 8 pixels per module, soft and compressed", {8.0, 3, 0, 3, 5, 85}, 0},
+    {"all at once at 3.5 pixels per module", {3.5, 5, 0.1, 1, 15, 70}, 0},
+    // Blur and JPEG noise on the far edge's 2.7 pixels per module are too much.
+    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 1},
+    // A blur wider than two modules leaves no finder pattern to see.
+    {"heavy blur", {4.0, 0, 0, 2}, 2},
+};
+
+TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  for (const PhotoCase& c : kPhotos) {
+    SCOPED_TRACE(c.name);
+    const std::string photo = c.options.jpegQuality > 0 ? "photo.jpg" : "photo.png";
+    ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
+    std::filesystem::remove(directory.file("out.jpg"));
+    const ProgramRun run = Read({photo, "-o", "out.jpg"});
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+      continue;
+    }
+    EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+  }
+}
+
+TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
+  const std::string sheet = MakeSheet("big", 222, 222, 255, "quality=90 version=40 level=L ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  const PhotoCase photos[] = {
+      {"4 pixels per module", {4.0}, 0},
+      {"3 pixels per module turned 4 degrees", {3.0, 4}, 0},
+      {"3.5 pixels per module, perspective, JPEG 70", {3.5, 0, 0.1, 0, 0, 70}, 0},
+  };
+  for (const PhotoCase& c : photos) {
+    SCOPED_TRACE(c.name);
+    const std::string photo = c.options.jpegQuality > 0 ? "photo.jpg" : "photo.png";
+    ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
+    std::filesystem::remove(directory.file("out.jpg"));
+    const ProgramRun run = Read({photo, "-o", "out.jpg"});
+    ASSERT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+  }
+}
+
+TEST_F(ReaderTest, TwoOverlappingPartialPhotosJoinAndEachAloneNamesWhatItLacks) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Four columns of three rows: the left photo holds columns 1 and 2 whole,
+  // the right one columns 3 and 4; both show part of the middle.
+  reader_test::PhotoOptions left{3.0, 2};
+  left.right = 0.6;
+  reader_test::PhotoOptions right{3.2, -3};
+  right.left = 0.4;
+  ASSERT_EQ(reader_test::MakePhoto(clean, left, directory.file("left.png")), 1);
+  ASSERT_EQ(reader_test::MakePhoto(clean, right, directory.file("right.png")), 1);
+
+  const ProgramRun alone = Read({"left.png", "-o", "out.jpg", "--json"});
+  EXPECT_EQ(alone.status, 1) << alone.err;
+  EXPECT_NE(alone.err.find("missing positions 3, 4, 7, 8, 11, 12"), std::string::npos) << alone.err;
+  EXPECT_EQ(JsonList(alone.out, "missing"), "3, 4, 7, 8, 11, 12");
+  EXPECT_FALSE(directory.has("out.jpg"));
+  const ProgramRun other = Read({"right.png", "-o", "out.jpg"});
+  EXPECT_EQ(other.status, 1) << other.err;
+  EXPECT_NE(other.err.find("missing positions 1, 2, 5, 6, 9, 10"), std::string::npos) << other.err;
+
+  const ProgramRun both = Read({"left.png", "right.png", "-o", "out.jpg"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+
+  // With a screenshot of the whole sheet too, every symbol is read twice, alike.
+  ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(clean, 3), directory.file("screen.png")), 1);
+  std::filesystem::remove(directory.file("out.jpg"));
+  const ProgramRun all = Read({"left.png", "right.png", "screen.png", "-o", "out.jpg"});
+  ASSERT_EQ(all.status, 0) << all.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+}
+
+TEST_F(ReaderTest, ABlankedSymbolIsNamedAndNothingIsWritten) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 4);
+  brelvo_test::LumImage image = Load(sheet);
+  // Position 7 is row 2, column 3 of the four-column grid; cells are 65 modules.
+  const int cell = 65 * 4;
+  for (int y = cell; y < 2 * cell; ++y)
+    for (int x = 2 * cell; x < 3 * cell; ++x) image.pixels[static_cast<std::size_t>(y * image.width + x)] = 255;
+  ASSERT_EQ(reader_test::SaveLumPng(image, directory.file("blanked.png")), 1);
+  const ProgramRun run = Read({"blanked.png", "-o", "out.jpg", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("11 of 12 symbols"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("missing position 7"), std::string::npos) << run.err;
+  EXPECT_EQ(JsonList(run.out, "missing"), "7");
+  EXPECT_FALSE(directory.has("out.jpg"));
+}
+
+TEST_F(ReaderTest, TwoSheetsOfDifferentPicturesStayTwoSequences) {
+  // Both five symbols of 10-L: the same total, told apart by their parity.
+  const std::string first = MakeSheet("first", 40, 40, 40, "ok", 4);
+  const std::string second = MakeSheet("second", 41, 40, 40, "ok", 4);
+  const ProgramRun run = Read({first, second, "-o", "out.jpg", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("2 sequences found"), std::string::npos) << run.err;
+  EXPECT_EQ(reader_test::Count(run.err, "5 of 5 symbols, version 10-L"), 2) << run.err;
+  EXPECT_EQ(reader_test::Count(run.out, "\"jpeg\": \"passed\""), 2) << run.out;
+  EXPECT_FALSE(directory.has("out.jpg"));
+}
+
+TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {
+  const std::string sheet = MakeSheet("sheet", 40, 40, 40, "ok", 1);
+  const std::vector<std::uint8_t> jpeg = reader_test::JpegOnSheet(reader_test::Enlarge(Load(sheet), 4));
+  ASSERT_FALSE(jpeg.empty());
+  const std::vector<std::uint8_t> record = reader_test::ContentRecord(jpeg);
+  const std::uint8_t parity = reader_test::RecordParity(record);
+  const brelvo_test::LumImage wrong = reader_test::EncodeSheet(record, 9, 0, static_cast<std::uint8_t>(parity ^ 0x21));
+  ASSERT_GT(wrong.width, 0);
+  reader_test::PhotoOptions screen{4.0};
+  ASSERT_EQ(reader_test::MakePhoto(wrong, screen, directory.file("wrong.png")), 1);
+  const ProgramRun run = Read({"wrong.png", "-o", "out.jpg", "--json"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_NE(run.err.find("5 of 5 symbols"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("parity check failed"), std::string::npos) << run.err;
+  EXPECT_NE(run.out.find("\"parity\": \"failed\""), std::string::npos) << run.out;
+  EXPECT_FALSE(directory.has("out.jpg"));
+
+  // The same record with the right parity reads back: the fault was the parity alone.
+  const brelvo_test::LumImage right = reader_test::EncodeSheet(record, 9, 0, parity);
+  ASSERT_EQ(reader_test::MakePhoto(right, screen, directory.file("right.png")), 1);
+  const ProgramRun good = Read({"right.png", "-o", "out.jpg"});
+  EXPECT_EQ(good.status, 0) << good.err;
+  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == jpeg);
+}
+
+TEST_F(ReaderTest, BadInputEndsWithStatusTwo) {
+  host_test::SavePicture(directory.file("plain.png"), 300, 200, [](int x, int y) { return reader_test::Texture(x, y, 30); });
+  host_test::WriteBytes(directory.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"plain.png"}, "no symbol of a sheet found in plain.png"},
+      {{"text.png"}, "text.png"},
+      {{"absent.png"}, "absent.png"},
+      {{}, "no picture given"},
+      {{"plain.png", "--json", "-o", "-"}, "standard output"},
+      {{"plain.png", "--bogus"}, "unknown option --bogus"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    const ProgramRun run = Read(c.arguments);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("plain-read.jpg"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,376 @@
+// brelvo-read's pieces on their own: joining symbols into sequences and the
+// checks on the joined record, the geometry it relies on, its command line.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "reader/finder_patterns.h"
+#include "reader/picture_warp.h"
+#include "reader/read_options.h"
+#include "reader/record_check.h"
+#include "reader/sequence_join.h"
+#include "reader/symbol_geometry.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The smallest JPEG the library decodes: a gray 8 x 8 baseline picture, made once.
+Bytes SmallJpeg();
+
+Bytes Record(const Bytes& jpeg) {
+  Bytes r = Text("CNTS:TYPE:image/jpeg;LNG:" + std::to_string(jpeg.size()) + ";BODY:");
+  r.insert(r.end(), jpeg.begin(), jpeg.end());
+  r.push_back(';');
+  r.push_back(';');
+  return r;
+}
+
+std::uint8_t Parity(const Bytes& b) {
+  std::uint8_t p = 0;
+  for (std::uint8_t v : b) p ^= v;
+  return p;
+}
+
+// The record cut into total symbols of payload bytes each, as a reader gives them back.
+std::vector<SymbolRead> Cut(const Bytes& record, std::size_t payload, int parity, int picture = 0) {
+  std::vector<SymbolRead> symbols;
+  const int total = static_cast<int>((record.size() + payload - 1) / payload);
+  for (int i = 0; i < total; ++i) {
+    SymbolRead s;
+    s.picture = picture;
+    s.position = i;
+    s.total = total;
+    s.parity = parity;
+    s.level = 'L';
+    const std::size_t start = static_cast<std::size_t>(i) * payload;
+    s.bytes.assign(record.begin() + static_cast<std::ptrdiff_t>(start),
+                   record.begin() + static_cast<std::ptrdiff_t>(std::min(record.size(), start + payload)));
+    symbols.push_back(s);
+  }
+  return symbols;
+}
+
+}  // namespace
+
+#include <jpeglib.h>
+
+namespace {
+
+Bytes SmallJpeg() {
+  static const Bytes jpeg = [] {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 8;
+    info.image_height = 8;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_start_compress(&info, TRUE);
+    JSAMPLE row[8] = {10, 40, 80, 120, 160, 200, 230, 250};
+    for (int y = 0; y < 8; ++y) {
+      JSAMPROW rows[1] = {row};
+      jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    Bytes out(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    free(buffer);
+    return out;
+  }();
+  return jpeg;
+}
+
+TEST(SequenceJoin, AWholeSequenceFromSeveralPicturesJoinsAndPassesEveryCheck) {
+  const Bytes record = Record(SmallJpeg());
+  std::vector<SymbolRead> symbols = Cut(record, 100, Parity(record), 0);
+  // A second picture repeats two symbols byte for byte.
+  std::vector<SymbolRead> again = Cut(record, 100, Parity(record), 1);
+  symbols.push_back(again[0]);
+  symbols.push_back(again.back());
+  const std::vector<JoinedSequence> joined = JoinSequences(symbols, {});
+  ASSERT_EQ(joined.size(), 1u);
+  EXPECT_TRUE(IsWhole(joined[0])) << joined[0].problem;
+  EXPECT_EQ(joined[0].jpeg, SmallJpeg());
+  EXPECT_TRUE(joined[0].missing.empty());
+}
+
+TEST(SequenceJoin, EachFaultIsNamed) {
+  const Bytes record = Record(SmallJpeg());
+  const int parity = Parity(record);
+  struct Case {
+    const char* name;
+    std::vector<SymbolRead> symbols;
+    const char* problem;
+  };
+  std::vector<Case> cases;
+  {
+    auto s = Cut(record, 100, parity);
+    s.erase(s.begin() + 1);
+    s.erase(s.begin() + 2);
+    cases.push_back({"two missing", s, "missing positions 2, 4"});
+  }
+  {
+    auto s = Cut(record, 100, parity);
+    SymbolRead copy = s[2];
+    copy.bytes[5] ^= 1;
+    s.push_back(copy);
+    cases.push_back({"copies disagree", s, "position 3 read with different bytes"});
+  }
+  {
+    auto s = Cut(record, 100, parity ^ 0x40);
+    cases.push_back({"wrong parity", s, "parity check failed"});
+  }
+  {
+    // One body byte more than LNG says.
+    Bytes longer(record.begin(), record.end() - 2);
+    longer.push_back(0x00);
+    longer.push_back(';');
+    longer.push_back(';');
+    cases.push_back({"length", Cut(longer, 100, Parity(longer)), "record check failed: the record's LNG: says"});
+  }
+  {
+    Bytes other = Text("CNTS:TYPE:text/plain;LNG:2;BODY:hi;;");
+    cases.push_back({"not a picture", Cut(other, 10, Parity(other)), "record check failed: the record does not start"});
+  }
+  {
+    Bytes jpeg = SmallJpeg();
+    jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2), jpeg.end() - 2);  // cut, EOI kept
+    const Bytes cut = Record(jpeg);
+    cases.push_back({"cut JPEG", Cut(cut, 100, Parity(cut)), "JPEG check failed"});
+  }
+  {
+    Bytes jpeg = SmallJpeg();
+    jpeg.back() = 0x00;
+    const Bytes noEnd = Record(jpeg);
+    cases.push_back({"no EOI", Cut(noEnd, 100, Parity(noEnd)), "end-of-image"});
+  }
+  {
+    // The frame header claims 20000 x 20000 pixels.
+    Bytes jpeg = SmallJpeg();
+    for (std::size_t i = 2; i + 9 < jpeg.size(); ++i) {
+      if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+        jpeg[i + 5] = jpeg[i + 7] = 0x4E;
+        jpeg[i + 6] = jpeg[i + 8] = 0x20;
+        break;
+      }
+    }
+    const Bytes huge = Record(jpeg);
+    cases.push_back({"huge JPEG", Cut(huge, 100, Parity(huge)), "20000 x 20000 pixels, too many"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<JoinedSequence> joined = JoinSequences(c.symbols, {});
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_FALSE(IsWhole(joined[0]));
+    EXPECT_TRUE(joined[0].jpeg.empty());
+    EXPECT_NE(joined[0].problem.find(c.problem), std::string::npos) << joined[0].problem;
+  }
+}
+
+TEST(SequenceJoin, SequencesSharingATotalStayApartByParity) {
+  const Bytes a = Record(SmallJpeg());
+  Bytes jpeg = SmallJpeg();
+  jpeg.insert(jpeg.begin() + 2, {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'});  // a comment: another picture file
+  const Bytes b = Record(jpeg);
+  ASSERT_NE(Parity(a), Parity(b));
+  std::vector<SymbolRead> symbols = Cut(a, 110, Parity(a));
+  for (const SymbolRead& s : Cut(b, 110, Parity(b))) symbols.push_back(s);
+  ASSERT_EQ(symbols.front().total, symbols.back().total);
+  const std::vector<JoinedSequence> joined = JoinSequences(symbols, {});
+  ASSERT_EQ(joined.size(), 2u);
+  EXPECT_EQ(joined[0].jpeg, SmallJpeg());
+  EXPECT_EQ(joined[1].jpeg, jpeg);
+}
+
+TEST(SequenceJoin, AZbarJoinedSetFillsGapsOnlyWhenItAgrees) {
+  const Bytes record = Record(SmallJpeg());
+  std::vector<SymbolRead> symbols = Cut(record, 100, Parity(record));
+  symbols.erase(symbols.begin() + 1);
+  const std::vector<JoinedSequence> filled = JoinSequences(symbols, {record});
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_TRUE(IsWhole(filled[0])) << filled[0].problem;
+  EXPECT_EQ(filled[0].fromZbar, std::vector<int>{1});
+
+  Bytes other = record;
+  other[0] ^= 0x20;  // disagrees with the first symbol read
+  const std::vector<JoinedSequence> kept = JoinSequences(symbols, {other});
+  EXPECT_EQ(kept[0].missing, std::vector<int>{1});
+  EXPECT_TRUE(kept[0].fromZbar.empty());
+}
+
+TEST(SequenceJoin, SymbolsWithoutAHeaderMakeNoSequence) {
+  SymbolRead plain;
+  plain.bytes = Text("hello");
+  EXPECT_TRUE(JoinSequences({plain}, {}).empty());
+}
+
+TEST(SymbolGeometry, PayloadsAndVersionsMatchTheSegmentLayout) {
+  struct Case {
+    int version;
+    char level;
+    int payload;
+  };
+  const Case cases[] = {{1, 'L', 15}, {9, 'L', 228}, {10, 'L', 269}, {25, 'Q', 713}, {40, 'L', 2951}, {40, 'H', 1271}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(SymbolPayload(c.version, c.level), c.payload) << c.version << c.level;
+    EXPECT_EQ(VersionOfFullPayload(c.level, c.payload), c.version);
+  }
+  EXPECT_EQ(VersionOfFullPayload('L', 270), 0);
+  EXPECT_EQ(DataCodewords(41, 'L'), 0);
+  EXPECT_EQ(DataCodewords(1, 'X'), 0);
+  const int columns[][2] = {{1, 1}, {2, 2}, {4, 2}, {5, 3}, {9, 3}, {10, 4}, {16, 4}};
+  for (const auto& c : columns) EXPECT_EQ(GridColumns(c[0]), c[1]) << c[0];
+}
+
+TEST(PictureWarp, AFittedMappingTakesEachPointWhereItBelongs) {
+  const PlanePoint from[5] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}, {5, 5}};
+  Homography truth;
+  const double m[9] = {1.2, 0.1, 30, -0.2, 0.9, 40, 0.001, 0.002, 1};
+  for (int i = 0; i < 9; ++i) truth.m[i] = m[i];
+  PlanePoint to[5];
+  for (int i = 0; i < 5; ++i) to[i] = MapPoint(truth, from[i]);
+  Homography fitted;
+  ASSERT_EQ(FitHomography(from, to, 5, fitted), 1);
+  const PlanePoint probe = MapPoint(fitted, {3, 7}), expected = MapPoint(truth, {3, 7});
+  EXPECT_NEAR(probe.x, expected.x, 1e-6);
+  EXPECT_NEAR(probe.y, expected.y, 1e-6);
+  const PlanePoint line[4] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+  EXPECT_EQ(FitHomography(line, line, 4, fitted), 0);
+  EXPECT_EQ(FitHomography(from, to, 3, fitted), 0);
+}
+
+TEST(PictureWarp, ThresholdingComparesEachPixelWithItsNeighbourhoodMean) {
+  LumPicture p;
+  p.width = 37;
+  p.height = 23;
+  std::uint32_t state = 7;
+  for (int i = 0; i < p.width * p.height; ++i) {
+    state = state * 1664525u + 1013904223u;
+    p.pixels.push_back(static_cast<std::uint8_t>(state >> 24));
+  }
+  for (int radius : {1, 3, 12, 40}) {
+    const LumPicture t = ThresholdPicture(p, radius);
+    ASSERT_EQ(t.pixels.size(), p.pixels.size());
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        double sum = 0;
+        int n = 0;
+        for (int yy = std::max(0, y - radius); yy <= std::min(p.height - 1, y + radius); ++yy)
+          for (int xx = std::max(0, x - radius); xx <= std::min(p.width - 1, x + radius); ++xx, ++n) sum += p.pixels[static_cast<std::size_t>(yy * p.width + xx)];
+        const std::uint8_t v = p.pixels[static_cast<std::size_t>(y * p.width + x)];
+        const std::uint8_t expected = (v < sum / n - 8 || v < 80) ? 0 : 255;
+        ASSERT_EQ(t.pixels[static_cast<std::size_t>(y * p.width + x)], expected) << radius << " at " << x << "," << y;
+      }
+  }
+}
+
+// A version 3 symbol's three finder patterns (29 modules a side) on white, at
+// scale pixels per module, turned a quarter turn `turns` times.
+LumPicture FinderPicture(int scale, int turns) {
+  constexpr int kSide = 29, kQuiet = 4, kFull = kSide + 2 * kQuiet;
+  LumPicture p;
+  p.width = p.height = kFull * scale;
+  p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 255);
+  auto finderDark = [](int r, int c) {
+    const int ring = std::max(std::abs(r - 3), std::abs(c - 3));
+    return ring != 2;
+  };
+  for (int r = 0; r < kSide; ++r)
+    for (int c = 0; c < kSide; ++c) {
+      bool dark = false;
+      if (r < 7 && c < 7) dark = finderDark(r, c);
+      if (r < 7 && c >= kSide - 7) dark = finderDark(r, c - (kSide - 7));
+      if (r >= kSide - 7 && c < 7) dark = finderDark(r - (kSide - 7), c);
+      if (!dark) continue;
+      int rr = r, cc = c;
+      for (int t = 0; t < turns; ++t) {
+        const int old = rr;
+        rr = cc;
+        cc = kSide - 1 - old;
+      }
+      for (int y = 0; y < scale; ++y)
+        for (int x = 0; x < scale; ++x)
+          p.pixels[static_cast<std::size_t>(((rr + kQuiet) * scale + y) * p.width + (cc + kQuiet) * scale + x)] = 0;
+    }
+  return p;
+}
+
+TEST(FinderPatterns, ThreePatternsMakeOneSymbolWithItsCornersInItsOwnOrder) {
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    const int scale = 3;
+    const std::vector<FinderPattern> patterns = FindFinderPatterns(FinderPicture(scale, turns));
+    ASSERT_EQ(patterns.size(), 3u);
+    for (const FinderPattern& f : patterns) EXPECT_NEAR(f.module, scale, 0.5);
+    const std::vector<FinderTriple> triples = GroupFinderPatterns(patterns);
+    ASSERT_EQ(triples.size(), 1u);
+    // Each quarter turn clockwise moves every corner on to the next place.
+    const double lo = 4 * scale, hi = (4 + 29) * scale;
+    const PlanePoint upright[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    for (int i = 0; i < 4; ++i) {
+      const PlanePoint expected = upright[(i + turns) % 4];
+      EXPECT_NEAR(triples[0].corners.corner[i].x, expected.x, 2.0) << "corner " << i;
+      EXPECT_NEAR(triples[0].corners.corner[i].y, expected.y, 2.0) << "corner " << i;
+    }
+  }
+}
+
+TEST(FinderPatterns, TwoPatternsOrAWrongAngleMakeNoSymbol) {
+  std::vector<FinderPattern> patterns = FindFinderPatterns(FinderPicture(4, 0));
+  ASSERT_EQ(patterns.size(), 3u);
+  patterns.pop_back();
+  EXPECT_TRUE(GroupFinderPatterns(patterns).empty());
+  // Three in a row are no corner.
+  const std::vector<FinderPattern> line = {{{10, 10}, 2, 6}, {{70, 10}, 2, 6}, {{130, 10}, 2, 6}};
+  EXPECT_TRUE(GroupFinderPatterns(line).empty());
+  LumPicture blank;
+  blank.width = blank.height = 50;
+  blank.pixels.assign(2500, 255);
+  EXPECT_TRUE(FindFinderPatterns(blank).empty());
+}
+
+TEST(ReadCommandLine, OptionsAndRefusals) {
+  struct Case {
+    std::vector<const char*> words;
+    int ok;
+    const char* outputOrError;
+  };
+  const Case cases[] = {
+      {{"a.png"}, 1, ""},
+      {{"a.png", "b.jpg", "-o", "x.jpg", "--json"}, 1, "x.jpg"},
+      {{"a.png", "-o", "-"}, 1, "-"},
+      {{"--", "-odd.png"}, 1, ""},
+      {{}, 0, "no picture given"},
+      {{"a.png", "-o"}, 0, "-o needs"},
+      {{"a.png", "-o", "x", "-o", "y"}, 0, "twice"},
+      {{"a.png", "-o", "-", "--json"}, 0, "standard output"},
+      {{"a.png", "--scale"}, 0, "unknown option --scale"},
+  };
+  for (const Case& c : cases) {
+    std::vector<const char*> argv{"brelvo-read"};
+    argv.insert(argv.end(), c.words.begin(), c.words.end());
+    ReadOptions options;
+    std::string error;
+    const int ok = ParseReadCommandLine(static_cast<int>(argv.size()), argv.data(), options, error);
+    EXPECT_EQ(ok, c.ok) << error;
+    if (ok) {
+      EXPECT_EQ(options.outputPath, c.outputOrError);
+    } else {
+      EXPECT_NE(error.find(c.outputOrError), std::string::npos) << error;
+    }
+  }
+  EXPECT_EQ(DefaultJpegPath("/photos/sheet.one.png"), "sheet.one-read.jpg");
+  EXPECT_EQ(DefaultJpegPath("sheet"), "sheet-read.jpg");
+}
+
+}  // namespace

@@ -1,0 +1,369 @@
+// brelvo.dll under Wine, driven by brelvo-host.exe: the sheets it hands over
+// are read back on Linux with zxing-cpp and zbar and must equal, pixel for
+// pixel, the sheets that the Linux build makes from the same picture and
+// options; the settings file beside the DLL must equal the Linux one; the
+// temporary JPEG must be gone; Cancel leaves nothing. The runner gives this
+// program a display (DISPLAY), a fresh prefix (WINEPREFIX) and a wineserver.
+#include <gtest/gtest.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host_test_support.h"
+#include "sheet_reader.h"
+
+namespace {
+
+using host_test::PrivateDirectory;
+using host_test::ProgramRun;
+using host_test::ReadBytes;
+using host_test::SymbolKind;
+
+constexpr std::size_t kSettingsFileSize = 65568;
+// A run that has not ended by then is stuck (a dialog nobody answers); it is
+// ended and fails the test rather than hang the suite.
+constexpr auto kStuckAfter = std::chrono::seconds(120);
+
+// A test directory holding copies of the DLL and the host, as a user puts them
+// beside each other.
+class WindowsDirectory : public PrivateDirectory {
+ public:
+  WindowsDirectory() {
+    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, file("brelvo.dll"));
+    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, file("brelvo-host.exe"));
+  }
+};
+
+pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::string> copies{"wine", "brelvo-host.exe"};
+    copies.insert(copies.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    if (std::freopen("stdout.txt", "w", stdout) == nullptr || std::freopen("stderr.txt", "w", stderr) == nullptr) {
+      _exit(126);
+    }
+    execvp("wine", argv.data());
+    _exit(127);
+  }
+  return child;
+}
+
+std::string ReadText(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Waits for the run; -1 when it did not exit normally or was stuck.
+ProgramRun FinishWine(pid_t child, const std::string& directory) {
+  ProgramRun run;
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
+  int waitStatus = 0;
+  pid_t done = 0;
+  while (child > 0 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &waitStatus, 0);
+      ADD_FAILURE() << "brelvo-host.exe was stuck and had to be ended";
+      done = -1;
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (done == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
+  run.out = ReadText(directory + "/stdout.txt");
+  run.err = ReadText(directory + "/stderr.txt");
+  std::filesystem::remove(directory + "/stdout.txt");
+  std::filesystem::remove(directory + "/stderr.txt");
+  return run;
+}
+
+ProgramRun RunWindowsHost(const std::vector<std::string>& arguments, const WindowsDirectory& directory) {
+  return FinishWine(StartWine(arguments, directory.path()), directory.path());
+}
+
+struct RgbImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> pixels;  // red, green, blue, top row first
+};
+
+int LoadRgb(const std::string& path, RgbImage& image) {
+  image = RgbImage{};
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
+  if (pixbuf == nullptr) return 0;
+  image.width = gdk_pixbuf_get_width(pixbuf);
+  image.height = gdk_pixbuf_get_height(pixbuf);
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      const guint8* p = pixels + y * stride + x * channels;
+      image.pixels.insert(image.pixels.end(), p, p + 3);
+    }
+  }
+  g_object_unref(pixbuf);
+  return 1;
+}
+
+// The sheet as luminance, every pixel made scale x scale: zbar wants two or
+// more pixels per module.
+brelvo_test::LumImage Enlarged(const RgbImage& image, int scale) {
+  brelvo_test::LumImage out;
+  out.width = image.width * scale;
+  out.height = image.height * scale;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+  for (int y = 0; y < out.height; ++y) {
+    for (int x = 0; x < out.width; ++x) {
+      const std::uint8_t* p = &image.pixels[static_cast<std::size_t>((y / scale) * image.width + x / scale) * 3];
+      out.pixels[static_cast<std::size_t>(y * out.width + x)] =
+          static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000);
+    }
+  }
+  return out;
+}
+
+std::uint32_t Gradient(int x, int y) {
+  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
+         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
+}
+
+enum class PictureKind { sample, gradientBmp, halfTransparentPng, gradientJpeg };
+
+// Puts the picture into the directory under name.
+void MakePicture(PictureKind kind, const std::string& path) {
+  switch (kind) {
+    case PictureKind::sample:
+      std::filesystem::copy_file(BRELVO_SAMPLE_PICTURE, path);
+      return;
+    case PictureKind::gradientBmp:
+      host_test::SavePicture(path, 64, 40, Gradient, "bmp");
+      return;
+    case PictureKind::halfTransparentPng:
+      host_test::SavePicture(path, 50, 36, [](int x, int y) {
+        return (Gradient(x, y) & 0xFFFFFF00u) | (x < 25 ? 0x80u : 0xFFu);
+      });
+      return;
+    case PictureKind::gradientJpeg:
+      host_test::SavePicture(path, 48, 32, Gradient, "jpeg");
+      return;
+  }
+}
+
+struct SheetCase {
+  const char* name;
+  PictureKind picture;
+  const char* pictureName;
+  std::vector<std::string> play;  // --accept, or --ui and its script
+  const char* sheetName;
+  SymbolKind kind;
+  int width;  // the picture's size
+  int height;
+  host_test::JpegFacts jpeg;  // what the options make of the JPEG
+  // Whether both hosts lend the filter the same pixels. A JPEG picture is
+  // decoded by the imaging component on Windows and by gdk-pixbuf on Linux,
+  // and the two differ by a few levels in most pixels; the sheets then differ
+  // as well.
+  bool samePixels = true;
+};
+
+// Data codewords from the QR standard's table.
+constexpr SymbolKind kVersion10L{10, 274};
+constexpr SymbolKind kVersion12M{12, 290};
+constexpr SymbolKind kVersion8Q{8, 110};
+constexpr SymbolKind kVersion15L{15, 523};
+
+const SheetCase kSheetCases[] = {
+    {"the sample picture, accepted as the dialog opens", PictureKind::sample, "sample.png", {"--accept"},
+     "sheet.bmp", kVersion10L, 80, 60, {false, 3, 0x22, false}},
+    {"a BMP picture at 4:4:4, quality 60, version 12-M, protected", PictureKind::gradientBmp, "picture.bmp",
+     {"--ui", "quality=60 sampling=0 version=12 level=M protect ok"}, "sheet.png", kVersion12M, 64, 40,
+     {false, 3, 0x11, true}},
+    {"a half-transparent PNG, grayscale and progressive, smoothed, version 8-Q", PictureKind::halfTransparentPng,
+     "picture.png", {"--ui", "grayscale progressive smoothing=20 version=8 level=Q ok"}, "sheet.bmp", kVersion8Q,
+     50, 36, {true, 1, 0x11, false}},
+    {"a JPEG picture at 4:2:2, quality 40, version 15-L", PictureKind::gradientJpeg, "picture.jpg",
+     {"--ui", "quality=40 sampling=1 version=15 2x ok"}, "sheet.png", kVersion15L, 48, 32, {false, 3, 0x21, false},
+     false},
+};
+
+// The Linux build's run of the same case, in a directory of its own.
+ProgramRun RunLinuxHost(const SheetCase& c, const PrivateDirectory& directory) {
+  const std::string library = directory.CopyFilterLibrary();
+  MakePicture(c.picture, directory.file(c.pictureName));
+  std::vector<std::string> arguments{c.pictureName, "-o", "sheet.png", "--scale", "1", "--filter", library};
+  arguments.insert(arguments.end(), c.play.begin(), c.play.end());
+  return host_test::RunBrelvo(arguments, directory);
+}
+
+TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
+  for (const SheetCase& c : kSheetCases) {
+    SCOPED_TRACE(c.name);
+    WindowsDirectory windows;
+    MakePicture(c.picture, windows.file(c.pictureName));
+    std::vector<std::string> arguments{c.pictureName, "-o", c.sheetName};
+    arguments.insert(arguments.end(), c.play.begin(), c.play.end());
+    const ProgramRun run = RunWindowsHost(arguments, windows);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("Brelvo: sheet of"), std::string::npos) << run.out;
+
+    RgbImage sheet;
+    ASSERT_EQ(LoadRgb(windows.file(c.sheetName), sheet), 1);
+    constexpr int kReadScale = 3;
+    const host_test::Sheet read = host_test::ReadSheetImage(Enlarged(sheet, kReadScale), c.kind, kReadScale);
+    EXPECT_EQ(host_test::DecodedSize(read.jpeg), std::make_pair(c.width, c.height));
+    const host_test::JpegFacts facts = host_test::InspectJpeg(read.jpeg);
+    EXPECT_EQ(facts.progressive, c.jpeg.progressive);
+    EXPECT_EQ(facts.components, c.jpeg.components);
+    EXPECT_EQ(facts.firstSampling, c.jpeg.firstSampling);
+    EXPECT_EQ(facts.protectComment, c.jpeg.protectComment);
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
+    const std::vector<std::uint8_t> settings = ReadBytes(windows.file("brelvo.dat"));
+    EXPECT_EQ(settings.size(), kSettingsFileSize);
+
+    if (!c.samePixels) continue;
+    PrivateDirectory linuxSide;
+    const ProgramRun linuxRun = RunLinuxHost(c, linuxSide);
+    ASSERT_EQ(linuxRun.status, 0) << linuxRun.out << linuxRun.err;
+    RgbImage linuxSheet;
+    ASSERT_EQ(LoadRgb(linuxSide.file("sheet.png"), linuxSheet), 1);
+    EXPECT_EQ(sheet.width, linuxSheet.width);
+    EXPECT_EQ(sheet.height, linuxSheet.height);
+    EXPECT_TRUE(sheet.pixels == linuxSheet.pixels) << "the sheets differ";
+    EXPECT_TRUE(settings == ReadBytes(linuxSide.file("brelvo.dat"))) << "the settings files differ";
+    EXPECT_FALSE(linuxSide.has("TEMP.jpg"));
+  }
+}
+
+// Runs that make no sheet: what each leaves beside the DLL.
+TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    int status;
+    const char* says;
+    bool settingsWritten;  // OK saves the settings before the export
+  };
+  const Case cases[] = {
+      {"cancelled after a change", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=30 protect cancel"}, 1,
+       "cancelled", false},
+      {"more than 16 symbols at version 1-H", {"sample.png", "-o", "sheet.bmp", "--ui", "version=1 level=H ok"}, 1,
+       "made no sheet", true},
+      {"a picture that is not there", {"missing.png", "-o", "sheet.bmp", "--accept"}, 2, "cannot read", false},
+      {"a file that is no picture", {"notes.png", "-o", "sheet.bmp", "--accept"}, 2, "is not a BMP", false},
+      {"a sheet format that is not offered", {"sample.png", "-o", "sheet.gif", "--accept"}, 2, ".bmp or .png", false},
+      {"an unknown --ui word", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 wobble ok"}, 2, "wobble",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsDirectory windows;
+    MakePicture(PictureKind::sample, windows.file("sample.png"));
+    std::ofstream(windows.file("notes.png")) << "not a picture\n";
+    const ProgramRun run = RunWindowsHost(c.arguments, windows);
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(windows.has("sheet.bmp"));
+    EXPECT_FALSE(windows.has("sheet.bmp.part"));
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
+    EXPECT_EQ(windows.has("brelvo.dat"), c.settingsWritten);
+    if (c.settingsWritten) {
+      EXPECT_EQ(std::filesystem::file_size(windows.file("brelvo.dat")), kSettingsFileSize);
+    }
+  }
+}
+
+struct ScreenRectangle {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+// Waits until the host says where the dialog is open with its first preview
+// drawn: "the dialog is open at X,Y, W x H pixels".
+bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame) {
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
+  while (std::chrono::steady_clock::now() < deadline) {
+    const std::string out = ReadText(directory + "/stdout.txt");
+    const std::size_t at = out.find("the dialog is open at ");
+    if (at != std::string::npos && out.find(" pixels", at) != std::string::npos) {
+      return std::sscanf(out.c_str() + at, "the dialog is open at %d,%d, %d x %d pixels", &frame.x, &frame.y,
+                         &frame.width, &frame.height) == 4;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+int RunTool(const std::string& command) {
+  const int status = std::system(command.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Pixels of the screenshot near a colour of the picture.
+int CountNear(const RgbImage& image, int red, int green, int blue) {
+  int count = 0;
+  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
+    if (std::abs(image.pixels[i] - red) < 40 && std::abs(image.pixels[i + 1] - green) < 40 &&
+        std::abs(image.pixels[i + 2] - blue) < 40) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// A person's run: the real dialog on the display, photographed from the X
+// server with the sample picture in its preview, then closed with Esc on the
+// keyboard, which cancels.
+TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
+  const char* display = std::getenv("DISPLAY");
+  ASSERT_NE(display, nullptr) << "run under scripts/with-wine";
+  WindowsDirectory windows;
+  MakePicture(PictureKind::sample, windows.file("sample.png"));
+  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows.path());
+  ScreenRectangle frame;
+  const bool open = WaitForOpenDialog(windows.path(), frame);
+  if (open) {
+    const std::string shot = BRELVO_SCREENSHOT;
+    std::filesystem::remove(shot);
+    const std::string crop = std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
+                             std::to_string(frame.x) + "+" + std::to_string(frame.y);
+    // The X server's own picture of the screen, cut to the dialog's frame.
+    std::string command = "/usr/bin/import -display '";
+    command.append(display).append("' -window root -crop ").append(crop).append(" +repage '").append(shot).append("'");
+    EXPECT_EQ(RunTool(command), 0);
+    RgbImage picture;
+    ASSERT_EQ(LoadRgb(shot, picture), 1) << shot;
+    EXPECT_EQ(picture.width, frame.width);
+    EXPECT_EQ(picture.height, frame.height);
+    // The house and the sun of the sample picture (260 and 253 pixels of it).
+    EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
+    EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
+    EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
+  }
+  const ProgramRun run = FinishWine(child, windows.path());
+  ASSERT_TRUE(open) << "the dialog did not open: " << run.out << run.err;
+  EXPECT_EQ(run.status, 1) << run.out << run.err;
+  EXPECT_NE(run.out.find("handed over no sheet"), std::string::npos) << run.out;
+  // Cancel, not OK: no settings were saved, and the temporary JPEG is gone.
+  EXPECT_FALSE(windows.has("sheet.bmp"));
+  EXPECT_FALSE(windows.has("TEMP.jpg"));
+  EXPECT_FALSE(windows.has("brelvo.dat"));
+}
+
+}  // namespace
