@@ -111,6 +111,8 @@ TEST(CommandLine, BadLinesAreRefusedWithAMessageNamingTheProblem) {
       {{"--ui", "ok", "--accept"}, "exclude each other"},
       {{"--ui", "ok", "--ui", "cancel"}, "once"},
       {{"a.png", "b.png", "-o", "s.png"}, "-o names one sheet, but 2 pictures"},
+      {{"-", "a.png", "-"}, "standard input (-) can give one picture only"},
+      {{"--json", "-o", "-"}, "--json and -o - would both write to standard output"},
       {{"--fit=0"}, "--fit=N takes a number of symbols from 1 to 16, not '0'"},
       {{"--fit=17"}, "not '17'"},
       {{"--fit="}, "--fit=N"},
