@@ -10,7 +10,7 @@ fail() {
   echo "deb_package_test: $*" >&2
   exit 1
 }
-for tool in cpack dpkg-deb dpkg-shlibdeps zbarimg; do
+for tool in cpack dpkg-deb dpkg-shlibdeps apt-get zbarimg; do
   command -v "$tool" >/dev/null || fail "$tool is missing (scripts/install-deps installs it)"
 done
 
@@ -42,6 +42,12 @@ for package in libc6 libstdc++6 libjpeg62-turbo libgdk-pixbuf-2.0-0; do
   echo "$names" | grep -qxF "$package" || fail "Depends lacks $package: '$depends'"
 done
 echo "$depends" | grep -q brelvo && fail "Depends names a library of the package itself: '$depends'"
+
+# apt would install it here as it stands: its dependencies are met (a
+# simulation, which changes nothing).
+apt-get install -s --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+  fail "apt-get cannot install the package: $(tail -5 "$work/apt.log")"
+grep -q '^Inst brelvo ' "$work/apt.log" || fail "apt-get would not install brelvo: $(tail -5 "$work/apt.log")"
 
 # The program in it runs from where it is unpacked, with the filter and the
 # platform library of the package.
