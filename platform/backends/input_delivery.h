@@ -38,6 +38,10 @@ int DeliverScrollAction(HWND bar, WORD code, int thumb);
 // selection, and its parent hears CBN_SELCHANGE.
 int DeliverListPick(HWND list, int index);
 
+// The user moved the keyboard focus to a control (Tab, or a click on a control
+// that takes the focus itself). Nothing happens for a control a user could not reach.
+int DeliverFocus(HWND control);
+
 // Characters typed into the focus window, which is first set to target.
 int DeliverTyping(HWND target, const char* text);
 

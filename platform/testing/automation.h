@@ -40,7 +40,7 @@ int AutomationPressKey(HWND dialog, AutomationKey key);
 int AutomationType(HWND dialog, int controlId, const char* text);
 
 // The pointer, in screen pixels (see GetWindowRect for where controls are);
-// like a real pointer it stops at the edges of the 1024 by 768 screen.
+// like a real pointer it stops at the edges of the screen (1024 by 768 headless).
 int AutomationMoveMouse(POINT screen);
 int AutomationPressButton(AutomationButton button);
 int AutomationReleaseButton(AutomationButton button);

@@ -168,6 +168,7 @@ const WindowBackend countingBackEnd{
     [](HWND) { ++told.changed; },
     [](HWND) { ++told.drawn; },
     [](HCURSOR) {},
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // The messages of a run as the procedure saw them, without the handles.
