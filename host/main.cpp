@@ -13,6 +13,7 @@
 #include "host/picture_file.h"
 #include "host/run_outcome.h"
 #include "host/sheet_png.h"
+#include "host/sheet_window.h"
 #include "automation_messages.h"
 
 namespace {
@@ -37,7 +38,27 @@ std::string FilterTitle(const FilterLibrary& library) {
   return buffer[0] != '\0' ? std::string(buffer.data()) : std::string("filter");
 }
 
-int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath) {
+// The display, when the dialog is to be a window or the sheet shown: without
+// one, the dialog is accepted as it opens and the sheet only written.
+void ChooseDisplay(HostOptions& options, DisplaySession& session) {
+  if (options.dialogMode != DialogMode::window && !options.showSheet) return;
+  std::string why;
+  if (OpenDisplaySession(ProgramDirectory(), session, why) != 0) {
+    if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
+    return;
+  }
+  if (options.dialogMode == DialogMode::window) {
+    std::fprintf(stderr, "brelvo: %s; pressing OK in the dialog as with --accept\n", why.c_str());
+    options.dialogMode = DialogMode::acceptAsOpened;
+  }
+  if (options.showSheet) {
+    std::fprintf(stderr, "brelvo: %s; the sheet is written but not shown\n", why.c_str());
+    options.showSheet = false;
+  }
+}
+
+int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath,
+              const DisplaySession& session) {
   HostPicture picture;
   std::string error;
   if (LoadPicture(picturePath, picture, error) == 0) return Fail(error);
@@ -71,6 +92,9 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
 
   const RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes());
   std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+  std::fflush(stdout);
+  if (options.showSheet && delivery.written != 0 && ShowSheetWindow(session, sheetPath, error) == 0)
+    std::fprintf(stderr, "brelvo: %s\n", error.c_str());
   return outcome.exitStatus;
 }
 
@@ -90,5 +114,7 @@ int main(int argc, char** argv) {
   const std::string picturePath = options.picturePath.empty() ? BesideProgram("sample.png") : options.picturePath;
   const std::string sheetPath = options.sheetPath.empty() ? DefaultSheetPath(picturePath) : options.sheetPath;
   if (CheckSheetPathWritable(sheetPath, error) == 0) return Fail(error);
-  return RunFilter(options, picturePath, sheetPath);
+  DisplaySession session;
+  ChooseDisplay(options, session);
+  return RunFilter(options, picturePath, sheetPath, session);
 }

@@ -27,6 +27,10 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
   if (!boxes.empty()) {
     return NoSheet(title, "the filter showed the message \"" + boxes.back().text + "\"; no sheet was written");
   }
+  if (driver.mode == DialogMode::window)
+    return NoSheet(title,
+                   "no sheet was written (the dialog was cancelled, or at these options the picture needs more\n"
+                   "than 16 symbols)");
   if (!driver.opened) return NoSheet(title, "the filter ended before its dialog opened; no sheet was written");
   return NoSheet(title,
                  "the filter produced no sheet (at these options the picture needs more than 16 symbols,\n"
