@@ -35,8 +35,8 @@ std::map<std::string, std::string> GtkEnvironment(const XServer& server, const s
           {"NO_AT_BRIDGE", "1"},
           {"GSETTINGS_BACKEND", "memory"},
           {"BRELVO_WIDGET_REPORT", report},
-          // GTK, GLib and fontconfig keep caches to the end of the process.
-          {"LSAN_OPTIONS", "suppressions=" BRELVO_GTK_LEAK_SUPPRESSIONS}};
+          // fontconfig keeps its caches to the end of the process.
+          {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" BRELVO_GTK_LEAK_SUPPRESSIONS}};
 }
 
 // Base units the way the original system takes them, from the font that GTK
