@@ -6,7 +6,7 @@
 #include "win32_dialog.h"
 
 enum class MouseButton { left, right, middle };
-enum class UserKey { enter, escape };
+enum class UserKey { enter, escape, space };
 
 // The window that mouse input at a screen point goes to: the capture holder,
 // else the deepest visible, enabled child under the point that does not let
@@ -28,6 +28,7 @@ int DeliverWheel(int delta, bool shift);
 
 // Enter presses the focused push button or else the default button (BS_DEFPUSHBUTTON,
 // else IDOK); Esc sends IDCANCEL. Nothing happens when that button is disabled.
+// Space clicks the focused button (push, check or radio), and nothing else.
 int DeliverKey(HWND dialog, UserKey key);
 
 // A scroll action on a bar control: WM_HSCROLL or WM_VSCROLL to its parent with

@@ -103,6 +103,14 @@ int DeliverWheel(int delta, bool shift) {
 int DeliverKey(HWND dialog, UserKey key) {
   const WindowRecord* record = FindWindowRecord(dialog);
   if (record == nullptr || record->kind != ControlKind::dialog) return 0;
+  if (key == UserKey::space) {
+    const WindowRecord* focus = FindWindowRecord(GetFocus());
+    if (focus == nullptr || focus->parent != dialog || focus->kind != ControlKind::button ||
+        (focus->style & BS_TYPEMASK) == BS_GROUPBOX || (focus->style & WS_DISABLED))
+      return 0;
+    SendMessageA(focus->handle, BM_CLICK, 0, 0);
+    return 1;
+  }
   int id = IDCANCEL;
   if (key == UserKey::enter) {
     id = IDOK;

@@ -23,7 +23,7 @@ using AutomationDriver = void (*)(HWND dialog, void* context);
 void AutomationSetDialogDriver(AutomationDriver driver, void* context);
 
 enum class AutomationButton { left, right, middle };
-enum class AutomationKey { enter, escape };
+enum class AutomationKey { enter, escape, space };
 
 // Actions. Each returns 1 when the input reached the dialog, 0 when the dialog
 // has ended, the control does not exist or a user could not reach it (hidden or

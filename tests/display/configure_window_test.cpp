@@ -240,6 +240,35 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
                                   << jpeg.size();
 }
 
+TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocusedButton) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  // The focus opens on OK; the tab stops after it are 4:4, 4:2, 4:1, Grayscale.
+  // A click of a sampling radio or a check box puts the focus back on OK.
+  server.Key("Tab");
+  server.Key("space");
+  for (int i = 0; i < 4; ++i) server.Key("Tab");
+  server.Key("space");
+  server.Key("Return");
+  ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
+  EXPECT_EQ(run.err(), "");
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  ASSERT_EQ(settings.size(), 65568u);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  const std::int32_t expected[8] = {80, 0, 0, 0, 1, 9, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "settings field " << i;
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("sheet.png"), host_test::kVersion10L, 4);
+  EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).components, 1);
+}
+
 TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--scale", "1", "--accept", "--show"});

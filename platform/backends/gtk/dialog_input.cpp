@@ -97,6 +97,10 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
     case GDK_KEY_ISO_Left_Tab:
       MoveFocus(dialog, false);
       return true;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      DeliverKey(dialog.handle, UserKey::space);
+      return true;
     default:
       break;
   }
