@@ -190,7 +190,17 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   server.Click(levels.centreX(), levels.centreY());
   server.Key("Down");
   server.Key("Return");
-  display_test::Pause(400);
+  // Shown, once all of that is taken in: the quality, 2x, level M.
+  report = display_test::AwaitWidgetReport(reportPath, run, [quality](const WidgetReport& r) {
+    const auto text = r.texts.find(IDC_QUALITY_EDIT);
+    const auto list = r.lists.find(IDC_LEVEL_LIST);
+    return text != r.texts.end() && text->second == std::to_string(quality) && list != r.lists.end() &&
+           list->second == 1;
+  });
+  ASSERT_TRUE(report.complete) << "the dialog does not show quality " << quality << " and level M";
+  EXPECT_EQ(report.checks[IDC_RATIO_2X], 1);
+  EXPECT_EQ(report.checks[IDC_RATIO_1X], 0);
+  display_test::Pause(300);
 
   // The pane shows the preview picture, the JPEG as now compressed, decoded,
   // from (hpos, vpos) on: half the pane's size in image pixels stretched over
@@ -318,14 +328,11 @@ TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
   ASSERT_TRUE(report.complete) << run.err();
   const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
   server.Run("xdotool windowfocus --sync " + dialog);
-  // Shift held on the real keyboard while OK is clicked.
+  // Shift held on the real keyboard while OK is clicked, and let go at once:
+  // what counts is Shift at the click.
   const ScreenRect ok = *report.control(IDOK);
   server.MoveTo(ok.centreX(), ok.centreY());
-  server.Run("xdotool keydown shift");
-  display_test::Pause(200);
-  server.Run("xdotool click 1");
-  display_test::Pause(200);
-  server.Run("xdotool keyup shift");
+  server.Run("xdotool keydown shift click 1 keyup shift");
   const std::string box = server.Output("xdotool search --sync --onlyvisible --name '^time$'");
   ASSERT_FALSE(box.empty());
   // The box holds the program until it is answered.

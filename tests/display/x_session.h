@@ -201,6 +201,9 @@ struct WidgetReport {
   double pictureScale = 0;
   std::vector<std::pair<int, ScreenRect>> controls;  // template order: id, rectangle
   std::map<int, BarGeometry> bars;
+  std::map<int, std::string> texts;  // what the edits show
+  std::map<int, int> lists;          // the lists' selections
+  std::map<int, int> checks;         // the check boxes' and radio buttons' marks
 
   const ScreenRect* control(int id) const {
     for (const auto& [controlId, rect] : controls)
@@ -229,6 +232,18 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       BarGeometry bar;
       words >> id >> bar.troughStart >> bar.troughLength >> bar.sliderStart >> bar.sliderEnd;
       report.bars[id] = bar;
+    } else if (kind == "text") {
+      int id = 0;
+      words >> id;
+      std::string text;
+      std::getline(words >> std::ws, text);
+      report.texts[id] = text;
+    } else if (kind == "list") {
+      int id = 0;
+      words >> id >> report.lists[id];
+    } else if (kind == "check") {
+      int id = 0;
+      words >> id >> report.checks[id];
     } else if (kind == "picture") {
       words >> report.picture.x >> report.picture.y >> report.picture.width >> report.picture.height >>
           report.pictureScale;

@@ -12,6 +12,22 @@ namespace {
 
 constexpr int kWheelNotch = 120;
 
+int shiftAtLastInput = -1;
+
+// An event's Shift, counting the Shift key's own press and release, which
+// carry the state from before them.
+void NoteShift(GdkEvent* event) {
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    const guint key = event->key.keyval;
+    if (key == GDK_KEY_Shift_L || key == GDK_KEY_Shift_R) {
+      shiftAtLastInput = event->type == GDK_KEY_PRESS ? 1 : 0;
+      return;
+    }
+  }
+  GdkModifierType state{};
+  if (gdk_event_get_state(event, &state)) shiftAtLastInput = (state & GDK_SHIFT_MASK) ? 1 : 0;
+}
+
 POINT RootPoint(double x, double y) {
   return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
 }
@@ -178,9 +194,12 @@ void ConnectControlSignals(ControlView& view) {
     g_signal_connect(view.widget, "focus-in-event", G_CALLBACK(OnFocusIn), view.handle);
 }
 
+int ShiftAtLastInput() { return shiftAtLastInput; }
+
 void HandleGdkEvent(GdkEvent* event, gpointer) {
   DialogView* dialog = DialogOfGdkWindow(event->any.window);
   const bool ours = dialog != nullptr && IsOpen(*dialog);
+  if (ours) NoteShift(event);
   bool passOn = true;
   switch (event->type) {
     case GDK_MOTION_NOTIFY:

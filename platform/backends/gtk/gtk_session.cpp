@@ -77,8 +77,12 @@ void CaptureChanged(HWND capture) {
 
 int KeyState(int virtualKey, SHORT* state) {
   if (!OnGtkThread() || virtualKey != VK_SHIFT) return 0;
-  const guint modifiers = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(gdk_display_get_default()));
-  *state = (modifiers & GDK_SHIFT_MASK) ? static_cast<SHORT>(0x8000) : static_cast<SHORT>(0);
+  int down = ShiftAtLastInput();
+  if (down < 0) {
+    const guint modifiers = gdk_keymap_get_modifier_state(gdk_keymap_get_for_display(gdk_display_get_default()));
+    down = (modifiers & GDK_SHIFT_MASK) ? 1 : 0;
+  }
+  *state = down ? static_cast<SHORT>(0x8000) : static_cast<SHORT>(0);
   return 1;
 }
 
@@ -116,6 +120,8 @@ extern "C" int BrelvoGtkOpenDisplay(void) {
   // A click in a bar's trough pages, as on the original system, rather than
   // moving the thumb there.
   g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
+  // Nor does holding the thumb still switch its drag to fine steps.
+  g_object_set(gtk_settings_get_default(), "gtk-long-press-time", G_MAXINT, nullptr);
   gdk_event_handler_set(HandleGdkEvent, nullptr, nullptr);
   return 1;
 }

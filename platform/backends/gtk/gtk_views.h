@@ -59,6 +59,11 @@ void ViewCursorChanged(HCURSOR cursor);
 void RunDialogView(HWND dialog);
 void EndDialogView(HWND dialog);
 
+// Whether Shift was held at the last input the window manager was given (as
+// GetKeyState answers: the keys as they were at the message being handled, not
+// as they are now); -1 before any.
+int ShiftAtLastInput();
+
 // Input: every GDK event passes here before GTK sees it.
 void HandleGdkEvent(GdkEvent* event, gpointer data);
 void ConnectControlSignals(ControlView& view);

@@ -34,6 +34,14 @@ void Write(const DialogView& dialog, const char* path) {
     gtk_widget_translate_coordinates(view->widget, dialog.window, 0, 0, &x, &y);
     std::fprintf(file, "control %d %d %d %d %d %d\n", order++, GetDlgCtrlID(control), originX + x, originY + y,
                  gtk_widget_get_allocated_width(view->widget), gtk_widget_get_allocated_height(view->widget));
+    // What the control shows, so that a test knows its input was taken in.
+    if (view->kind == ControlKind::edit)
+      std::fprintf(file, "text %d %s\n", GetDlgCtrlID(control), gtk_entry_get_text(GTK_ENTRY(view->widget)));
+    if (view->kind == ControlKind::comboBox)
+      std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
+    if (view->pushLike && GTK_IS_TOGGLE_BUTTON(view->widget))
+      std::fprintf(file, "check %d %d\n", GetDlgCtrlID(control),
+                   gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(view->widget)) ? 1 : 0);
     if (view->kind == ControlKind::scrollBar) {
       // The trough and the thumb along the bar, in the bar's own pixels.
       GdkRectangle trough{};
