@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "host/sheet_reading.h"
+#include "x_cursor.h"
 #include "x_session.h"
 
 namespace {
@@ -105,6 +106,29 @@ std::vector<std::uint8_t> DecodeRgb(const std::vector<std::uint8_t>& jpeg, int* 
   return rgb;
 }
 
+// The pointer's shape on the X server now, against a cursor resource: its size,
+// hot spot and every pixel (a set mask bit is transparent).
+void ExpectCursorShown(const std::string& display, const CursorTemplate& cursor) {
+  display_test::PointerShape shape;
+  ASSERT_EQ(display_test::ReadPointerShape(display, &shape), 1);
+  EXPECT_EQ(shape.width, cursor.width);
+  EXPECT_EQ(shape.height, cursor.height);
+  EXPECT_EQ(shape.hotX, cursor.hotSpotX);
+  EXPECT_EQ(shape.hotY, cursor.hotSpotY);
+  if (shape.width != cursor.width || shape.height != cursor.height) return;
+  int wrong = 0;
+  for (int y = 0; y < cursor.height; ++y) {
+    for (int x = 0; x < cursor.width; ++x) {
+      const int pair = cursor.pixels[y * (cursor.width / 2) + x / 2];
+      const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      const bool through = (cursor.mask[y * (cursor.width / 8) + x / 8] >> (7 - x % 8)) & 1;
+      const std::uint32_t expected = through ? 0 : 0xFF000000u | cursor.palette[index];
+      if (shape.argb[static_cast<std::size_t>(y * shape.width + x)] != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "cursor pixels differ";
+}
+
 class ConfigureWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -184,6 +208,8 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   display_test::Pause(400);
   constexpr int kHpos = 30;
   constexpr int kVpos = 15;
+  // Over the pane the pointer is the closed hand.
+  ExpectCursorShown(server.name(), grabCursor);
 
   // Level M: open the list and take the entry below the current one.
   const ScreenRect levels = *report.control(IDC_LEVEL_LIST);
