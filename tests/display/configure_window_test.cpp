@@ -305,6 +305,26 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).components, 1);
 }
 
+TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  EXPECT_TRUE(directory.has("TEMP.jpg"));
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(30), 1) << run.out() << run.err();
+  EXPECT_NE(run.out().find("no sheet was written"), std::string::npos) << run.out();
+  EXPECT_EQ(run.err(), "");
+  EXPECT_FALSE(directory.has("TEMP.jpg"));
+  EXPECT_FALSE(directory.has("sheet.png"));
+  EXPECT_FALSE(directory.has("brelvo.dat"));
+}
+
 TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--scale", "1", "--accept", "--show"});
