@@ -7,7 +7,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: brelvo [PICTURE] [-o SHEET.png] [--scale N] [--filter LIBRARY] [--accept | --ui SCRIPT]\n"
+    "Usage: brelvo [PICTURE] [-o SHEET.png] [--scale N] [--filter LIBRARY] [--accept | --ui SCRIPT] [--show]\n"
     "\n"
     "Runs the Brelvo filter on a picture, the way a paint program would, and writes\n"
     "the sheet of QR symbols that the filter hands back as a PNG file.\n"
@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "                    installed in). Its settings file brelvo.dat and its\n"
     "                    temporary JPEG live beside that library.\n"
     "  --accept          press OK in the Configure dialog as soon as it has opened,\n"
-    "                    keeping the options saved by the last run (the default).\n"
+    "                    keeping the options saved by the last run. Without\n"
+    "                    --accept or --ui the dialog opens in a window for you\n"
+    "                    (with no display, brelvo says so and acts as --accept).\n"
     "  --ui SCRIPT       play SCRIPT in the Configure dialog, one word per user\n"
     "                    action, in order:\n"
     "                      quality=N, smoothing=N   drag that bar to N (0 to 100)\n"
@@ -40,6 +42,8 @@ constexpr const char* kUsage =
     "                      ok, cancel               close the dialog (must come last)\n"
     "                    e.g. --ui \"quality=60 sampling=0 version=12 level=M protect ok\"\n"
     "                    With ok, the options chosen are saved for the next run.\n"
+    "  --show            show the sheet in a window once it is written, scaled to\n"
+    "                    fit the screen; close it with Esc.\n"
     "  -h, --help        show this text.\n"
     "\n"
     "Exit status: 0 when a sheet was written; 1 when the filter made no sheet (the\n"
@@ -107,6 +111,9 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
       }
     } else if (argument == "--accept") {
       sawAccept = true;
+      options.dialogMode = DialogMode::acceptAsOpened;
+    } else if (argument == "--show") {
+      options.showSheet = true;
     } else if (argument == "--ui") {
       if (sawScript) {
         error = "--ui may be given once";

@@ -17,6 +17,7 @@
 #include "host/run_outcome.h"
 #include "host/sheet_output.h"
 #include "host/sheet_png.h"
+#include "host/sheet_window.h"
 #include "interface/host_interface.h"
 #include "automation_waits.h"
 
@@ -59,7 +60,27 @@ void SayWhenWaiting(const char* lockPath, void* /*context*/) {
   std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
 }
 
-int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath) {
+// The display, when the dialog is to be a window or the sheet shown: without
+// one, the dialog is accepted as it opens and the sheet only written.
+void ChooseDisplay(HostOptions& options, DisplaySession& session) {
+  if (options.dialogMode != DialogMode::window && !options.showSheet) return;
+  std::string why;
+  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+    if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
+    return;
+  }
+  if (options.dialogMode == DialogMode::window) {
+    std::fprintf(stderr, "brelvo: %s; pressing OK in the dialog as with --accept\n", why.c_str());
+    options.dialogMode = DialogMode::acceptAsOpened;
+  }
+  if (options.showSheet) {
+    std::fprintf(stderr, "brelvo: %s; the sheet is written but not shown\n", why.c_str());
+    options.showSheet = false;
+  }
+}
+
+int RunFilter(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath,
+              const DisplaySession& session) {
   HostPicture picture;
   std::string error;
   if (LoadPicture(picturePath, picture, error) == 0) return Fail(error);
@@ -121,6 +142,11 @@ int RunFilter(const HostOptions& options, const std::string& picturePath, const 
   // With the sheet on standard output, every word goes to standard error.
   const bool toStandardError = outcome.toStandardError || sheetPath == kStandardStream;
   std::fputs(outcome.message.c_str(), toStandardError ? stderr : stdout);
+  std::fflush(stdout);
+  // A sheet sent to standard output has no file to show.
+  if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
+      ShowSheetWindow(session, sheetPath, error) == 0)
+    std::fprintf(stderr, "brelvo: %s\n", error.c_str());
   return outcome.exitStatus;
 }
 
@@ -144,5 +170,7 @@ int main(int argc, char** argv) {
   if (SheetWouldReplacePicture(sheetPath, picturePath)) {
     return Fail("the sheet would overwrite the picture: '" + sheetPath + "' is the file '" + picturePath + "'");
   }
-  return RunFilter(options, picturePath, sheetPath);
+  DisplaySession session;
+  ChooseDisplay(options, session);
+  return RunFilter(options, picturePath, sheetPath, session);
 }

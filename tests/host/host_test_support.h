@@ -65,6 +65,9 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (chdir(directory.path().c_str()) != 0) _exit(126);
+    // Whatever display the tests were started on, brelvo runs without one here.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
       _exit(126);
     }

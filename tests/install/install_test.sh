@@ -21,13 +21,13 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
-for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$datadir/sample.png"; do
+for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png"; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 
 # The program and the filter each find the installed platform library, not the
 # one in the build tree.
-for binary in bin/brelvo "$libdir/libbrelvo.so"; do
+for binary in bin/brelvo "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform-gtk.so"; do
   line=$(ldd "$prefix/$binary" | grep -F 'libbrelvo-platform.so =>' || true)
   found=$(echo "$line" | awk '{ print $3 }')
   [ -n "$found" ] && [ "$found" -ef "$prefix/$libdir/libbrelvo-platform.so" ] ||
@@ -36,7 +36,7 @@ done
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
-"$prefix/bin/brelvo" || fail "the installed brelvo failed with status $?"
+env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/brelvo" || fail "the installed brelvo failed with status $?"
 sheet=$work/elsewhere/sample-sheet.png
 [ -f "$sheet" ] || fail "no sample-sheet.png in the working directory"
 # The filter that ran keeps its settings beside itself: the installed one.
