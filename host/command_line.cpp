@@ -28,7 +28,9 @@ constexpr const char* kUsage =
     "  --filter LIBRARY  load exactly this filter library. Its settings file\n"
     "                    brelvo.dat and its temporary JPEG live beside it.\n"
     "  --accept          press OK in the Configure dialog as soon as it has opened,\n"
-    "                    keeping the options saved by the last run (the default).\n"
+    "                    keeping the options saved by the last run. Without\n"
+    "                    --accept or --ui the dialog opens in a window for you\n"
+    "                    (with no display, brelvo says so and acts as --accept).\n"
     "  --ui SCRIPT       play SCRIPT in the Configure dialog, one word per user\n"
     "                    action, in order:\n"
     "                      quality=N, smoothing=N   drag that bar to N (0 to 100)\n"
@@ -52,6 +54,8 @@ constexpr const char* kUsage =
     "                    on standard output.\n"
     "  -q, --quiet       print nothing but errors.\n"
     "  -V, --version     print the program's and the filter's versions.\n"
+    "  --show            show the sheet in a window once it is written, scaled to\n"
+    "                    fit the screen; close it with Esc.\n"
     "  -h, --help        show this text.\n"
     "\n"
     "Files: unless --filter is given, brelvo loads its own copy of the filter in\n"
@@ -125,6 +129,9 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
       }
     } else if (argument == "--accept") {
       sawAccept = true;
+      options.dialogMode = DialogMode::acceptAsOpened;
+    } else if (argument == "--show") {
+      options.showSheet = true;
     } else if (argument == "--ui") {
       if (sawScript) {
         error = "--ui may be given once";
@@ -172,6 +179,10 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
   if (options.tool.fitSymbols != 0 && sawScript && options.uiScript.back().kind != UiActionKind::ok) {
     error = "--fit presses OK after the fit; a --ui script with it must end with ok";
     return 0;
+  }
+  // --fit plays the dialog itself, as --accept does: it opens no window.
+  if (options.tool.fitSymbols != 0 && options.dialogMode == DialogMode::window) {
+    options.dialogMode = DialogMode::acceptAsOpened;
   }
   if (sawAccept && sawScript) {
     error = "--accept and --ui exclude each other";

@@ -15,6 +15,7 @@ constexpr int kDefaultScale = 4;
 constexpr int kMaxScale = 16;
 
 enum class DialogMode {
+  window,          // the dialog in a real window, for the user (needs a display)
   acceptAsOpened,  // press OK as soon as the dialog has opened
   script,          // play a script of user actions
 };
@@ -25,8 +26,9 @@ struct HostOptions {
   std::string sheetPath;    // empty: derived from the picture's name
   std::string filterPath;   // empty: libbrelvo.so beside the program
   int scale = kDefaultScale;
-  DialogMode dialogMode = DialogMode::acceptAsOpened;
+  DialogMode dialogMode = DialogMode::window;
   std::vector<UiAction> uiScript;
+  bool showSheet = false;  // --show: the sheet in a window once it is written
   bool showHelp = false;
   ToolOptions tool;
 };

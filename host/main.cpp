@@ -21,6 +21,7 @@
 #include "host/run_outcome.h"
 #include "host/sheet_output.h"
 #include "host/sheet_png.h"
+#include "host/sheet_window.h"
 #include "host/summary.h"
 #include "host/user_filter_folder.h"
 #include "interface/host_interface.h"
@@ -79,6 +80,26 @@ void SayWhenWaiting(const char* lockPath, void* context) {
   std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
 }
 
+// The display, when the dialog is to be a window or the sheet shown: without
+// one, the dialog is accepted as it opens and the sheet only written.
+void ChooseDisplay(HostOptions& options, DisplaySession& session) {
+  if (options.dialogMode != DialogMode::window && !options.showSheet) return;
+  std::string why;
+  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+    if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
+    return;
+  }
+  // What brelvo does instead is news, not an error: -q keeps it quiet.
+  if (options.dialogMode == DialogMode::window) {
+    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; pressing OK in the dialog as with --accept\n", why.c_str());
+    options.dialogMode = DialogMode::acceptAsOpened;
+  }
+  if (options.showSheet) {
+    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; the sheet is written but not shown\n", why.c_str());
+    options.showSheet = false;
+  }
+}
+
 int ShowVersion(const HostOptions& options) {
   std::string path;
   std::string error;
@@ -102,7 +123,8 @@ int ShowVersion(const HostOptions& options) {
 // what became of it. dialogOpened tells whether the run got as far as the
 // dialog.
 int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-              const std::string& picturePath, const std::string& sheetPath, bool& dialogOpened) {
+              const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
+              bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
@@ -171,8 +193,12 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   }
   if (options.tool.json) {
     std::fputs(JsonReport(picturePath, delivery, driver, outcome.exitStatus, outcome.message).c_str(), stdout);
-    std::fflush(stdout);
   }
+  std::fflush(stdout);
+  // A sheet sent to standard output has no file to show.
+  if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
+      ShowSheetWindow(session, sheetPath, error) == 0)
+    std::fprintf(stderr, "brelvo: %s\n", error.c_str());
   return outcome.exitStatus;
 }
 
@@ -207,6 +233,8 @@ int main(int argc, char** argv) {
   if (ResolveFilterPath(options, filterPath, error) == 0 || LoadFilterLibrary(filterPath, library, error) == 0) {
     return Fail(error);
   }
+  DisplaySession session;
+  ChooseDisplay(options, session);
   // The script plays the user's part in the first dialog that opens; the
   // later ones keep what it chose, and only its closing word is played again.
   HostOptions later = options;
@@ -216,7 +244,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     bool dialogOpened = false;
     const HostOptions& played = scriptPlayed ? later : options;
-    status = std::max(status, RunFilter(played, library, filterPath, pictures[i], sheets[i], dialogOpened));
+    status = std::max(status, RunFilter(played, library, filterPath, pictures[i], sheets[i], session, dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);

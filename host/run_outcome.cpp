@@ -79,11 +79,15 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
                               "; no sheet was written");
   }
   if (driver.cancelled) return NoSheet(title, "the dialog was cancelled; no sheet was written");
-  // Without a window of its own the filter's boxes would go unseen: a real
-  // host shows them, so say what the last one said.
+  // Headless, the filter's boxes go unseen (and in a window they are gone
+  // once answered): say what the last one said.
   if (!boxes.empty()) {
     return NoSheet(title, "the filter showed the message \"" + boxes.back().text + "\"; no sheet was written");
   }
+  if (driver.mode == DialogMode::window)
+    return NoSheet(title,
+                   "no sheet was written (the dialog was cancelled, or at these options the picture needs more\n"
+                   "than 16 symbols)");
   if (!driver.opened) return NoSheet(title, "the filter ended before its dialog opened; no sheet was written");
   const std::string reason = ReasonFromFeedback(driver.beforeOk, directory);
   if (!reason.empty()) return NoSheet(title, reason + "; no sheet was written");

@@ -6,7 +6,7 @@
 #include "win32_dialog.h"
 
 enum class MouseButton { left, right, middle };
-enum class UserKey { enter, escape };
+enum class UserKey { enter, escape, space };
 
 // The window that mouse input at a screen point goes to: the capture holder,
 // else the deepest visible, enabled child under the point that does not let
@@ -28,6 +28,7 @@ int DeliverWheel(int delta, bool shift);
 
 // Enter presses the focused push button or else the default button (BS_DEFPUSHBUTTON,
 // else IDOK); Esc sends IDCANCEL. Nothing happens when that button is disabled.
+// Space clicks the focused button (push, check or radio), and nothing else.
 int DeliverKey(HWND dialog, UserKey key);
 
 // A scroll action on a bar control: WM_HSCROLL or WM_VSCROLL to its parent with
@@ -37,6 +38,10 @@ int DeliverScrollAction(HWND bar, WORD code, int thumb);
 // Picks entry index of a drop-down list: the list takes the focus and the
 // selection, and its parent hears CBN_SELCHANGE.
 int DeliverListPick(HWND list, int index);
+
+// The user moved the keyboard focus to a control (Tab, or a click on a control
+// that takes the focus itself). Nothing happens for a control a user could not reach.
+int DeliverFocus(HWND control);
 
 // Characters typed into the focus window, which is first set to target.
 int DeliverTyping(HWND target, const char* text);

@@ -4,6 +4,7 @@
 // end shows nothing and lets an automation driver play the user.
 #pragma once
 
+#include "win32_input.h"
 #include "win32_window.h"
 
 struct WindowBackend {
@@ -22,6 +23,27 @@ struct WindowBackend {
   // An owner-drawn control has drawn into its surface.
   void (*surfaceDrawn)(HWND window);
   void (*cursorChanged)(HCURSOR cursor);
+
+  // What a back end with a real screen answers for itself. Each may be null, and
+  // each may answer 0: the window manager's own virtual screen then holds
+  // (1024 x 768, dialogs where it placed them, the pointer where input left it,
+  // the keys as automation holds them, message boxes closed by automation).
+
+  // The screen's size in pixels.
+  int (*screenSize)(int* width, int* height);
+  // Dialog base units of a template font (points at the screen's resolution).
+  int (*dialogBaseUnits)(const char* fontName, int pointSize, int* baseX, int* baseY);
+  // Where a shown top-level window really is: its outer rectangle (frame
+  // included) and its client area's origin, in screen pixels.
+  int (*windowPlace)(HWND window, RECT* outer, POINT* clientOrigin);
+  // The pointer's real position.
+  int (*pointerPosition)(POINT* screen);
+  // SetCapture or ReleaseCapture changed the capture holder (null: none).
+  void (*captureChanged)(HWND capture);
+  // GetKeyState of a key the back end can read (0x8000 set while it is down).
+  int (*keyState)(int virtualKey, SHORT* state);
+  // Shows a message box for the user and waits for the answer (IDOK, ...).
+  int (*messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer);
 };
 
 // The back end in use; the headless one unless another was chosen.

@@ -16,7 +16,8 @@ namespace {
 // m * 1.2 pixels high and whose letters average about m / 2 pixels wide. So
 // baseY = round(m * 1.2) and baseX = (m + 1) / 2: 10 points give 7 by 16 (a dialog
 // unit is 7/4 by 2 pixels), 8 points the familiar 6 by 13. Without DS_SETFONT
-// the system font's 8 by 16 holds.
+// the system font's 8 by 16 holds. A back end that draws with a real font
+// measures that font instead.
 struct BaseUnits {
   int x;
   int y;
@@ -24,6 +25,13 @@ struct BaseUnits {
 
 BaseUnits TemplateBaseUnits(const DialogTemplate& dialog) {
   if (!(dialog.style & DS_SETFONT) || dialog.pointSize == 0) return BaseUnits{8, 16};
+  // A back end that shows the dialog measures the font it really draws with.
+  const WindowBackend& backend = ActiveWindowBackend();
+  BaseUnits measured{};
+  if (backend.dialogBaseUnits != nullptr && dialog.fontName != nullptr &&
+      backend.dialogBaseUnits(dialog.fontName, dialog.pointSize, &measured.x, &measured.y) && measured.x > 0 &&
+      measured.y > 0)
+    return measured;
   const int em = (dialog.pointSize * 96 + 36) / 72;
   return BaseUnits{(em + 1) / 2, (em * 12 + 5) / 10};
 }
@@ -97,8 +105,11 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
   int x = client.left;
   int y = client.top;
   if (layout->style & DS_CENTER) {
-    x = (kScreenWidth - width) / 2;
-    y = (kScreenHeight - height) / 2;
+    int screenWidth = 0;
+    int screenHeight = 0;
+    ScreenSize(&screenWidth, &screenHeight);
+    x = (screenWidth - width) / 2;
+    y = (screenHeight - height) / 2;
   } else if (const WindowRecord* ownerRecord = FindWindowRecord(owner); ownerRecord != nullptr) {
     const POINT origin = ClientOriginOnScreen(*ownerRecord);
     x += origin.x;

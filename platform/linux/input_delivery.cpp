@@ -54,8 +54,11 @@ HWND MouseTarget(POINT screen) {
 
 int DeliverMouseMove(POINT screen) {
   // The pointer never leaves the screen.
-  screen.x = screen.x < 0 ? 0 : screen.x >= kScreenWidth ? kScreenWidth - 1 : screen.x;
-  screen.y = screen.y < 0 ? 0 : screen.y >= kScreenHeight ? kScreenHeight - 1 : screen.y;
+  int width = 0;
+  int height = 0;
+  ScreenSize(&width, &height);
+  screen.x = screen.x < 0 ? 0 : screen.x >= width ? width - 1 : screen.x;
+  screen.y = screen.y < 0 ? 0 : screen.y >= height ? height - 1 : screen.y;
   SetPointerPosition(screen);
   const HWND target = MouseTarget(screen);
   if (target == nullptr) return 0;
@@ -100,6 +103,14 @@ int DeliverWheel(int delta, bool shift) {
 int DeliverKey(HWND dialog, UserKey key) {
   const WindowRecord* record = FindWindowRecord(dialog);
   if (record == nullptr || record->kind != ControlKind::dialog) return 0;
+  if (key == UserKey::space) {
+    const WindowRecord* focus = FindWindowRecord(GetFocus());
+    if (focus == nullptr || focus->parent != dialog || focus->kind != ControlKind::button ||
+        (focus->style & BS_TYPEMASK) == BS_GROUPBOX || (focus->style & WS_DISABLED))
+      return 0;
+    SendMessageA(focus->handle, BM_CLICK, 0, 0);
+    return 1;
+  }
   int id = IDCANCEL;
   if (key == UserKey::enter) {
     id = IDOK;
@@ -154,6 +165,13 @@ int DeliverListPick(HWND list, int index) {
   SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
   if ((record = FindWindowRecord(list)) == nullptr) return 0;
   NotifyCommand(*record, CBN_SELCHANGE);
+  return 1;
+}
+
+int DeliverFocus(HWND control) {
+  const WindowRecord* record = FindWindowRecord(control);
+  if (record == nullptr || !IsWindowReachable(*record)) return 0;
+  if (GetFocus() != control) SetFocus(control);
   return 1;
 }
 

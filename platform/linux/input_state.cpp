@@ -39,6 +39,8 @@ void SetPointerPosition(POINT screen) { cursorPosition = screen; }
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
+  const WindowBackend& backend = ActiveWindowBackend();
+  if (backend.pointerPosition != nullptr && backend.pointerPosition(point)) return TRUE;
   *point = cursorPosition;
   return TRUE;
 }
@@ -118,6 +120,8 @@ HWND SetCapture(HWND window) {
   const HWND previous = GetCapture();
   if (FindWindowRecord(window) == nullptr) return previous;
   captureWindow = window;
+  if (previous != window && ActiveWindowBackend().captureChanged != nullptr)
+    ActiveWindowBackend().captureChanged(window);
   if (previous != nullptr && previous != window)
     SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
@@ -126,6 +130,8 @@ HWND SetCapture(HWND window) {
 BOOL ReleaseCapture() {
   const HWND previous = GetCapture();
   captureWindow = nullptr;
+  if (previous != nullptr && ActiveWindowBackend().captureChanged != nullptr)
+    ActiveWindowBackend().captureChanged(nullptr);
   if (previous != nullptr) SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }
@@ -140,13 +146,13 @@ BOOL GetWindowRect(HWND window, RECT* rect) {
 BOOL GetClientRect(HWND window, RECT* rect) {
   const WindowRecord* record = FindWindowRecord(window);
   if (record == nullptr || rect == nullptr) return FALSE;
-  const POINT origin = ClientOriginOnScreen(*record);
-  const RECT outer = ScreenRect(*record);
-  int width = outer.right - origin.x;
-  int height = outer.bottom - origin.y;
+  // The client area is the window's own rectangle less its nominal frame,
+  // wherever the window is and whatever frame a real screen gives it.
+  int width = record->rect.right - record->rect.left;
+  int height = record->rect.bottom - record->rect.top;
   if (!(record->style & WS_CHILD) && (record->style & WS_CAPTION) == WS_CAPTION) {
-    width -= kFrameWidth;
-    height -= kFrameWidth;
+    width -= 2 * kFrameWidth;
+    height -= 2 * kFrameWidth + kCaptionHeight;
   }
   *rect = RECT{0, 0, width > 0 ? width : 0, height > 0 ? height : 0};
   return TRUE;

@@ -1,8 +1,10 @@
-// The keyboard state that GetKeyState reports, as automation sets it.
+// The keyboard state that GetKeyState reports: the back end's real keys, or
+// the keys automation holds.
 #include <array>
 #include <atomic>
 
 #include "automation_messages.h"
+#include "window_backend.h"
 
 namespace {
 
@@ -12,6 +14,12 @@ std::array<std::atomic<bool>, 256> keysDown{};
 
 SHORT GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey >= static_cast<int>(keysDown.size())) return 0;
+  // A key held for automation counts as down on any back end.
+  SHORT real = 0;
+  const WindowBackend& backend = ActiveWindowBackend();
+  if (!keysDown[static_cast<std::size_t>(virtualKey)].load() && backend.keyState != nullptr &&
+      backend.keyState(virtualKey, &real))
+    return real;
   return keysDown[static_cast<std::size_t>(virtualKey)].load() ? static_cast<SHORT>(0x8000) : 0;
 }
 

@@ -1,5 +1,5 @@
-// Message boxes: every box is recorded, then closed by the presenter or, with
-// none set, at once with its first button.
+// Message boxes: every box is recorded, then shown by a back end with a screen,
+// else closed by the presenter or, with none set, at once with its first button.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -8,6 +8,7 @@
 #include "automation_messages.h"
 #include "win32_clipboard.h"
 #include "win32_dialog.h"
+#include "window_backend.h"
 
 namespace {
 
@@ -57,6 +58,11 @@ int ShowBox(HWND owner, std::string text, std::string caption, UINT type) {
     presenter = activePresenter;
     context = presenterContext;
   }
+  // A back end with a screen shows the box to the user.
+  const WindowBackend& backend = ActiveWindowBackend();
+  int answer = 0;
+  if (backend.messageBox != nullptr && backend.messageBox(owner, box.text.c_str(), box.caption.c_str(), type, &answer))
+    return answer;
   return presenter != nullptr ? presenter(box, context) : IDOK;
 }
 

@@ -66,8 +66,29 @@ void NotifyCommand(const WindowRecord& record, WORD code) {
                reinterpret_cast<LPARAM>(record.handle));
 }
 
+void ScreenSize(int* width, int* height) {
+  const WindowBackend& backend = ActiveWindowBackend();
+  if (backend.screenSize != nullptr && backend.screenSize(width, height) && *width > 0 && *height > 0) return;
+  *width = kVirtualScreenWidth;
+  *height = kVirtualScreenHeight;
+}
+
+namespace {
+
+// A shown back end knows where a top-level window really is; the record keeps
+// where the window manager put it.
+bool RealPlace(const WindowRecord& record, RECT* outer, POINT* clientOrigin) {
+  const WindowBackend& backend = ActiveWindowBackend();
+  return backend.windowPlace != nullptr && backend.windowPlace(record.handle, outer, clientOrigin);
+}
+
+}  // namespace
+
 POINT ClientOriginOnScreen(const WindowRecord& record) {
   if (!(record.style & WS_CHILD)) {
+    RECT outer{};
+    POINT real{};
+    if (RealPlace(record, &outer, &real)) return real;
     POINT origin{record.rect.left, record.rect.top};
     if ((record.style & WS_CAPTION) == WS_CAPTION) {
       origin.x += kFrameWidth;
@@ -81,7 +102,11 @@ POINT ClientOriginOnScreen(const WindowRecord& record) {
 }
 
 RECT ScreenRect(const WindowRecord& record) {
-  if (!(record.style & WS_CHILD)) return record.rect;
+  if (!(record.style & WS_CHILD)) {
+    RECT outer{};
+    POINT origin{};
+    return RealPlace(record, &outer, &origin) ? outer : record.rect;
+  }
   const POINT origin = ClientOriginOnScreen(record);
   return RECT{origin.x, origin.y, origin.x + (record.rect.right - record.rect.left),
               origin.y + (record.rect.bottom - record.rect.top)};
@@ -101,7 +126,8 @@ HWND TopLevelWindowAt(POINT screen) {
   for (auto at = windows.rbegin(); at != windows.rend(); ++at) {
     const WindowRecord& record = *at->second;
     if (record.destroying || (record.style & WS_CHILD) || !(record.style & WS_VISIBLE)) continue;
-    if (PtInRect(&record.rect, screen)) return record.handle;
+    const RECT place = ScreenRect(record);
+    if (PtInRect(&place, screen)) return record.handle;
   }
   return nullptr;
 }

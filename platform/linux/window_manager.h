@@ -87,9 +87,13 @@ constexpr int kCaptionHeight = 19;
 // pixels) with its frame.
 constexpr int kComboClosedHeight = 24;
 
-// The size of the virtual screen that dialogs are centred on.
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
+// The virtual screen of a back end without a screen of its own.
+constexpr int kVirtualScreenWidth = 1024;
+constexpr int kVirtualScreenHeight = 768;
+
+// The screen that dialogs are centred on and the pointer stays on: the back
+// end's, else the virtual one.
+void ScreenSize(int* width, int* height);
 
 // The topmost visible top-level window under a screen point (the newest), or null.
 HWND TopLevelWindowAt(POINT screen);

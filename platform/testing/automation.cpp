@@ -73,7 +73,12 @@ int AutomationPickListEntry(HWND dialog, int listId, int index) {
 
 int AutomationPressKey(HWND dialog, AutomationKey key) {
   if (!IsOpenDialog(dialog)) return 0;
-  return DeliverKey(dialog, key == AutomationKey::enter ? UserKey::enter : UserKey::escape);
+  switch (key) {
+    case AutomationKey::enter: return DeliverKey(dialog, UserKey::enter);
+    case AutomationKey::escape: return DeliverKey(dialog, UserKey::escape);
+    case AutomationKey::space: break;
+  }
+  return DeliverKey(dialog, UserKey::space);
 }
 
 int AutomationType(HWND dialog, int controlId, const char* text) {

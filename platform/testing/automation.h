@@ -23,7 +23,7 @@ using AutomationDriver = void (*)(HWND dialog, void* context);
 void AutomationSetDialogDriver(AutomationDriver driver, void* context);
 
 enum class AutomationButton { left, right, middle };
-enum class AutomationKey { enter, escape };
+enum class AutomationKey { enter, escape, space };
 
 // Actions. Each returns 1 when the input reached the dialog, 0 when the dialog
 // has ended, the control does not exist or a user could not reach it (hidden or
@@ -40,7 +40,7 @@ int AutomationPressKey(HWND dialog, AutomationKey key);
 int AutomationType(HWND dialog, int controlId, const char* text);
 
 // The pointer, in screen pixels (see GetWindowRect for where controls are);
-// like a real pointer it stops at the edges of the 1024 by 768 screen.
+// like a real pointer it stops at the edges of the screen (1024 by 768 headless).
 int AutomationMoveMouse(POINT screen);
 int AutomationPressButton(AutomationButton button);
 int AutomationReleaseButton(AutomationButton button);

@@ -21,15 +21,28 @@ ParseResult Parse(std::vector<const char*> words) {
   return result;
 }
 
-TEST(CommandLine, NoArgumentsMeansSamplePictureDefaultsAndAccept) {
+TEST(CommandLine, NoArgumentsMeansSamplePictureDefaultsAndTheDialogInAWindow) {
   const ParseResult result = Parse({});
   ASSERT_EQ(result.ok, 1);
   EXPECT_TRUE(result.options.picturePath.empty());
   EXPECT_TRUE(result.options.sheetPath.empty());
   EXPECT_TRUE(result.options.filterPath.empty());
   EXPECT_EQ(result.options.scale, kDefaultScale);
-  EXPECT_EQ(result.options.dialogMode, DialogMode::acceptAsOpened);
+  EXPECT_EQ(result.options.dialogMode, DialogMode::window);
+  EXPECT_FALSE(result.options.showSheet);
   EXPECT_FALSE(result.options.showHelp);
+}
+
+TEST(CommandLine, AcceptAndScriptPlayTheDialogAndShowGoesWithEither) {
+  const ParseResult accept = Parse({"--show", "--accept"});
+  ASSERT_EQ(accept.ok, 1) << accept.error;
+  EXPECT_EQ(accept.options.dialogMode, DialogMode::acceptAsOpened);
+  EXPECT_TRUE(accept.options.showSheet);
+  const ParseResult script = Parse({"--ui", "ok", "--show"});
+  ASSERT_EQ(script.ok, 1) << script.error;
+  EXPECT_EQ(script.options.dialogMode, DialogMode::script);
+  EXPECT_TRUE(script.options.showSheet);
+  EXPECT_EQ(Parse({"--show"}).options.dialogMode, DialogMode::window);
 }
 
 TEST(CommandLine, EveryOptionLandsInItsField) {

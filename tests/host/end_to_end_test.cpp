@@ -134,6 +134,16 @@ TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
   for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "field " << i;
 }
 
+TEST_F(EndToEnd, WithoutADisplayTheDialogIsAcceptedAndTheSheetNotShownAndBrelvoSaysSo) {
+  host_test::SavePicture(directory.file("picture.png"), 20, 20, Gradient);
+  const ProgramRun run = Run({"picture.png", "-o", "sheet.png", "--show"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_NE(run.err.find("no display"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("as with --accept"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("not shown"), std::string::npos) << run.err;
+  EXPECT_GE(ReadSheet(directory.file("sheet.png"), kVersion10L, kDefaultScale).symbols, 1);
+}
+
 TEST_F(EndToEnd, AOnePixelPictureGoesThroughWhole) {
   host_test::SavePicture(directory.file("dot.png"), 1, 1, [](int, int) { return 0x2060A0FFu; });
   const ProgramRun run = Run({"dot.png", "-o", "dot-sheet.png", "--accept"});

@@ -75,6 +75,9 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
       }
     }
     if (chdir(directory.path().c_str()) != 0) _exit(126);
+    // Whatever display the tests were started on, brelvo runs without one here.
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
     if (!command.empty()) {
       std::vector<std::string> words = command;
       std::vector<char*> commandArgv;

@@ -43,6 +43,13 @@ DialogDriver Driven(bool cancelled = false, const char* failure = "") {
   return driver;
 }
 
+// The dialog in a window: the user's part is not known to the host.
+DialogDriver InAWindow() {
+  DialogDriver driver;
+  driver.mode = DialogMode::window;
+  return driver;
+}
+
 RecordedMessageBox Box(const char* text, const char* caption) {
   RecordedMessageBox box;
   box.text = text;
@@ -97,6 +104,10 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
       {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1,
        "Brelvo: the filter ended before its dialog opened; no sheet was written\n"},
       {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, "needs more than 16 symbols"},
+      {"a window closed without a sheet", SheetDelivery{}, InAWindow(), {}, 1,
+       "no sheet was written (the dialog was cancelled, or at these options"},
+      {"a window, then the failure box", SheetDelivery{}, InAWindow(), {Box("なんか失敗", "Brelvo")}, 1,
+       "the filter showed the message"},
   };
   for (const Case& c : cases) {
     const RunOutcome outcome = DescribeRun("Brelvo", c.delivery, c.driver, c.boxes);

@@ -29,7 +29,8 @@ deb=${packages[0]}
 
 # Exactly these files, nothing from the build tree or the tests.
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
-expected=$(printf '%s\n' ./usr/bin/brelvo ./usr/bin/brelvo-read ./usr/lib/brelvo/libbrelvo-platform.so ./usr/lib/brelvo/libbrelvo.so \
+expected=$(printf '%s\n' ./usr/bin/brelvo ./usr/bin/brelvo-read ./usr/lib/brelvo/libbrelvo-platform.so \
+  ./usr/lib/brelvo/libbrelvo-platform-gtk.so ./usr/lib/brelvo/libbrelvo.so \
   ./usr/share/brelvo/sample.png ./usr/share/man/man1/brelvo.1 | sort)
 [ "$files" = "$expected" ] || fail "the package holds other files than expected:
 $(diff <(echo "$expected") <(echo "$files"))"
@@ -54,7 +55,7 @@ grep -q '^Inst brelvo ' "$work/apt.log" || fail "apt-get would not install brelv
 root=$work/root
 dpkg-deb -x "$deb" "$root"
 mkdir "$work/run"
-(cd "$work/run" && XDG_DATA_HOME=$work/data "$root/usr/bin/brelvo" -q) || fail "the packaged brelvo failed"
+(cd "$work/run" && XDG_DATA_HOME=$work/data env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/brelvo" -q) || fail "the packaged brelvo failed"
 cmp -s "$work/data/brelvo/libbrelvo.so" "$root/usr/lib/brelvo/libbrelvo.so" ||
   fail "the packaged brelvo did not run the packaged filter"
 record=$(zbarimg --raw -q -Sbinary "$work/run/sample-sheet.png" | head -c 25)

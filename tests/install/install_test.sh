@@ -21,14 +21,14 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
-for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" "$datadir/sample.png" \
-  share/man/man1/brelvo.1; do
+for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" \
+  "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png" share/man/man1/brelvo.1; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
 
 # The program and the filter each find the installed platform library, not the
 # one in the build tree.
-for binary in bin/brelvo "$libdir/libbrelvo.so"; do
+for binary in bin/brelvo "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform-gtk.so"; do
   line=$(ldd "$prefix/$binary" | grep -F 'libbrelvo-platform.so =>' || true)
   found=$(echo "$line" | awk '{ print $3 }')
   [ -n "$found" ] && [ "$found" -ef "$prefix/$libdir/libbrelvo-platform.so" ] ||
@@ -37,7 +37,8 @@ done
 
 mkdir "$work/elsewhere"
 cd "$work/elsewhere"
-XDG_DATA_HOME=$work/data "$prefix/bin/brelvo" || fail "the installed brelvo failed with status $?"
+XDG_DATA_HOME=$work/data env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/brelvo" ||
+  fail "the installed brelvo failed with status $?"
 sheet=$work/elsewhere/sample-sheet.png
 [ -f "$sheet" ] || fail "no sample-sheet.png in the working directory"
 # The filter that ran is the user's copy of the installed one, and keeps its

@@ -168,6 +168,7 @@ const WindowBackend countingBackEnd{
     [](HWND) { ++told.changed; },
     [](HWND) { ++told.drawn; },
     [](HCURSOR) {},
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 // The messages of a run as the procedure saw them, without the handles.
@@ -373,7 +374,7 @@ TEST_F(Dialogs, AutomaticButtonsKeepTheirOwnStateAndReport) {
   });
 }
 
-TEST_F(Dialogs, EnterAndEscPressTheirButtons) {
+TEST_F(Dialogs, EnterEscAndSpacePressTheirButtons) {
   struct Case {
     const char* name;
     int focusId;        // 0: leave the focus as opened
@@ -388,6 +389,9 @@ TEST_F(Dialogs, EnterAndEscPressTheirButtons) {
       {"escape", 0, 0, AutomationKey::escape, {{2, 0}}},
       {"disabled default", 31, 1, AutomationKey::enter, {}},
       {"disabled cancel", 0, 2, AutomationKey::escape, {}},
+      {"space on a focused push button", 3, 0, AutomationKey::space, {{3, 0}}},
+      {"space on a check box", 20, 0, AutomationKey::space, {{20, 0}}},
+      {"space on an edit", 31, 0, AutomationKey::space, {}},
   };
   for (const Case& c : cases) {
     procedure = Procedure{};

@@ -10,6 +10,8 @@ void IgnoreCursor(HCURSOR) {}
 
 const WindowBackend headless{
     "headless", RunAutomationDriver, Ignore, Ignore, Ignore, Ignore, Ignore, IgnoreCursor,
+    // The virtual screen of the window manager, and automation's keys and boxes.
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
 };
 
 const WindowBackend* selected = nullptr;

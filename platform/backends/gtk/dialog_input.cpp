@@ -1,0 +1,245 @@
+// The user's input at a shown dialog, turned into the same input_delivery.h
+// calls that the headless automation makes. The mouse and the keys go to the
+// window manager first; GTK's own widgets then see what they need to draw
+// themselves (bars, lists, edits), never the clicks of buttons, whose state is
+// the window manager's alone.
+#include <cmath>
+
+#include "gtk_views.h"
+#include "input_delivery.h"
+
+namespace {
+
+constexpr int kWheelNotch = 120;
+
+int shiftAtLastInput = -1;
+
+// An event's Shift, counting the Shift key's own press and release, which
+// carry the state from before them.
+void NoteShift(GdkEvent* event) {
+  if (event->type == GDK_KEY_PRESS || event->type == GDK_KEY_RELEASE) {
+    const guint key = event->key.keyval;
+    if (key == GDK_KEY_Shift_L || key == GDK_KEY_Shift_R) {
+      shiftAtLastInput = event->type == GDK_KEY_PRESS ? 1 : 0;
+      return;
+    }
+  }
+  GdkModifierType state{};
+  if (gdk_event_get_state(event, &state)) shiftAtLastInput = (state & GDK_SHIFT_MASK) ? 1 : 0;
+}
+
+POINT RootPoint(double x, double y) {
+  return POINT{static_cast<LONG>(std::lround(x)), static_cast<LONG>(std::lround(y))};
+}
+
+bool IsOpen(const DialogView& dialog) {
+  const WindowRecord* record = FindWindowRecord(dialog.handle);
+  return record != nullptr && !record->dialog.ended && dialog.loop != nullptr;
+}
+
+ControlView* EventControl(GdkEvent* event) {
+  GtkWidget* widget = gtk_get_event_widget(event);
+  return widget != nullptr ? ControlOfWidget(widget) : nullptr;
+}
+
+void DeliverButton(const GdkEventButton& event, bool down) {
+  DeliverMouseMove(RootPoint(event.x_root, event.y_root));
+  switch (event.button) {
+    case 1: DeliverMouseButton(MouseButton::left, down); break;
+    case 2: DeliverMouseButton(MouseButton::middle, down); break;
+    case 3: DeliverMouseButton(MouseButton::right, down); break;
+    default: break;
+  }
+}
+
+void DeliverScroll(DialogView& dialog, const GdkEventScroll& event) {
+  const bool shift = (event.state & GDK_SHIFT_MASK) != 0;
+  switch (event.direction) {
+    case GDK_SCROLL_UP: DeliverWheel(kWheelNotch, shift); return;
+    case GDK_SCROLL_DOWN: DeliverWheel(-kWheelNotch, shift); return;
+    case GDK_SCROLL_SMOOTH: {
+      // A device that scrolls smoothly turns whole notches only.
+      dialog.wheelRemainder += event.delta_y;
+      while (dialog.wheelRemainder <= -1.0) {
+        dialog.wheelRemainder += 1.0;
+        DeliverWheel(kWheelNotch, shift);
+      }
+      while (dialog.wheelRemainder >= 1.0) {
+        dialog.wheelRemainder -= 1.0;
+        DeliverWheel(-kWheelNotch, shift);
+      }
+      return;
+    }
+    default:
+      return;
+  }
+}
+
+// Tab and Shift+Tab: the next or previous control in the template's order that
+// is a visible, enabled tab stop.
+void MoveFocus(DialogView& dialog, bool forward) {
+  const std::vector<HWND>& order = dialog.controls;
+  const int count = static_cast<int>(order.size());
+  if (count == 0) return;
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (order[static_cast<std::size_t>(i)] == GetFocus()) at = i;
+  for (int step = 1; step <= count; ++step) {
+    const int next = ((at < 0 && !forward ? 0 : at) + (forward ? step : count - step) + count) % count;
+    const HWND candidate = order[static_cast<std::size_t>(next)];
+    const WindowRecord* record = FindWindowRecord(candidate);
+    if (record != nullptr && (record->style & WS_TABSTOP) && IsWindowReachable(*record)) {
+      DeliverFocus(candidate);
+      return;
+    }
+  }
+}
+
+// Returns true when GTK is not to see the key.
+bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
+  switch (event.keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+      DeliverKey(dialog.handle, UserKey::enter);
+      return true;
+    case GDK_KEY_Escape:
+      DeliverKey(dialog.handle, UserKey::escape);
+      return true;
+    case GDK_KEY_Tab:
+    case GDK_KEY_KP_Tab:
+      MoveFocus(dialog, (event.state & GDK_SHIFT_MASK) == 0);
+      return true;
+    case GDK_KEY_ISO_Left_Tab:
+      MoveFocus(dialog, false);
+      return true;
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      DeliverKey(dialog.handle, UserKey::space);
+      return true;
+    default:
+      break;
+  }
+  // Keys that would click or move between buttons behind the window manager's
+  // back do nothing on them.
+  const ControlView* focus = FindControlView(GetFocus());
+  return focus != nullptr && focus->pushLike;
+}
+
+// After GTK has seen a release, a bar that it scrolled during the press ends
+// its scroll: the thumb's last position if it was dragged, then the end.
+void EndScrolls() {
+  const DialogView* view = FindDialogView(ActiveModalDialog());
+  if (view == nullptr) return;
+  const std::vector<HWND> order = view->controls;
+  for (const HWND control : order) {
+    ControlView* bar = FindControlView(control);
+    if (bar == nullptr || !bar->scrolled) continue;
+    bar->scrolled = false;
+    const int thumb = bar->lastThumb;
+    const bool tracked = bar->tracked;
+    bar->tracked = false;
+    if (tracked) DeliverScrollAction(control, SB_THUMBPOSITION, thumb);
+    DeliverScrollAction(control, SB_ENDSCROLL, thumb);
+  }
+}
+
+gboolean OnChangeValue(GtkRange*, GtkScrollType scroll, gdouble value, gpointer data) {
+  const HWND bar = static_cast<HWND>(data);
+  ControlView* view = FindControlView(bar);
+  if (view == nullptr || applyingState) return TRUE;
+  WORD code = 0;
+  int thumb = 0;
+  switch (scroll) {
+    case GTK_SCROLL_STEP_BACKWARD: case GTK_SCROLL_STEP_LEFT: case GTK_SCROLL_STEP_UP: code = SB_LINELEFT; break;
+    case GTK_SCROLL_STEP_FORWARD: case GTK_SCROLL_STEP_RIGHT: case GTK_SCROLL_STEP_DOWN: code = SB_LINERIGHT; break;
+    case GTK_SCROLL_PAGE_BACKWARD: case GTK_SCROLL_PAGE_LEFT: case GTK_SCROLL_PAGE_UP: code = SB_PAGELEFT; break;
+    case GTK_SCROLL_PAGE_FORWARD: case GTK_SCROLL_PAGE_RIGHT: case GTK_SCROLL_PAGE_DOWN: code = SB_PAGERIGHT; break;
+    case GTK_SCROLL_START: code = SB_TOP; break;
+    case GTK_SCROLL_END: code = SB_BOTTOM; break;
+    case GTK_SCROLL_JUMP:
+      code = SB_THUMBTRACK;
+      thumb = static_cast<int>(std::lround(value));
+      view->tracked = true;
+      view->lastThumb = thumb;
+      break;
+    default:
+      return TRUE;
+  }
+  view->scrolled = true;
+  DeliverScrollAction(bar, code, thumb);
+  // The bar moves only when the dialog sets its position.
+  return TRUE;
+}
+
+void OnListChanged(GtkComboBox* combo, gpointer data) {
+  if (applyingState) return;
+  const int index = gtk_combo_box_get_active(combo);
+  if (index >= 0) DeliverListPick(static_cast<HWND>(data), index);
+}
+
+gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
+  if (!applyingState) DeliverFocus(static_cast<HWND>(data));
+  return FALSE;
+}
+
+}  // namespace
+
+void ConnectControlSignals(ControlView& view) {
+  if (view.kind == ControlKind::scrollBar)
+    g_signal_connect(view.widget, "change-value", G_CALLBACK(OnChangeValue), view.handle);
+  if (view.kind == ControlKind::comboBox)
+    g_signal_connect(view.widget, "changed", G_CALLBACK(OnListChanged), view.handle);
+  if (gtk_widget_get_can_focus(view.widget))
+    g_signal_connect(view.widget, "focus-in-event", G_CALLBACK(OnFocusIn), view.handle);
+}
+
+int ShiftAtLastInput() { return shiftAtLastInput; }
+
+void HandleGdkEvent(GdkEvent* event, gpointer) {
+  DialogView* dialog = DialogOfGdkWindow(event->any.window);
+  const bool ours = dialog != nullptr && IsOpen(*dialog);
+  if (ours) NoteShift(event);
+  bool passOn = true;
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+      if (ours) DeliverMouseMove(RootPoint(event->motion.x_root, event->motion.y_root));
+      break;
+    case GDK_BUTTON_PRESS:
+      if (ours) {
+        DeliverButton(event->button, true);
+        const ControlView* control = EventControl(event);
+        passOn = control != nullptr && !control->pushLike && !control->ownerDrawn;
+      }
+      break;
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+      if (ours) {
+        const ControlView* control = EventControl(event);
+        passOn = control != nullptr && !control->pushLike && !control->ownerDrawn;
+      }
+      break;
+    case GDK_BUTTON_RELEASE:
+      // A release ends a press that began in the dialog, wherever it happens
+      // (over a list's popup, too).
+      if (ActiveModalDialog() != nullptr && FindDialogView(ActiveModalDialog()) != nullptr) {
+        DeliverButton(event->button, false);
+        const ControlView* control = ours ? EventControl(event) : nullptr;
+        passOn = !ours || (control != nullptr && !control->pushLike && !control->ownerDrawn);
+      }
+      break;
+    case GDK_SCROLL:
+      if (ours) {
+        DeliverScroll(*dialog, event->scroll);
+        passOn = false;
+      }
+      break;
+    case GDK_KEY_PRESS:
+      if (ours) passOn = !DeliverKeyPress(*dialog, event->key);
+      break;
+    default:
+      break;
+  }
+  if (passOn) gtk_main_do_event(event);
+  if (event->type == GDK_BUTTON_RELEASE) EndScrolls();
+}

@@ -1,0 +1,51 @@
+// The dialog font: its base units measured the way the original system takes
+// them, and the CSS that draws every widget in it at exactly its rectangle.
+#include <string>
+
+#include "gtk_views.h"
+
+namespace {
+
+GtkCssProvider* installed = nullptr;
+
+}  // namespace
+
+int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY) {
+  PangoContext* context = gdk_pango_context_get();
+  if (context == nullptr) return 0;
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, fontName);
+  pango_font_description_set_size(font, pointSize * PANGO_SCALE);
+  PangoLayout* layout = pango_layout_new(context);
+  pango_layout_set_font_description(layout, font);
+  // The average width of the 52 letters, rounded, and the height of a line.
+  pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  g_object_unref(layout);
+  pango_font_description_free(font);
+  g_object_unref(context);
+  *baseX = (width / 26 + 1) / 2;
+  *baseY = height;
+  return *baseX > 0 && *baseY > 0 ? 1 : 0;
+}
+
+void InstallDialogStyle(const char* fontName, int pointSize) {
+  // The theme's minimum sizes would override the rectangles; above the
+  // application's priority and only inside our dialogs, they give way.
+  const std::string css = std::string("#brelvo-dialog, #brelvo-dialog * { font-family: \"") + fontName +
+                          "\"; font-size: " + std::to_string(pointSize) +
+                          "pt; }\n"
+                          "#brelvo-dialog button, #brelvo-dialog entry, #brelvo-dialog combobox button {"
+                          " min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }\n"
+                          "#brelvo-dialog radio, #brelvo-dialog check { min-height: 0; min-width: 0;"
+                          " margin: 0 4px 0 0; }\n"
+                          "#brelvo-dialog checkbutton, #brelvo-dialog radiobutton { padding: 0; }\n";
+  GdkScreen* screen = gdk_screen_get_default();
+  if (installed != nullptr) gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(installed));
+  else installed = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(installed, css.c_str(), -1, nullptr);
+  gtk_style_context_add_provider_for_screen(screen, GTK_STYLE_PROVIDER(installed),
+                                            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+}

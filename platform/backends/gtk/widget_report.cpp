@@ -1,0 +1,88 @@
+// Where every widget of a shown dialog is on the screen, written for tests that
+// aim real input at them and compare a screenshot: to the file that the
+// environment variable BRELVO_WIDGET_REPORT names, whole (through a temporary
+// name and a rename), again after every change GTK draws.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "gtk_views.h"
+
+namespace {
+
+void Write(const DialogView& dialog, const char* path) {
+  GdkWindow* top = gtk_widget_get_window(dialog.window);
+  if (top == nullptr || !gtk_widget_get_mapped(dialog.window)) return;
+  int originX = 0;
+  int originY = 0;
+  gdk_window_get_origin(top, &originX, &originY);
+  const std::string temporary = std::string(path) + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "w");
+  if (file == nullptr) return;
+  RECT outer{};
+  GetWindowRect(dialog.handle, &outer);
+  std::fprintf(file, "client %d %d %d %d\n", originX, originY, gtk_widget_get_allocated_width(dialog.window),
+               gtk_widget_get_allocated_height(dialog.window));
+  std::fprintf(file, "window %ld %ld %ld %ld\n", static_cast<long>(outer.left), static_cast<long>(outer.top),
+               static_cast<long>(outer.right - outer.left), static_cast<long>(outer.bottom - outer.top));
+  int order = 0;
+  for (const HWND control : dialog.controls) {
+    const ControlView* view = FindControlView(control);
+    if (view == nullptr) continue;
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(view->widget, dialog.window, 0, 0, &x, &y);
+    std::fprintf(file, "control %d %d %d %d %d %d\n", order++, GetDlgCtrlID(control), originX + x, originY + y,
+                 gtk_widget_get_allocated_width(view->widget), gtk_widget_get_allocated_height(view->widget));
+    // What the control shows, so that a test knows its input was taken in.
+    if (view->kind == ControlKind::edit)
+      std::fprintf(file, "text %d %s\n", GetDlgCtrlID(control), gtk_entry_get_text(GTK_ENTRY(view->widget)));
+    if (view->kind == ControlKind::comboBox)
+      std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
+    if (view->pushLike && GTK_IS_TOGGLE_BUTTON(view->widget))
+      std::fprintf(file, "check %d %d\n", GetDlgCtrlID(control),
+                   gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(view->widget)) ? 1 : 0);
+    if (view->kind == ControlKind::scrollBar) {
+      // The trough and the thumb along the bar, in the bar's own pixels.
+      GdkRectangle trough{};
+      gtk_range_get_range_rect(GTK_RANGE(view->widget), &trough);
+      int sliderStart = 0;
+      int sliderEnd = 0;
+      gtk_range_get_slider_range(GTK_RANGE(view->widget), &sliderStart, &sliderEnd);
+      const bool vertical = gtk_orientable_get_orientation(GTK_ORIENTABLE(view->widget)) == GTK_ORIENTATION_VERTICAL;
+      std::fprintf(file, "bar %d %d %d %d %d\n", GetDlgCtrlID(control), vertical ? trough.y : trough.x,
+                   vertical ? trough.height : trough.width, sliderStart, sliderEnd);
+    }
+  }
+  std::fprintf(file, "end\n");
+  const bool written = std::fclose(file) == 0;
+  if (written) std::rename(temporary.c_str(), path);
+}
+
+gboolean WriteWhenIdle(gpointer data) {
+  const HWND handle = static_cast<HWND>(data);
+  DialogView* dialog = FindDialogView(handle);
+  if (dialog == nullptr) return G_SOURCE_REMOVE;
+  dialog->reportPending = false;
+  if (const char* path = std::getenv("BRELVO_WIDGET_REPORT"); path != nullptr && path[0] != '\0') Write(*dialog, path);
+  return G_SOURCE_REMOVE;
+}
+
+gboolean AfterDraw(GtkWidget*, cairo_t*, gpointer data) {
+  if (DialogView* dialog = FindDialogView(static_cast<HWND>(data)); dialog != nullptr) ScheduleWidgetReport(*dialog);
+  return FALSE;
+}
+
+}  // namespace
+
+void ScheduleWidgetReport(DialogView& dialog) {
+  const char* path = std::getenv("BRELVO_WIDGET_REPORT");
+  if (path == nullptr || path[0] == '\0') return;
+  if (!g_object_get_data(G_OBJECT(dialog.window), "brelvo-report")) {
+    g_object_set_data(G_OBJECT(dialog.window), "brelvo-report", dialog.window);
+    g_signal_connect_after(dialog.window, "draw", G_CALLBACK(AfterDraw), dialog.handle);
+  }
+  if (dialog.reportPending) return;
+  dialog.reportPending = true;
+  g_idle_add_full(G_PRIORITY_LOW, WriteWhenIdle, dialog.handle, nullptr);
+}

@@ -1,0 +1,401 @@
+// The Configure dialog in a real window: brelvo on a private X server, driven
+// with real X input (the quality bar's thumb, "2x", a drag and a wheel turn on
+// the pane, a level picked from the list, Enter). Then the settings file and
+// the sheet must be what those actions give, the pane on the screen must show
+// the preview picture pixel for pixel, and every control must lie at its
+// template rectangle in the dialog font's base units.
+// The platform's declarations come before GLib's TRUE and FALSE macros.
+#include "res/resources.h"
+#include "win32.h"
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <pango/pangocairo.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "host_test_support.h"
+#include "sheet_reader.h"
+#include "x_cursor.h"
+#include "x_session.h"
+
+namespace {
+
+using display_test::BackgroundRun;
+using display_test::ScreenRect;
+using display_test::WidgetReport;
+using display_test::XServer;
+
+// Data codewords of the symbols used here, from the QR standard's table.
+constexpr host_test::SymbolKind kVersion10L{10, 274};
+constexpr host_test::SymbolKind kVersion40M{40, 2334};
+
+// What a GTK program on this display sees: the session without a bus, no
+// accessibility bridge, settings in memory, and any warning fatal.
+std::map<std::string, std::string> GtkEnvironment(const XServer& server, const std::string& report) {
+  return {{"DISPLAY", server.name()},
+          {"WAYLAND_DISPLAY", ""},
+          {"DBUS_SESSION_BUS_ADDRESS", ""},
+          {"G_DEBUG", "fatal-warnings"},
+          {"NO_AT_BRIDGE", "1"},
+          {"GSETTINGS_BACKEND", "memory"},
+          {"BRELVO_WIDGET_REPORT", report},
+          // fontconfig keeps its caches to the end of the process.
+          {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" BRELVO_GTK_LEAK_SUPPRESSIONS}};
+}
+
+// Base units the way the original system takes them, from the font that GTK
+// draws the template's font with at the display's 96 dots per inch.
+std::pair<int, int> MeasuredBaseUnits(const char* family, int points) {
+  PangoFontMap* map = pango_cairo_font_map_new();
+  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 96);
+  PangoContext* context = pango_font_map_create_context(map);
+  PangoLayout* layout = pango_layout_new(context);
+  PangoFontDescription* font = pango_font_description_new();
+  pango_font_description_set_family(font, family);
+  pango_font_description_set_size(font, points * PANGO_SCALE);
+  pango_layout_set_font_description(layout, font);
+  pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
+  int width = 0;
+  int height = 0;
+  pango_layout_get_pixel_size(layout, &width, &height);
+  pango_font_description_free(font);
+  g_object_unref(layout);
+  g_object_unref(context);
+  g_object_unref(map);
+  return {(width / 26 + 1) / 2, height};
+}
+
+int Scale(int value, int numerator, int denominator) {
+  return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
+}
+
+// A picture with detail everywhere, larger than the pane shows at 2x.
+std::uint32_t Detail(int x, int y) {
+  const int r = (x * 255) / 239;
+  const int g = (y * 255) / 199;
+  const int b = ((x / 8 + y / 8) % 2) ? 220 : 40;
+  return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |
+         static_cast<std::uint32_t>(b) << 8 | 0xFF;
+}
+constexpr int kPictureWidth = 240;
+constexpr int kPictureHeight = 200;
+
+// The settings a run starts from: the defaults but for version 40.
+void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
+  std::vector<std::uint8_t> bytes(65568, 0);
+  std::memcpy(bytes.data(), fields, sizeof fields);
+  host_test::WriteBytes(path, bytes);
+}
+
+// The JPEG decoded as the preview decodes it: RGB, the library's defaults.
+std::vector<std::uint8_t> DecodeRgb(const std::vector<std::uint8_t>& jpeg, int* width, int* height) {
+  jpeg_decompress_struct library{};
+  jpeg_error_mgr errors{};
+  library.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&library);
+  jpeg_mem_src(&library, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+  jpeg_read_header(&library, TRUE);
+  library.out_color_space = JCS_RGB;
+  jpeg_start_decompress(&library);
+  *width = static_cast<int>(library.output_width);
+  *height = static_cast<int>(library.output_height);
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 3);
+  while (library.output_scanline < library.output_height) {
+    JSAMPROW row = rgb.data() + static_cast<std::size_t>(library.output_scanline) * static_cast<std::size_t>(*width) * 3;
+    jpeg_read_scanlines(&library, &row, 1);
+  }
+  jpeg_finish_decompress(&library);
+  jpeg_destroy_decompress(&library);
+  return rgb;
+}
+
+// The pointer's shape on the X server now, against a cursor resource: its size,
+// hot spot and every pixel (a set mask bit is transparent).
+void ExpectCursorShown(const std::string& display, const CursorTemplate& cursor) {
+  display_test::PointerShape shape;
+  ASSERT_EQ(display_test::ReadPointerShape(display, &shape), 1);
+  EXPECT_EQ(shape.width, cursor.width);
+  EXPECT_EQ(shape.height, cursor.height);
+  EXPECT_EQ(shape.hotX, cursor.hotSpotX);
+  EXPECT_EQ(shape.hotY, cursor.hotSpotY);
+  if (shape.width != cursor.width || shape.height != cursor.height) return;
+  int wrong = 0;
+  for (int y = 0; y < cursor.height; ++y) {
+    for (int x = 0; x < cursor.width; ++x) {
+      const int pair = cursor.pixels[y * (cursor.width / 2) + x / 2];
+      const int index = x % 2 == 0 ? pair >> 4 : pair & 0x0F;
+      const bool through = (cursor.mask[y * (cursor.width / 8) + x / 8] >> (7 - x % 8)) & 1;
+      const std::uint32_t expected = through ? 0 : 0xFF000000u | cursor.palette[index];
+      if (shape.argb[static_cast<std::size_t>(y * shape.width + x)] != expected) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0) << "cursor pixels differ";
+}
+
+class ConfigureWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(server.ok()) << "Xvfb did not start (scripts/install-deps installs it)";
+    library = directory.CopyFilterLibrary();
+  }
+
+  BackgroundRun Start(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{BRELVO_PROGRAM};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    argv.insert(argv.end(), {"--filter", library});
+    return BackgroundRun(argv, directory.path(), GtkEnvironment(server, directory.file("report.txt")));
+  }
+
+  XServer server;
+  host_test::PrivateDirectory directory;
+  std::string library;
+};
+
+TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
+  host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
+  WriteSettings(directory.file("brelvo.dat"), {80, 2, 0, 0, 0, 39, 0, 0});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const std::string reportPath = directory.file("report.txt");
+  WidgetReport report = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+
+  // Every control at its template rectangle, in base units of the font drawn.
+  const DialogTemplate& layout = configureDialogTemplate;
+  const auto [baseX, baseY] = MeasuredBaseUnits(layout.fontName, layout.pointSize);
+  EXPECT_EQ(report.client.width, Scale(layout.cx, baseX, 4));
+  EXPECT_EQ(report.client.height, Scale(layout.cy, baseY, 8));
+  for (int i = 0; i < layout.itemCount; ++i) {
+    const DialogItemTemplate& item = layout.items[i];
+    const ScreenRect& shown = report.controls[static_cast<std::size_t>(i)].second;
+    EXPECT_EQ(report.controls[static_cast<std::size_t>(i)].first, item.id) << i;
+    EXPECT_EQ(shown.x, report.client.x + Scale(item.x, baseX, 4)) << "control " << i << " " << item.caption;
+    EXPECT_EQ(shown.y, report.client.y + Scale(item.y, baseY, 8)) << "control " << i << " " << item.caption;
+    EXPECT_EQ(shown.width, Scale(item.cx, baseX, 4)) << "control " << i << " " << item.caption;
+    // A closed drop-down list is one line of the font high; its template
+    // height includes the list.
+    const bool list = std::strcmp(item.className, "COMBOBOX") == 0;
+    EXPECT_EQ(shown.height, list ? 24 : Scale(item.cy, baseY, 8)) << "control " << i << " " << item.caption;
+  }
+
+  // Drag the quality thumb 60 pixels to the left: GTK moves the thumb with the
+  // pointer, and the value follows the thumb's place along its travel.
+  const ScreenRect qualityBar = *report.control(IDC_QUALITY_BAR);
+  const display_test::BarGeometry thumb = report.bars[IDC_QUALITY_BAR];
+  const int travel = thumb.troughLength - (thumb.sliderEnd - thumb.sliderStart);
+  ASSERT_GT(travel, 100);
+  const int dragged = -60;
+  const int quality =
+      static_cast<int>(std::lround((thumb.sliderStart - thumb.troughStart + dragged) * 100.0 / travel));
+  const int grabX = qualityBar.x + (thumb.sliderStart + thumb.sliderEnd) / 2;
+  server.MoveTo(grabX, qualityBar.centreY());
+  server.Press();
+  server.MoveTo(grabX + dragged / 2, qualityBar.centreY());
+  server.MoveTo(grabX + dragged, qualityBar.centreY());
+  server.Release();
+
+  // 2x, then drag the pane 60 pixels left and 10 up (30 and 5 image pixels at
+  // 2x), then one wheel notch towards the user: 10 rows further down.
+  const ScreenRect twice = *report.control(IDC_RATIO_2X);
+  server.Click(twice.x + 8, twice.centreY());
+  const ScreenRect pane = *report.control(IDC_PREVIEW_PANE);
+  server.MoveTo(pane.centreX(), pane.centreY());
+  server.Press();
+  server.MoveTo(pane.centreX() - 60, pane.centreY() - 10);
+  server.Release();
+  server.Run("xdotool click 5");
+  display_test::Pause(400);
+  constexpr int kHpos = 30;
+  constexpr int kVpos = 15;
+  // Over the pane the pointer is the closed hand.
+  ExpectCursorShown(server.name(), grabCursor);
+
+  // Level M: open the list and take the entry below the current one.
+  const ScreenRect levels = *report.control(IDC_LEVEL_LIST);
+  server.Click(levels.centreX(), levels.centreY());
+  server.Key("Down");
+  server.Key("Return");
+  // Shown, once all of that is taken in: the quality, 2x, level M.
+  report = display_test::AwaitWidgetReport(reportPath, run, [quality](const WidgetReport& r) {
+    const auto text = r.texts.find(IDC_QUALITY_EDIT);
+    const auto list = r.lists.find(IDC_LEVEL_LIST);
+    return text != r.texts.end() && text->second == std::to_string(quality) && list != r.lists.end() &&
+           list->second == 1;
+  });
+  ASSERT_TRUE(report.complete) << "the dialog does not show quality " << quality << " and level M";
+  EXPECT_EQ(report.checks[IDC_RATIO_2X], 1);
+  EXPECT_EQ(report.checks[IDC_RATIO_1X], 0);
+  display_test::Pause(300);
+
+  // The pane shows the preview picture, the JPEG as now compressed, decoded,
+  // from (hpos, vpos) on: half the pane's size in image pixels stretched over
+  // it to the nearest pixel, so each is 2 x 2 screen pixels (of an odd pane
+  // height one row gets a third).
+  const std::vector<std::uint8_t> jpeg = host_test::ReadBytes(directory.file("TEMP.jpg"));
+  ASSERT_FALSE(jpeg.empty());
+  int width = 0;
+  int height = 0;
+  const std::vector<std::uint8_t> preview = DecodeRgb(jpeg, &width, &height);
+  ASSERT_EQ(width, kPictureWidth);
+  ASSERT_EQ(height, kPictureHeight);
+  GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < pane.height; ++y) {
+    for (int x = 0; x < pane.width; ++x) {
+      const int row = kVpos + y * (pane.height / 2) / pane.height;
+      const int column = kHpos + x * (pane.width / 2) / pane.width;
+      const std::size_t at = (static_cast<std::size_t>(row) * kPictureWidth + static_cast<std::size_t>(column)) * 3;
+      const std::uint32_t expected = static_cast<std::uint32_t>(preview[at]) << 16 |
+                                     static_cast<std::uint32_t>(preview[at + 1]) << 8 | preview[at + 2];
+      const std::uint32_t seen = display_test::PixelAt(shot, pane.x + x, pane.y + y);
+      if (seen != expected && wrong++ < 5)
+        ADD_FAILURE() << "pane pixel " << x << "," << y << " is " << std::hex << seen << ", not " << expected;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+  g_object_unref(shot);
+
+  // Enter: OK is the default button.
+  server.Key("Return");
+  ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
+  EXPECT_EQ(run.err(), "") << "GTK or the program complained";
+
+  // The settings are those the actions chose.
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  ASSERT_EQ(settings.size(), 65568u);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  const std::int32_t expected[8] = {quality, 2, 0, 0, 0, 39, 1, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "settings field " << i;
+
+  // The sheet: version 40 level M symbols carrying the very JPEG the pane showed.
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("sheet.png"), kVersion40M, 4);
+  EXPECT_TRUE(sheet.jpeg == jpeg) << "the sheet carries " << sheet.jpeg.size() << " bytes, the preview had "
+                                  << jpeg.size();
+}
+
+TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocusedButton) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  // The focus opens on OK; the tab stops after it are 4:4, 4:2, 4:1, Grayscale.
+  // A click of a sampling radio or a check box puts the focus back on OK.
+  server.Key("Tab");
+  server.Key("space");
+  for (int i = 0; i < 4; ++i) server.Key("Tab");
+  server.Key("space");
+  server.Key("Return");
+  ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
+  EXPECT_EQ(run.err(), "");
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  ASSERT_EQ(settings.size(), 65568u);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  const std::int32_t expected[8] = {80, 0, 0, 0, 1, 9, 0, 0};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "settings field " << i;
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("sheet.png"), kVersion10L, 4);
+  EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).components, 1);
+}
+
+TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  EXPECT_TRUE(directory.has("TEMP.jpg"));
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(30), 1) << run.out() << run.err();
+  // Every message goes to standard error; standard output stays empty.
+  EXPECT_NE(run.err().find("no sheet was written"), std::string::npos) << run.err();
+  EXPECT_EQ(run.out(), "");
+  EXPECT_FALSE(directory.has("TEMP.jpg"));
+  EXPECT_FALSE(directory.has("sheet.png"));
+  EXPECT_FALSE(directory.has("brelvo.dat"));
+}
+
+TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--scale", "1", "--accept", "--show"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.picture.width > 0;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  GdkPixbuf* sheet = gdk_pixbuf_new_from_file(directory.file("sheet.png").c_str(), nullptr);
+  ASSERT_NE(sheet, nullptr);
+  const int width = gdk_pixbuf_get_width(sheet);
+  const int height = gdk_pixbuf_get_height(sheet);
+  // Scaled by a whole number to fit nine tenths of the 1280 x 1024 screen.
+  const int scale = std::min(1280 * 9 / 10 / width, 1024 * 9 / 10 / height);
+  ASSERT_GE(scale, 2);
+  EXPECT_EQ(report.pictureScale, scale);
+  EXPECT_EQ(report.picture.width, width * scale);
+  EXPECT_EQ(report.picture.height, height * scale);
+  GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < report.picture.height; ++y)
+    for (int x = 0; x < report.picture.width; ++x)
+      if (display_test::PixelAt(shot, report.picture.x + x, report.picture.y + y) !=
+              display_test::PixelAt(sheet, x / scale, y / scale) &&
+          wrong++ < 5)
+        ADD_FAILURE() << "sheet window pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+  g_object_unref(shot);
+  g_object_unref(sheet);
+
+  // It stays until it is closed.
+  EXPECT_TRUE(run.running());
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: sheet.png$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(30), 0) << run.out() << run.err();
+  EXPECT_EQ(run.err(), "");
+}
+
+TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  server.Run("xdotool windowfocus --sync " + dialog);
+  // Shift held on the real keyboard while OK is clicked, and let go at once:
+  // what counts is Shift at the click.
+  const ScreenRect ok = *report.control(IDOK);
+  server.MoveTo(ok.centreX(), ok.centreY());
+  server.Run("xdotool keydown shift click 1 keyup shift");
+  const std::string box = server.Output("xdotool search --sync --onlyvisible --name '^time$'");
+  ASSERT_FALSE(box.empty());
+  // The box holds the program until it is answered.
+  display_test::Pause(300);
+  EXPECT_TRUE(run.running());
+  EXPECT_FALSE(directory.has("sheet.png"));
+  server.Run("xdotool windowfocus --sync " + box);
+  server.Key("Return");
+  EXPECT_EQ(run.Wait(30), 0) << run.out() << run.err();
+  EXPECT_TRUE(directory.has("sheet.png"));
+  EXPECT_EQ(run.err(), "");
+}
+
+}  // namespace
