@@ -156,7 +156,7 @@ class ConfigureWindow : public ::testing::Test {
 TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
   host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
   WriteSettings(directory.file("brelvo.dat"), {80, 2, 0, 0, 0, 39, 0, 0});
-  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const std::string reportPath = directory.file("report.txt");
   WidgetReport report = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
     return r.controls.size() == kConfigureDialogItemCount;
@@ -265,6 +265,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   // Enter: OK is the default button.
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
+  // With -q the summary stays unsaid: anything on standard error is a complaint.
   EXPECT_EQ(run.err(), "") << "GTK or the program complained";
 
   // The settings are those the actions chose.
@@ -283,7 +284,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
 
 TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocusedButton) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
-  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
     return r.controls.size() == kConfigureDialogItemCount;
   });
@@ -333,7 +334,7 @@ TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
 
 TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
-  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--scale", "1", "--accept", "--show"});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q", "--scale", "1", "--accept", "--show"});
   const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
     return r.picture.width > 0;
   });
@@ -373,7 +374,7 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
 
 TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
-  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
     return r.controls.size() == kConfigureDialogItemCount;
   });

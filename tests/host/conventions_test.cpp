@@ -88,7 +88,7 @@ class Conventions : public ::testing::Test {
 
 TEST_F(Conventions, TheSummarySaysWhatTheSheetHolds) {
   host_test::SavePicture(directory.file("photo.png"), 48, 36, Gradient);
-  const ProgramRun run = Run({"photo.png", "--scale", "3"});
+  const ProgramRun run = Run({"photo.png", "--scale", "3", "--accept"});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, "");
   const host_test::Sheet sheet = host_test::ReadSheet(directory.file("photo-sheet.png"), kVersion10L, 3);
