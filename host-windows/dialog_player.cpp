@@ -37,22 +37,11 @@ std::wstring ControlText(HWND dialog, int id) {
   return text;
 }
 
-struct Bar {
-  const char* name;
-  int bar;
-  int edit;
-  int offset;  // what the edit shows is the bar's position plus this
-};
-
-constexpr Bar kQuality{"quality", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0};
-constexpr Bar kSmoothing{"smoothing", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0};
-constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
-
 // Drags the bar's thumb to where its edit shows shown: the notifications that
 // the scroll bar sends its dialog while the thumb follows the pointer, is let go
 // there, and the scroll ends.
-int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
-  const HWND control = GetDlgItem(dialog, bar.bar);
+int DragBar(HWND dialog, const UiTarget& bar, int shown, std::string& failure) {
+  const HWND control = GetDlgItem(dialog, bar.control);
   if (control == nullptr) {
     failure = Joined({"the dialog has no ", bar.name, " bar"});
     return 0;
@@ -83,45 +72,25 @@ int Click(HWND dialog, int id, const char* what, std::string& failure) {
 
 // Picks a list entry as a user does: the list changes its selection and tells
 // its dialog so.
-int PickLevel(HWND dialog, int index, std::string& failure) {
-  const HWND list = GetDlgItem(dialog, IDC_LEVEL_LIST);
+int PickListEntry(HWND dialog, const UiTarget& target, int index, std::string& failure) {
+  const HWND list = GetDlgItem(dialog, target.control);
   if (list == nullptr || SendMessageW(list, CB_SETCURSEL, static_cast<WPARAM>(index), 0) != index) {
-    failure = "could not pick the level in the dialog";
+    failure = Joined({"could not pick ", target.name, " in the dialog"});
     return 0;
   }
-  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDC_LEVEL_LIST, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
+  SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(target.control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(list));
   return 1;
 }
 
 int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  switch (action.kind) {
-    case UiActionKind::quality:
-      return DragBar(dialog, kQuality, action.value, failure);
-    case UiActionKind::smoothing:
-      return DragBar(dialog, kSmoothing, action.value, failure);
-    case UiActionKind::version:
-      return DragBar(dialog, kVersion, action.value, failure);
-    case UiActionKind::sampling:
-      // The three sampling radios have consecutive ids, 4:4 first.
-      return Click(dialog, IDC_SAMPLING_444 + action.value, "a sampling radio", failure);
-    case UiActionKind::level:
-      return PickLevel(dialog, action.value, failure);
-    case UiActionKind::progressive:
-      return Click(dialog, IDC_PROGRESSIVE, "Progressive", failure);
-    case UiActionKind::grayscale:
-      return Click(dialog, IDC_GRAYSCALE, "Grayscale", failure);
-    case UiActionKind::protect:
-      return Click(dialog, IDC_PROTECT, "Protect", failure);
-    case UiActionKind::ratio1x:
-      return Click(dialog, IDC_RATIO_1X, "1x", failure);
-    case UiActionKind::ratio2x:
-      return Click(dialog, IDC_RATIO_2X, "2x", failure);
-    case UiActionKind::preview:
-      return Click(dialog, IDC_PREVIEW_BUTTON, "Preview", failure);
-    case UiActionKind::ok:
-      return Click(dialog, IDOK, "OK", failure);
-    case UiActionKind::cancel:
-      return Click(dialog, IDCANCEL, "Cancel", failure);
+  const UiTarget target = UiActionTarget(action);
+  switch (target.gesture) {
+    case UiGesture::dragBar:
+      return DragBar(dialog, target, action.value, failure);
+    case UiGesture::click:
+      return Click(dialog, target.control, target.name, failure);
+    case UiGesture::pickListEntry:
+      return PickListEntry(dialog, target, action.value, failure);
   }
   return 0;
 }

@@ -7,30 +7,19 @@
 
 namespace {
 
-struct Bar {
-  const char* name;
-  int bar;
-  int edit;
-  int offset;  // what the edit shows is the bar's position plus this
-};
-
-constexpr Bar kQuality{"quality", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0};
-constexpr Bar kSmoothing{"smoothing", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0};
-constexpr Bar kVersion{"version", IDC_VERSION_BAR, IDC_VERSION_EDIT, 1};
-
 // Drags the bar's thumb to where its edit shows shown, as a user does: the
 // thumb follows the pointer, is let go there, and the scroll ends.
-int DragBar(HWND dialog, const Bar& bar, int shown, std::string& failure) {
+int DragBar(HWND dialog, const UiTarget& bar, int shown, std::string& failure) {
   AutomationScrollBar state{};
-  if (AutomationScrollState(dialog, bar.bar, &state) == 0) {
+  if (AutomationScrollState(dialog, bar.control, &state) == 0) {
     failure = std::string("the dialog has no ") + bar.name + " bar";
     return 0;
   }
   const int position = shown - bar.offset;
   if (state.position != position) {
-    const bool delivered = AutomationScroll(dialog, bar.bar, SB_THUMBTRACK, position) != 0 &&
-                           AutomationScroll(dialog, bar.bar, SB_THUMBPOSITION, position) != 0 &&
-                           AutomationScroll(dialog, bar.bar, SB_ENDSCROLL, position) != 0;
+    const bool delivered = AutomationScroll(dialog, bar.control, SB_THUMBTRACK, position) != 0 &&
+                           AutomationScroll(dialog, bar.control, SB_THUMBPOSITION, position) != 0 &&
+                           AutomationScroll(dialog, bar.control, SB_ENDSCROLL, position) != 0;
     if (!delivered) {
       failure = std::string("the ") + bar.name + " bar could not be dragged";
       return 0;
@@ -52,36 +41,16 @@ int Click(HWND dialog, int control, const char* what, std::string& failure) {
 }
 
 int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  switch (action.kind) {
-    case UiActionKind::quality:
-      return DragBar(dialog, kQuality, action.value, failure);
-    case UiActionKind::smoothing:
-      return DragBar(dialog, kSmoothing, action.value, failure);
-    case UiActionKind::version:
-      return DragBar(dialog, kVersion, action.value, failure);
-    case UiActionKind::sampling:
-      // The three sampling radios have consecutive ids, 4:4 first.
-      return Click(dialog, IDC_SAMPLING_444 + action.value, "a sampling radio", failure);
-    case UiActionKind::level:
-      if (AutomationPickListEntry(dialog, IDC_LEVEL_LIST, action.value) != 0) return 1;
-      failure = "could not pick the level in the dialog";
+  const UiTarget target = UiActionTarget(action);
+  switch (target.gesture) {
+    case UiGesture::dragBar:
+      return DragBar(dialog, target, action.value, failure);
+    case UiGesture::click:
+      return Click(dialog, target.control, target.name, failure);
+    case UiGesture::pickListEntry:
+      if (AutomationPickListEntry(dialog, target.control, action.value) != 0) return 1;
+      failure = std::string("could not pick ") + target.name + " in the dialog";
       return 0;
-    case UiActionKind::progressive:
-      return Click(dialog, IDC_PROGRESSIVE, "Progressive", failure);
-    case UiActionKind::grayscale:
-      return Click(dialog, IDC_GRAYSCALE, "Grayscale", failure);
-    case UiActionKind::protect:
-      return Click(dialog, IDC_PROTECT, "Protect", failure);
-    case UiActionKind::ratio1x:
-      return Click(dialog, IDC_RATIO_1X, "1x", failure);
-    case UiActionKind::ratio2x:
-      return Click(dialog, IDC_RATIO_2X, "2x", failure);
-    case UiActionKind::preview:
-      return Click(dialog, IDC_PREVIEW_BUTTON, "Preview", failure);
-    case UiActionKind::ok:
-      return Click(dialog, IDOK, "OK", failure);
-    case UiActionKind::cancel:
-      return Click(dialog, IDCANCEL, "Cancel", failure);
   }
   return 0;
 }

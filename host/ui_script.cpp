@@ -5,6 +5,9 @@
 #include <sstream>
 #include <string_view>
 
+#include "res/resource_ids.h"
+#include "win32.h"
+
 namespace {
 
 struct BarWord {
@@ -131,4 +134,37 @@ int ParseUiScript(const std::string& script, std::vector<UiAction>& actions, std
     return 0;
   }
   return 1;
+}
+
+UiTarget UiActionTarget(const UiAction& action) {
+  switch (action.kind) {
+    case UiActionKind::quality:
+      return {UiGesture::dragBar, IDC_QUALITY_BAR, IDC_QUALITY_EDIT, 0, "quality"};
+    case UiActionKind::smoothing:
+      return {UiGesture::dragBar, IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, 0, "smoothing"};
+    case UiActionKind::version:
+      return {UiGesture::dragBar, IDC_VERSION_BAR, IDC_VERSION_EDIT, 1, "version"};
+    case UiActionKind::sampling:
+      // The three sampling radios have consecutive ids, 4:4 first.
+      return {UiGesture::click, IDC_SAMPLING_444 + action.value, 0, 0, "a sampling radio"};
+    case UiActionKind::level:
+      return {UiGesture::pickListEntry, IDC_LEVEL_LIST, 0, 0, "the level"};
+    case UiActionKind::progressive:
+      return {UiGesture::click, IDC_PROGRESSIVE, 0, 0, "Progressive"};
+    case UiActionKind::grayscale:
+      return {UiGesture::click, IDC_GRAYSCALE, 0, 0, "Grayscale"};
+    case UiActionKind::protect:
+      return {UiGesture::click, IDC_PROTECT, 0, 0, "Protect"};
+    case UiActionKind::ratio1x:
+      return {UiGesture::click, IDC_RATIO_1X, 0, 0, "1x"};
+    case UiActionKind::ratio2x:
+      return {UiGesture::click, IDC_RATIO_2X, 0, 0, "2x"};
+    case UiActionKind::preview:
+      return {UiGesture::click, IDC_PREVIEW_BUTTON, 0, 0, "Preview"};
+    case UiActionKind::ok:
+      return {UiGesture::click, IDOK, 0, 0, "OK"};
+    case UiActionKind::cancel:
+      return {UiGesture::click, IDCANCEL, 0, 0, "Cancel"};
+  }
+  return {UiGesture::click, 0, 0, 0, "nothing"};
 }

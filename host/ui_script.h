@@ -26,6 +26,22 @@ struct UiAction {
   int value;  // for the bars, sampling and level; 0 otherwise
 };
 
+// What a word does to the dialog, whichever way a host delivers it: drag a bar
+// (its edit then shows the position plus offset), click a button, or pick an
+// entry of a list. The two hosts, Linux and Windows, act on this one table.
+enum class UiGesture { dragBar, click, pickListEntry };
+
+struct UiTarget {
+  UiGesture gesture;
+  int control;       // the bar, the button or the list
+  int edit;          // for a bar: the edit that shows its value
+  int offset;        // for a bar: what the edit shows less the bar's position
+  const char* name;  // for messages: "the quality bar", "Protect", ...
+};
+
+// The control that action works on; for sampling, the radio its value names.
+UiTarget UiActionTarget(const UiAction& action);
+
 // Parses a script. A script must end with ok or cancel, and nothing may follow
 // them: the dialog would otherwise be left waiting, or gone before the rest.
 // Returns 1, or 0 with a message naming the offending word.
