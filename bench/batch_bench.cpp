@@ -119,9 +119,8 @@ BENCHMARK(QrencodeThreads)->Name("batch16_40L/libqrencode_16_threads")->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   reporter.PrintRatio("ours 16 threads / libqrencode 16 threads: ", "batch16_40L/ours_16_threads/real_time",
                       "batch16_40L/libqrencode_16_threads/real_time", " (target <= 0.25)");

@@ -137,9 +137,8 @@ int main(int argc, char** argv) {
   char directory[] = "/tmp/brelvo-export-bench-XXXXXX";
   if (mkdtemp(directory) == nullptr) return 1;
   std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s/TEMP.jpg", directory);
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   reporter.PrintRatio("ours export run / libqrencode export on 16 threads: ", "export16_40L/ours_export_run/real_time",
                       "export16_40L/libqrencode_16_threads/real_time");

@@ -147,14 +147,8 @@ BENCHMARK(BaselineInMemory)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Interleave the repetitions of the two unless told otherwise.
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage/repeats:15/real_time",
                       "jpeg_1600x1200/library_in_memory/repeats:15/real_time", " (target <= 1.05)");

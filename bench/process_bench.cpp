@@ -364,14 +364,8 @@ int main(int argc, char** argv) {
         ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(9)->ReportAggregatesOnly(true);
   }
 
-  // Interleave the repetitions unless told otherwise, so both see the same machine.
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   for (const Case& c : cases) {
     const double brelvo = Median(reporter, std::string(c.name) + "/brelvo/");

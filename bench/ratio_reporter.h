@@ -34,3 +34,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
   std::map<std::string, double> times;
 };
+
+// Runs the benchmarks the command line selects into reporter. interleave: their
+// repetitions in random order unless the command line says otherwise, so that
+// ours and the peer's see the same machine.
+inline void RunBenchmarks(int argc, char** argv, RatioReporter& reporter, bool interleave = false) {
+  std::vector<char*> arguments(argv, argv + argc);
+  char interleaving[] = "--benchmark_enable_random_interleaving=true";
+  if (interleave && !arguments.empty()) arguments.insert(arguments.begin() + 1, interleaving);
+  int count = static_cast<int>(arguments.size());
+  benchmark::Initialize(&count, arguments.data());
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+}

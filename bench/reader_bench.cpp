@@ -142,9 +142,8 @@ BENCHMARK(ZbarInMemory)->Name("read16_40L_4ppm/zbar_scan_in_memory")->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: ",
                       "read16_40L_4ppm/brelvo-read/real_time", "read16_40L_4ppm/zbarimg/real_time");
   reporter.PrintRatio("search and join / one zbar scan, picture in memory:                     ",
