@@ -119,20 +119,13 @@ BENCHMARK(QrencodeThreads)->Name("batch16_40L/libqrencode_16_threads")->UseRealT
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  const auto ours = t.find("batch16_40L/ours_16_threads/real_time");
-  const auto sequential = t.find("batch16_40L/ours_one_thread/real_time");
-  const auto peer = t.find("batch16_40L/libqrencode_16_threads/real_time");
+  RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  if (ours != t.end() && peer != t.end()) {
-    std::printf("ours 16 threads / libqrencode 16 threads: %.3f (target <= 0.25)\n", ours->second / peer->second);
-  }
-  if (ours != t.end() && sequential != t.end()) {
-    std::printf("ours 16 threads / ours one thread:        %.3f\n", ours->second / sequential->second);
-  }
+  reporter.PrintRatio("ours 16 threads / libqrencode 16 threads: ", "batch16_40L/ours_16_threads/real_time",
+                      "batch16_40L/libqrencode_16_threads/real_time", " (target <= 0.25)");
+  reporter.PrintRatio("ours 16 threads / ours one thread:        ", "batch16_40L/ours_16_threads/real_time",
+                      "batch16_40L/ours_one_thread/real_time");
   benchmark::Shutdown();
   return 0;
 }

@@ -137,17 +137,11 @@ int main(int argc, char** argv) {
   char directory[] = "/tmp/brelvo-export-bench-XXXXXX";
   if (mkdtemp(directory) == nullptr) return 1;
   std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s/TEMP.jpg", directory);
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  // With repetitions the median stands for each; otherwise the one run.
-  const auto& t = reporter.times;
-  const auto ours = t.find("export16_40L/ours_export_run/real_time");
-  const auto peer = t.find("export16_40L/libqrencode_16_threads/real_time");
+  RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  if (ours != t.end() && peer != t.end()) {
-    std::printf("ours export run / libqrencode export on 16 threads: %.3f\n", ours->second / peer->second);
-  }
+  reporter.PrintRatio("ours export run / libqrencode export on 16 threads: ", "export16_40L/ours_export_run/real_time",
+                      "export16_40L/libqrencode_16_threads/real_time");
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     CloseClipboard();

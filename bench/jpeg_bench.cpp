@@ -21,7 +21,7 @@
 #include "state/filter_state.h"
 
 // After the platform's TRUE and FALSE.
-#include <jpeglib.h>
+#include "filter_jpeg.h"
 
 namespace {
 
@@ -106,33 +106,8 @@ void BaselineInMemory(benchmark::State& state) {
   const std::size_t rowBytes = static_cast<std::size_t>(kWidth) * 3;
   unsigned long jpegBytes = 0;
   for (auto _ : state) {
-    jpeg_compress_struct compress{};
-    jpeg_error_mgr compressErrors{};
-    compress.err = jpeg_std_error(&compressErrors);
-    jpeg_create_compress(&compress);
     unsigned char* jpeg = nullptr;
-    unsigned long length = 0;
-    jpeg_mem_dest(&compress, &jpeg, &length);
-    compress.image_width = kWidth;
-    compress.image_height = kHeight;
-    compress.input_components = 3;
-    compress.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&compress);
-    jpeg_set_quality(&compress, 80, TRUE);
-    compress.comp_info[0].h_samp_factor = 2;
-    compress.comp_info[0].v_samp_factor = 2;
-    compress.smoothing_factor = 0;
-    compress.dct_method = JDCT_ISLOW;
-    compress.write_JFIF_header = FALSE;
-    compress.write_Adobe_marker = FALSE;
-    jpeg_start_compress(&compress, TRUE);
-    while (compress.next_scanline < compress.image_height) {
-      JSAMPROW row = rgb.data() + compress.next_scanline * rowBytes;
-      jpeg_write_scanlines(&compress, &row, 1);
-    }
-    jpeg_finish_compress(&compress);
-    jpeg_destroy_compress(&compress);
-
+    const unsigned long length = CompressAsTheFilter(rgb.data(), kWidth, kHeight, 80, &jpeg);
     jpeg_decompress_struct decompress{};
     jpeg_error_mgr decompressErrors{};
     decompress.err = jpeg_std_error(&decompressErrors);
@@ -172,20 +147,11 @@ BENCHMARK(BaselineInMemory)
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Interleave the repetitions of the two unless told otherwise.
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto stage = reporter.times.find("jpeg_1600x1200/stage/repeats:15/real_time");
-  const auto baseline = reporter.times.find("jpeg_1600x1200/library_in_memory/repeats:15/real_time");
+  RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  if (stage != reporter.times.end() && baseline != reporter.times.end()) {
-    std::printf("stage / library in memory (medians): %.3f (target <= 1.05)\n", stage->second / baseline->second);
-  }
+  reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage/repeats:15/real_time",
+                      "jpeg_1600x1200/library_in_memory/repeats:15/real_time", " (target <= 1.05)");
   benchmark::Shutdown();
   return 0;
 }

@@ -32,7 +32,7 @@
 #include "ratio_reporter.h"
 
 // After the platform-free headers: the library's own.
-#include <jpeglib.h>
+#include "filter_jpeg.h"
 
 extern char** environ;
 
@@ -88,31 +88,8 @@ std::vector<std::uint8_t> Photo(std::int32_t width, std::int32_t height) {
 // The JPEG length the filter writes for the picture at its default options
 // (the same library calls; no JFIF marker).
 std::size_t FilterJpegLength(const std::vector<std::uint8_t>& rgb, std::int32_t width, std::int32_t height) {
-  jpeg_compress_struct library{};
-  jpeg_error_mgr errors{};
-  library.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&library);
   unsigned char* memory = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&library, &memory, &size);
-  library.image_width = static_cast<JDIMENSION>(width);
-  library.image_height = static_cast<JDIMENSION>(height);
-  library.input_components = 3;
-  library.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&library);
-  jpeg_set_quality(&library, kQuality, TRUE);
-  library.comp_info[0].h_samp_factor = 2;
-  library.comp_info[0].v_samp_factor = 2;
-  library.dct_method = JDCT_ISLOW;
-  library.write_JFIF_header = FALSE;
-  library.write_Adobe_marker = FALSE;
-  jpeg_start_compress(&library, TRUE);
-  while (library.next_scanline < library.image_height) {
-    JSAMPROW row = const_cast<JSAMPLE*>(rgb.data()) + static_cast<std::size_t>(library.next_scanline) * static_cast<std::size_t>(width) * 3;
-    jpeg_write_scanlines(&library, &row, 1);
-  }
-  jpeg_finish_compress(&library);
-  jpeg_destroy_compress(&library);
+  const unsigned long size = CompressAsTheFilter(rgb.data(), width, height, kQuality, &memory);
   std::free(memory);
   return size;
 }
@@ -387,14 +364,8 @@ int main(int argc, char** argv) {
         ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(9)->ReportAggregatesOnly(true);
   }
 
-  // Interleave the repetitions unless told otherwise, so both see the same machine.
-  std::vector<char*> arguments(argv, argv + argc);
-  char interleave[] = "--benchmark_enable_random_interleaving=true";
-  arguments.insert(arguments.begin() + 1, interleave);
-  int count = static_cast<int>(arguments.size());
-  benchmark::Initialize(&count, arguments.data());
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
+  RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   for (const Case& c : cases) {
     const double brelvo = Median(reporter, std::string(c.name) + "/brelvo/");

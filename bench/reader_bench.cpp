@@ -142,20 +142,12 @@ BENCHMARK(ZbarInMemory)->Name("read16_40L_4ppm/zbar_scan_in_memory")->UseRealTim
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
-  const auto ours = t.find("read16_40L_4ppm/brelvo-read/real_time");
-  const auto peer = t.find("read16_40L_4ppm/zbarimg/real_time");
-  if (ours != t.end() && peer != t.end()) {
-    std::printf("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: %.3f\n", ours->second / peer->second);
-  }
-  const auto search = t.find("read16_40L_4ppm/search_in_memory/real_time");
-  const auto scan = t.find("read16_40L_4ppm/zbar_scan_in_memory/real_time");
-  if (search != t.end() && scan != t.end()) {
-    std::printf("search and join / one zbar scan, picture in memory:                     %.3f\n", search->second / scan->second);
-  }
+  RunBenchmarks(argc, argv, reporter);
+  reporter.PrintRatio("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: ",
+                      "read16_40L_4ppm/brelvo-read/real_time", "read16_40L_4ppm/zbarimg/real_time");
+  reporter.PrintRatio("search and join / one zbar scan, picture in memory:                     ",
+                      "read16_40L_4ppm/search_in_memory/real_time", "read16_40L_4ppm/zbar_scan_in_memory/real_time");
   const Workplace& w = TheSheet();
   if (!w.directory.empty()) {
     std::error_code ignored;

@@ -13,11 +13,12 @@
 #include "filter/grid_shape.h"
 #include "filter/segment_plan.h"
 #include "portable_calls.h"
+#include "support/expected_record.h"
 #include "test_switches.h"
 
 namespace {
 
-using export_test::ExpectedRecord;
+using brelvo_test::ExpectedRecord;
 using export_test::FileExists;
 using export_test::TempJpegPath;
 

@@ -35,16 +35,6 @@ inline bool FileExists(const std::string& path) {
   return std::filesystem::exists(path, ignored);
 }
 
-// "CNTS:TYPE:image/jpeg;LNG:<n>;BODY:" + jpeg + ";;", written out independently.
-inline std::vector<std::uint8_t> ExpectedRecord(const std::vector<std::uint8_t>& jpeg) {
-  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:" + std::to_string(jpeg.size()) + ";BODY:";
-  std::vector<std::uint8_t> record(prefix.begin(), prefix.end());
-  record.insert(record.end(), jpeg.begin(), jpeg.end());
-  record.push_back(';');
-  record.push_back(';');
-  return record;
-}
-
 // A temporary directory that holds the run's temporary JPEG path.
 class TempJpegPath {
  public:

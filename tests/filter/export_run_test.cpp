@@ -12,12 +12,13 @@
 #include "filter/export_run.h"
 #include "filter/segment_plan.h"
 #include "settings/filter_settings.h"
+#include "support/expected_record.h"
 #include "test_probes.h"
 #include "test_switches.h"
 
 namespace {
 
-using export_test::ExpectedRecord;
+using brelvo_test::ExpectedRecord;
 using export_test::FileExists;
 using export_test::HostCapture;
 using export_test::HostWindow;

@@ -1,10 +1,9 @@
 // Real JPEG files of an exact length for the export tests.
-#include <cstdio>
+#include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
-#include <jpeglib.h>
+#include "support/library_jpeg.h"
 
 namespace export_test {
 
@@ -13,38 +12,23 @@ namespace {
 // An 8 by 8 grey JPEG at quality, with a comment marker of commentLength
 // varied bytes when commentLength is not negative.
 std::vector<std::uint8_t> MakeJpeg(int quality, long commentLength) {
-  jpeg_compress_struct compress{};
-  jpeg_error_mgr errors{};
-  compress.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&compress);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&compress, &buffer, &size);
-  compress.image_width = 8;
-  compress.image_height = 8;
-  compress.input_components = 1;
-  compress.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&compress);
-  jpeg_set_quality(&compress, quality, TRUE);
-  compress.optimize_coding = TRUE;
-  compress.write_JFIF_header = FALSE;
-  jpeg_start_compress(&compress, TRUE);
+  brelvo_test::LibraryJpegOptions options;
+  options.width = 8;
+  options.height = 8;
+  options.quality = quality;
+  options.optimizeCoding = true;
+  options.jfifMarker = false;
   if (commentLength >= 0) {
-    std::vector<JOCTET> comment(static_cast<std::size_t>(commentLength));
-    for (std::size_t i = 0; i < comment.size(); ++i) comment[i] = static_cast<JOCTET>(i * 131 + 7);
-    jpeg_write_marker(&compress, JPEG_COM, comment.data(), static_cast<unsigned>(comment.size()));
+    options.comment = true;
+    options.commentBytes.resize(static_cast<std::size_t>(commentLength));
+    for (std::size_t i = 0; i < options.commentBytes.size(); ++i) {
+      options.commentBytes[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    }
   }
-  JSAMPLE row[8];
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) row[x] = static_cast<JSAMPLE>(x * 30 + y * 3);
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&compress, rows, 1);
-  }
-  jpeg_finish_compress(&compress);
-  jpeg_destroy_compress(&compress);
-  std::vector<std::uint8_t> jpeg(buffer, buffer + size);
-  std::free(buffer);
-  return jpeg;
+  std::vector<std::uint8_t> samples(64);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) samples[static_cast<std::size_t>(y * 8 + x)] = static_cast<std::uint8_t>(x * 30 + y * 3);
+  return brelvo_test::LibraryJpeg(options, samples);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "jpeg/compress_host_image.h"
 #include "jpeg/jpeg_markers.h"
 #include "jpeg/jpeg_stage_fixture.h"
+#include "support/library_jpeg.h"
 
 // After the platform's TRUE and FALSE.
 #include <jpeglib.h>
@@ -153,49 +154,29 @@ TEST_F(CompressHostImageTest, QualityReachesTheQuantisationTables) {
 // memory with the library's calls and the settings' values, written out here
 // on their own.
 std::vector<std::uint8_t> LibraryCompression(std::int32_t width, std::int32_t height, PixelFunction pixel) {
-  jpeg_compress_struct library{};
-  jpeg_error_mgr errors{};
-  library.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&library);
-  unsigned char* memory = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&library, &memory, &size);
-  library.image_width = static_cast<JDIMENSION>(width);
-  library.image_height = static_cast<JDIMENSION>(height);
-  library.input_components = 3;
-  library.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&library);
-  jpeg_set_quality(&library, filterSettings.quality, TRUE);
+  brelvo_test::LibraryJpegOptions options;
+  options.width = width;
+  options.height = height;
+  options.rgb = true;
+  options.quality = filterSettings.quality;
   const std::int32_t sampling = filterSettings.sampling;
-  library.comp_info[0].h_samp_factor = sampling == 0 ? 1 : 2;
-  library.comp_info[0].v_samp_factor = sampling == 2 ? 2 : 1;
-  library.smoothing_factor = filterSettings.smoothing;
-  library.dct_method = JDCT_ISLOW;
-  if (filterSettings.grayscale != 0) jpeg_set_colorspace(&library, JCS_GRAYSCALE);
-  if (filterSettings.progressive != 0) jpeg_simple_progression(&library);
-  library.write_JFIF_header = FALSE;
-  library.write_Adobe_marker = FALSE;
-  jpeg_start_compress(&library, TRUE);
-  if (filterSettings.protect != 0) {
-    const JOCTET comment[] = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"'};
-    jpeg_write_marker(&library, JPEG_COM, comment, sizeof comment);
-  }
-  std::vector<JSAMPLE> row(static_cast<std::size_t>(width) * 3);
+  options.lumaHorizontal = sampling == 0 ? 1 : 2;
+  options.lumaVertical = sampling == 2 ? 2 : 1;
+  options.smoothing = filterSettings.smoothing;
+  options.grayscale = filterSettings.grayscale != 0;
+  options.progressive = filterSettings.progressive != 0;
+  options.jfifMarker = false;
+  options.comment = filterSettings.protect != 0;
+  options.commentBytes = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"'};
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
   for (std::int32_t y = 0; y < height; ++y) {
     for (std::int32_t x = 0; x < width; ++x) {
       const HostPixel host = pixel(x, y);
-      row[static_cast<std::size_t>(x) * 3] = host[2];
-      row[static_cast<std::size_t>(x) * 3 + 1] = host[1];
-      row[static_cast<std::size_t>(x) * 3 + 2] = host[0];
+      rgb.insert(rgb.end(), {host[2], host[1], host[0]});
     }
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&library, rows, 1);
   }
-  jpeg_finish_compress(&library);
-  jpeg_destroy_compress(&library);
-  std::vector<std::uint8_t> file(memory, memory + size);
-  std::free(memory);
-  return file;
+  return brelvo_test::LibraryJpeg(options, rgb);
 }
 
 // The file is the library's own output for the host's pixels under every

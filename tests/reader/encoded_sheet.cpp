@@ -1,28 +1,13 @@
 #include "encoded_sheet.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
 #include "qr/codeword_stream.h"
 #include "qr/structured_segments.h"
 #include "qr/symbol_probe.h"
-
-// After the encoder's headers: the platform's TRUE and FALSE come first.
-#include <jpeglib.h>
+#include "support/library_jpeg.h"
 
 namespace reader_test {
 
 std::uint8_t RecordParity(const std::vector<std::uint8_t>& record) { return brelvo_test::Parity(record); }
-
-std::vector<std::uint8_t> ContentRecord(const std::vector<std::uint8_t>& jpeg) {
-  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:" + std::to_string(jpeg.size()) + ";BODY:";
-  std::vector<std::uint8_t> record(prefix.begin(), prefix.end());
-  record.insert(record.end(), jpeg.begin(), jpeg.end());
-  record.push_back(';');
-  record.push_back(';');
-  return record;
-}
 
 brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
                                   std::uint8_t parity) {
@@ -57,33 +42,16 @@ brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::
 }
 
 std::vector<std::uint8_t> TinyJpeg() {
-  jpeg_compress_struct info;
-  jpeg_error_mgr errors;
-  info.err = jpeg_std_error(&errors);
-  jpeg_create_compress(&info);
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  jpeg_mem_dest(&info, &buffer, &size);
-  info.image_width = 8;
-  info.image_height = 8;
-  info.input_components = 1;
-  info.in_color_space = JCS_GRAYSCALE;
-  jpeg_set_defaults(&info);
-  jpeg_set_quality(&info, 50, TRUE);
-  info.optimize_coding = TRUE;
-  info.write_JFIF_header = FALSE;
-  jpeg_start_compress(&info, TRUE);
-  JSAMPLE row[8];
-  for (int y = 0; y < 8; ++y) {
-    for (int x = 0; x < 8; ++x) row[x] = static_cast<JSAMPLE>(96 + 8 * x + 4 * y);
-    JSAMPROW rows[1] = {row};
-    jpeg_write_scanlines(&info, rows, 1);
-  }
-  jpeg_finish_compress(&info);
-  std::vector<std::uint8_t> jpeg(buffer, buffer + size);
-  jpeg_destroy_compress(&info);
-  std::free(buffer);
-  return jpeg;
+  brelvo_test::LibraryJpegOptions options;
+  options.width = 8;
+  options.height = 8;
+  options.quality = 50;
+  options.optimizeCoding = true;
+  options.jfifMarker = false;
+  std::vector<std::uint8_t> samples;
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) samples.push_back(static_cast<std::uint8_t>(96 + 8 * x + 4 * y));
+  return brelvo_test::LibraryJpeg(options, samples);
 }
 
 }  // namespace reader_test

@@ -16,9 +16,6 @@ namespace reader_test {
 brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
                                   std::uint8_t parity);
 
-// "CNTS:TYPE:image/jpeg;LNG:<n>;BODY:" + jpeg + ";;".
-std::vector<std::uint8_t> ContentRecord(const std::vector<std::uint8_t>& jpeg);
-
 std::uint8_t RecordParity(const std::vector<std::uint8_t>& record);
 
 // A gray 8 x 8 JPEG with Huffman tables fitted to it: about 150 bytes, small

@@ -10,6 +10,7 @@
 #include "encoded_sheet.h"
 #include "photo_maker.h"
 #include "reader_test_support.h"
+#include "support/expected_record.h"
 
 namespace {
 
@@ -46,6 +47,15 @@ class ReaderTest : public ::testing::Test {
 
   ProgramRun Read(const std::vector<std::string>& arguments) {
     return reader_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
+  }
+
+  // A photo of the clean sheet taken with options (a JPEG when they compress,
+  // else a PNG), read by brelvo-read into out.jpg (removed first).
+  void ReadPhoto(const brelvo_test::LumImage& clean, const reader_test::PhotoOptions& options, ProgramRun* run) {
+    const std::string photo = options.jpegQuality > 0 ? "photo.jpg" : "photo.png";
+    ASSERT_EQ(reader_test::MakePhoto(clean, options, directory.file(photo)), 1);
+    std::filesystem::remove(directory.file("out.jpg"));
+    *run = Read({photo, "-o", "out.jpg"});
   }
 
   PrivateDirectory directory;
@@ -115,7 +125,7 @@ TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
   // brelvo's smallest JPEG (about 600 bytes) exceeds 16 version 1-L symbols
   // (240 bytes), so this sheet comes from the encoder directly.
   const std::vector<std::uint8_t> jpeg = reader_test::TinyJpeg();
-  const std::vector<std::uint8_t> record = reader_test::ContentRecord(jpeg);
+  const std::vector<std::uint8_t> record = brelvo_test::ExpectedRecord(jpeg);
   ASSERT_LE(record.size(), 16u * 15u) << jpeg.size();
   const brelvo_test::LumImage sheet = reader_test::EncodeSheet(record, 0, 0, reader_test::RecordParity(record));
   ASSERT_GT(sheet.width, 0);
@@ -174,10 +184,8 @@ TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
   ASSERT_FALSE(expected.empty());
   for (const PhotoCase& c : kPhotos) {
     SCOPED_TRACE(c.name);
-    const std::string photo = c.options.jpegQuality > 0 ? "photo.jpg" : "photo.png";
-    ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
-    std::filesystem::remove(directory.file("out.jpg"));
-    const ProgramRun run = Read({photo, "-o", "out.jpg"});
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
       EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
@@ -200,10 +208,8 @@ TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
   };
   for (const PhotoCase& c : photos) {
     SCOPED_TRACE(c.name);
-    const std::string photo = c.options.jpegQuality > 0 ? "photo.jpg" : "photo.png";
-    ASSERT_EQ(reader_test::MakePhoto(clean, c.options, directory.file(photo)), 1);
-    std::filesystem::remove(directory.file("out.jpg"));
-    const ProgramRun run = Read({photo, "-o", "out.jpg"});
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
     ASSERT_EQ(run.status, c.status) << run.err;
     EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
   }
@@ -276,7 +282,7 @@ TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {
   const std::string sheet = MakeSheet("sheet", 40, 40, 40, "ok", 1);
   const std::vector<std::uint8_t> jpeg = reader_test::JpegOnSheet(reader_test::Enlarge(Load(sheet), 4));
   ASSERT_FALSE(jpeg.empty());
-  const std::vector<std::uint8_t> record = reader_test::ContentRecord(jpeg);
+  const std::vector<std::uint8_t> record = brelvo_test::ExpectedRecord(jpeg);
   const std::uint8_t parity = reader_test::RecordParity(record);
   const brelvo_test::LumImage wrong = reader_test::EncodeSheet(record, 9, 0, static_cast<std::uint8_t>(parity ^ 0x21));
   ASSERT_GT(wrong.width, 0);

@@ -12,6 +12,8 @@
 #include "reader/record_check.h"
 #include "reader/sequence_join.h"
 #include "reader/symbol_geometry.h"
+#include "support/expected_record.h"
+#include "support/library_jpeg.h"
 
 namespace {
 
@@ -19,15 +21,20 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// The smallest JPEG the library decodes: a gray 8 x 8 baseline picture, made once.
-Bytes SmallJpeg();
+using brelvo_test::ExpectedRecord;
 
-Bytes Record(const Bytes& jpeg) {
-  Bytes r = Text("CNTS:TYPE:image/jpeg;LNG:" + std::to_string(jpeg.size()) + ";BODY:");
-  r.insert(r.end(), jpeg.begin(), jpeg.end());
-  r.push_back(';');
-  r.push_back(';');
-  return r;
+// The smallest JPEG the library decodes: a gray 8 x 8 baseline picture, made once.
+Bytes SmallJpeg() {
+  static const Bytes jpeg = [] {
+    brelvo_test::LibraryJpegOptions options;
+    options.width = 8;
+    options.height = 8;
+    const Bytes row = {10, 40, 80, 120, 160, 200, 230, 250};
+    Bytes samples;
+    for (int y = 0; y < 8; ++y) samples.insert(samples.end(), row.begin(), row.end());
+    return brelvo_test::LibraryJpeg(options, samples);
+  }();
+  return jpeg;
 }
 
 std::uint8_t Parity(const Bytes& b) {
@@ -55,43 +62,8 @@ std::vector<SymbolRead> Cut(const Bytes& record, std::size_t payload, int parity
   return symbols;
 }
 
-}  // namespace
-
-#include <jpeglib.h>
-
-namespace {
-
-Bytes SmallJpeg() {
-  static const Bytes jpeg = [] {
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = 8;
-    info.image_height = 8;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_start_compress(&info, TRUE);
-    JSAMPLE row[8] = {10, 40, 80, 120, 160, 200, 230, 250};
-    for (int y = 0; y < 8; ++y) {
-      JSAMPROW rows[1] = {row};
-      jpeg_write_scanlines(&info, rows, 1);
-    }
-    jpeg_finish_compress(&info);
-    Bytes out(buffer, buffer + size);
-    jpeg_destroy_compress(&info);
-    free(buffer);
-    return out;
-  }();
-  return jpeg;
-}
-
 TEST(SequenceJoin, AWholeSequenceFromSeveralPicturesJoinsAndPassesEveryCheck) {
-  const Bytes record = Record(SmallJpeg());
+  const Bytes record = ExpectedRecord(SmallJpeg());
   std::vector<SymbolRead> symbols = Cut(record, 100, Parity(record), 0);
   // A second picture repeats two symbols byte for byte.
   std::vector<SymbolRead> again = Cut(record, 100, Parity(record), 1);
@@ -105,7 +77,7 @@ TEST(SequenceJoin, AWholeSequenceFromSeveralPicturesJoinsAndPassesEveryCheck) {
 }
 
 TEST(SequenceJoin, EachFaultIsNamed) {
-  const Bytes record = Record(SmallJpeg());
+  const Bytes record = ExpectedRecord(SmallJpeg());
   const int parity = Parity(record);
   struct Case {
     const char* name;
@@ -145,13 +117,13 @@ TEST(SequenceJoin, EachFaultIsNamed) {
   {
     Bytes jpeg = SmallJpeg();
     jpeg.erase(jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2), jpeg.end() - 2);  // cut, EOI kept
-    const Bytes cut = Record(jpeg);
+    const Bytes cut = ExpectedRecord(jpeg);
     cases.push_back({"cut JPEG", Cut(cut, 100, Parity(cut)), "JPEG check failed"});
   }
   {
     Bytes jpeg = SmallJpeg();
     jpeg.back() = 0x00;
-    const Bytes noEnd = Record(jpeg);
+    const Bytes noEnd = ExpectedRecord(jpeg);
     cases.push_back({"no EOI", Cut(noEnd, 100, Parity(noEnd)), "end-of-image"});
   }
   {
@@ -164,7 +136,7 @@ TEST(SequenceJoin, EachFaultIsNamed) {
         break;
       }
     }
-    const Bytes huge = Record(jpeg);
+    const Bytes huge = ExpectedRecord(jpeg);
     cases.push_back({"huge JPEG", Cut(huge, 100, Parity(huge)), "20000 x 20000 pixels, too many"});
   }
   for (const Case& c : cases) {
@@ -178,10 +150,10 @@ TEST(SequenceJoin, EachFaultIsNamed) {
 }
 
 TEST(SequenceJoin, SequencesSharingATotalStayApartByParity) {
-  const Bytes a = Record(SmallJpeg());
+  const Bytes a = ExpectedRecord(SmallJpeg());
   Bytes jpeg = SmallJpeg();
   jpeg.insert(jpeg.begin() + 2, {0xFF, 0xFE, 0x00, 0x04, 'h', 'i'});  // a comment: another picture file
-  const Bytes b = Record(jpeg);
+  const Bytes b = ExpectedRecord(jpeg);
   ASSERT_NE(Parity(a), Parity(b));
   std::vector<SymbolRead> symbols = Cut(a, 110, Parity(a));
   for (const SymbolRead& s : Cut(b, 110, Parity(b))) symbols.push_back(s);
@@ -193,7 +165,7 @@ TEST(SequenceJoin, SequencesSharingATotalStayApartByParity) {
 }
 
 TEST(SequenceJoin, AZbarJoinedSetFillsGapsOnlyWhenItAgrees) {
-  const Bytes record = Record(SmallJpeg());
+  const Bytes record = ExpectedRecord(SmallJpeg());
   std::vector<SymbolRead> symbols = Cut(record, 100, Parity(record));
   symbols.erase(symbols.begin() + 1);
   const std::vector<JoinedSequence> filled = JoinSequences(symbols, {record});
