@@ -21,10 +21,7 @@ using host_test::RunBrelvo;
 constexpr host_test::SymbolKind kVersion10L{10, 274};
 constexpr host_test::SymbolKind kVersion12M{12, 290};
 
-std::uint32_t Gradient(int x, int y) {
-  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
-         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
-}
+using host_test::Gradient;
 
 // Detail that grows with the quality: rings and a little noise.
 std::uint32_t Busy(int x, int y) {
@@ -73,18 +70,7 @@ ProgramRun RunShell(const std::string& command, const PrivateDirectory& director
   return RunBrelvo({}, directory, {}, {"bash", "-o", "pipefail", "-c", command});
 }
 
-class Conventions : public ::testing::Test {
- protected:
-  void SetUp() override { library = directory.CopyFilterLibrary(); }
-
-  ProgramRun Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--filter", library});
-    return RunBrelvo(arguments, directory);
-  }
-
-  PrivateDirectory directory;
-  std::string library;
-};
+using Conventions = host_test::ProgramTest;
 
 TEST_F(Conventions, TheSummarySaysWhatTheSheetHolds) {
   host_test::SavePicture(directory.file("photo.png"), 48, 36, Gradient);

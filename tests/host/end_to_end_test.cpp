@@ -45,23 +45,9 @@ std::string ZbarimgRecord(const std::string& path) {
   return out;
 }
 
-std::uint32_t Gradient(int x, int y) {
-  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
-         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
-}
+using host_test::Gradient;
 
-class EndToEnd : public ::testing::Test {
- protected:
-  void SetUp() override { library = directory.CopyFilterLibrary(); }
-
-  ProgramRun Run(std::vector<std::string> arguments) {
-    arguments.insert(arguments.end(), {"--filter", library});
-    return RunBrelvo(arguments, directory);
-  }
-
-  PrivateDirectory directory;
-  std::string library;
-};
+using EndToEnd = host_test::ProgramTest;
 
 TEST_F(EndToEnd, APngPictureBecomesASheetThatBothReadersRead) {
   // Half transparent on the left: laid on white, then compressed.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,13 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
   return run;
 }
 
+// An opaque picture whose three channels change at different rates, so that a
+// swapped or shifted channel shows: red, green, blue, alpha.
+inline std::uint32_t Gradient(int x, int y) {
+  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
+         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
+}
+
 // Saves a picture whose pixels come from colour(x, y) as red, green, blue,
 // alpha, in the given gdk-pixbuf format.
 template <typename Colour>
@@ -164,5 +172,20 @@ inline std::pair<int, int> DecodedSize(const std::vector<std::uint8_t>& bytes) {
   g_object_unref(loader);
   return size;
 }
+
+// A test that runs the brelvo program in a private directory with a copy of
+// the filter library of its own, so that runs never share settings.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override { library = directory.CopyFilterLibrary(); }
+
+  ProgramRun Run(std::vector<std::string> arguments) {
+    arguments.insert(arguments.end(), {"--filter", library});
+    return RunBrelvo(arguments, directory);
+  }
+
+  PrivateDirectory directory;
+  std::string library;
+};
 
 }  // namespace host_test

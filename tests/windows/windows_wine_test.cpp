@@ -137,10 +137,7 @@ brelvo_test::LumImage Enlarged(const RgbImage& image, int scale) {
   return out;
 }
 
-std::uint32_t Gradient(int x, int y) {
-  return static_cast<std::uint32_t>((x * 5) & 0xFF) << 24 | static_cast<std::uint32_t>((y * 7) & 0xFF) << 16 |
-         static_cast<std::uint32_t>(((x + y) * 3) & 0xFF) << 8 | 0xFF;
-}
+using host_test::Gradient;
 
 enum class PictureKind { sample, gradientBmp, halfTransparentPng, gradientJpeg };
 
