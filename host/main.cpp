@@ -12,6 +12,7 @@
 
 #include "automation_messages.h"
 #include "host/command_line.h"
+#include "host/display/display_session.h"
 #include "host/dialog_driver.h"
 #include "host/filter_directory.h"
 #include "host/filter_library.h"
@@ -21,7 +22,6 @@
 #include "host/run_outcome.h"
 #include "host/sheet_output.h"
 #include "host/sheet_png.h"
-#include "host/sheet_window.h"
 #include "host/summary.h"
 #include "host/user_filter_folder.h"
 #include "interface/host_interface.h"
@@ -85,7 +85,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
 void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   if (options.dialogMode != DialogMode::window && !options.showSheet) return;
   std::string why;
-  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+  if (OpenDisplaySession(ShippedFile(kDisplayBackendFile, BRELVO_INSTALL_LIBDIR), session, why) != 0) {
     if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
     return;
   }
