@@ -130,7 +130,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   delivery.scale = options.scale;
   DialogDriver driver;
   std::string error;
-  HostPicture picture;
+  LentPicture picture;
   RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
@@ -163,7 +163,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       StartDialogDriver(options, driver);
       LendPicture(&picture);
       HostImage image{picture.width, picture.height};
-      HostCallbacks callbacks{FetchPictureRow};
+      HostCallbacks callbacks{FetchLentRow};
       library.proc(window, &image, 0, &callbacks);
       LendPicture(nullptr);
       AutomationSetLockWaitObserver(nullptr, nullptr);
