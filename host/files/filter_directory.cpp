@@ -27,6 +27,9 @@ constexpr SettingsField kSettingsFields[] = {
 // limit with less room than that shows.
 constexpr std::size_t kProbeBytes = 64 * 1024;
 
+// The settings record's size: a whole settings file holds exactly this many bytes.
+constexpr long long kSettingsRecordBytes = 65568;
+
 }  // namespace
 
 std::string FilterDirectoryOf(const std::string& libraryPath) {
@@ -60,11 +63,24 @@ std::string DirectoryWriteProblem(const std::string& directory) {
 }
 
 std::string DamagedSettingsFields(const std::string& settingsPath) {
-  std::FILE* file = std::fopen(settingsPath.c_str(), "rb");
-  if (file == nullptr) return {};
+  // Read as the filter reads it: only a regular file, never through a link,
+  // and never waiting on a FIFO.
+  const int descriptor = open(settingsPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return {};
+  struct stat info {};
+  if (fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(descriptor);
+    return {};
+  }
   std::uint8_t head[32] = {};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  std::fclose(file);
+  std::size_t got = 0;
+  while (got < sizeof head) {
+    const ssize_t part = read(descriptor, head + got, sizeof head - got);
+    if (part < 0 && errno == EINTR) continue;
+    if (part <= 0) break;
+    got += static_cast<std::size_t>(part);
+  }
+  close(descriptor);
   std::string damaged;
   for (std::size_t i = 0; i < 8 && (i + 1) * 4 <= got; ++i) {
     std::int32_t value = 0;
@@ -74,6 +90,20 @@ std::string DamagedSettingsFields(const std::string& settingsPath) {
     damaged += std::string(kSettingsFields[i].name) + " " + std::to_string(value);
   }
   return damaged;
+}
+
+std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad) {
+  struct stat info {};
+  if (lstat(settingsPath.c_str(), &info) != 0) return {};
+  if (!S_ISREG(info.st_mode)) {
+    return settingsPath + " is not a regular file; the filter did not read it and used the defaults";
+  }
+  if (info.st_size >= kSettingsRecordBytes) return {};
+  const std::string held = info.st_size == 0 ? "was empty (0 of " + std::to_string(kSettingsRecordBytes) + " bytes)"
+                                             : "was cut short (" + std::to_string(info.st_size) + " of " +
+                                                   std::to_string(kSettingsRecordBytes) + " bytes)";
+  return settingsPath + " " + held + "; the options it does not hold " +
+         (firstLoad ? "took their defaults" : "kept the values of the run before");
 }
 
 FileIdentity IdentifyFile(const std::string& path) {
