@@ -15,6 +15,7 @@
 #include "host/cli/run_outcome.h"
 #include "host/cli/summary.h"
 #include "host/dialog/dialog_driver.h"
+#include "host/display/display_session.h"
 #include "host/files/filter_directory.h"
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
@@ -23,7 +24,6 @@
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
-#include "host/sheet_window.h"
 #include "interface/host_interface.h"
 #include "settings/settings_fields.h"
 #include "automation_waits.h"
@@ -86,7 +86,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
 void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   if (options.dialogMode != DialogMode::window && !options.showSheet) return;
   std::string why;
-  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+  if (OpenDisplaySession(ShippedFile(kDisplayBackendFile, BRELVO_INSTALL_LIBDIR), session, why) != 0) {
     if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
     return;
   }
