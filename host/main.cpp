@@ -25,6 +25,7 @@
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
 #include "interface/host_interface.h"
+#include "settings/settings_fields.h"
 #include "automation_waits.h"
 
 namespace {
@@ -147,7 +148,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
     // The filter mends damaged options and fails to save them without a word.
     FilterDirectoryCheck directory;
     directory.directory = FilterDirectoryOf(filterPath);
-    const std::string settingsPath = directory.directory + "/brelvo.dat";
+    const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
     const std::string damaged = DamagedSettingsFields(settingsPath);
     if (!damaged.empty()) {
       std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
@@ -177,7 +178,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
 
       const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
       const FileIdentity settingsAfter = IdentifyFile(settingsPath);
-      const bool saved = settingsAfter.exists && settingsAfter.size == 65568 &&
+      const bool saved = settingsAfter.exists && settingsAfter.size == static_cast<long long>(kSettingsFileSize) &&
                          (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
                           settingsAfter.device != settingsBefore.device);
       const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";

@@ -10,25 +10,13 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "settings/settings_fields.h"
 
-// The fields of the settings file and what the dialog can store in them.
-struct SettingsField {
-  const char* name;
-  std::int32_t lowest;
-  std::int32_t highest;
-};
-constexpr SettingsField kSettingsFields[] = {
-    {"quality", 0, 100},  {"sampling", 0, 2},     {"progressive", 0, 1}, {"smoothing", 0, 100},
-    {"grayscale", 0, 1},  {"versionIndex", 0, 39}, {"levelIndex", 0, 3},  {"protect", 0, 1},
-};
+namespace {
 
 // A probe as large as a JPEG of a full sheet, so that a disk or a file size
 // limit with less room than that shows.
 constexpr std::size_t kProbeBytes = 64 * 1024;
-
-// The settings record's size: a whole settings file holds exactly this many bytes.
-constexpr long long kSettingsRecordBytes = 65568;
 
 }  // namespace
 
@@ -72,7 +60,7 @@ std::string DamagedSettingsFields(const std::string& settingsPath) {
     close(descriptor);
     return {};
   }
-  std::uint8_t head[32] = {};
+  std::uint8_t head[kSettingsReservedOffset] = {};
   std::size_t got = 0;
   while (got < sizeof head) {
     const ssize_t part = read(descriptor, head + got, sizeof head - got);
@@ -82,12 +70,12 @@ std::string DamagedSettingsFields(const std::string& settingsPath) {
   }
   close(descriptor);
   std::string damaged;
-  for (std::size_t i = 0; i < 8 && (i + 1) * 4 <= got; ++i) {
-    std::int32_t value = 0;
-    std::memcpy(&value, head + i * 4, sizeof value);
-    if (value >= kSettingsFields[i].lowest && value <= kSettingsFields[i].highest) continue;
+  for (const SettingsField& field : kSettingsFields) {
+    if (field.offset + 4 > got) continue;
+    const std::int32_t value = SettingsFieldValue(head, field);
+    if (SettingsValueAllowed(field, value)) continue;
     if (!damaged.empty()) damaged += ", ";
-    damaged += std::string(kSettingsFields[i].name) + " " + std::to_string(value);
+    damaged += std::string(field.name) + " " + std::to_string(value);
   }
   return damaged;
 }
@@ -98,10 +86,11 @@ std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad) 
   if (!S_ISREG(info.st_mode)) {
     return settingsPath + " is not a regular file; the filter did not read it and used the defaults";
   }
-  if (info.st_size >= kSettingsRecordBytes) return {};
-  const std::string held = info.st_size == 0 ? "was empty (0 of " + std::to_string(kSettingsRecordBytes) + " bytes)"
+  const long long whole = static_cast<long long>(kSettingsFileSize);
+  if (info.st_size >= whole) return {};
+  const std::string held = info.st_size == 0 ? "was empty (0 of " + std::to_string(whole) + " bytes)"
                                              : "was cut short (" + std::to_string(info.st_size) + " of " +
-                                                   std::to_string(kSettingsRecordBytes) + " bytes)";
+                                                   std::to_string(whole) + " bytes)";
   return settingsPath + " " + held + "; the options it does not hold " +
          (firstLoad ? "took their defaults" : "kept the values of the run before");
 }
