@@ -60,6 +60,9 @@ int Describe(const std::string& title, const HostWindowState& state) {
                 Utf8(delivery.sheetPath).c_str());
     return kExitSheetWritten;
   }
+  // A box before any dialog is the filter refusing the run (its lock could
+  // not be taken): nothing was exported.
+  if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
   if (player.cancelled) {
