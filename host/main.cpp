@@ -11,19 +11,19 @@
 #include <vector>
 
 #include "automation_messages.h"
-#include "host/command_line.h"
-#include "host/dialog_driver.h"
-#include "host/filter_directory.h"
-#include "host/filter_library.h"
-#include "host/filter_version.h"
+#include "host/cli/command_line.h"
+#include "host/cli/run_outcome.h"
+#include "host/cli/summary.h"
+#include "host/dialog/dialog_driver.h"
+#include "host/display/display_session.h"
+#include "host/files/filter_directory.h"
+#include "host/files/filter_library.h"
+#include "host/files/filter_version.h"
+#include "host/files/picture_file.h"
+#include "host/files/sheet_output.h"
+#include "host/files/sheet_png.h"
+#include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
-#include "host/picture_file.h"
-#include "host/run_outcome.h"
-#include "host/sheet_output.h"
-#include "host/sheet_png.h"
-#include "host/sheet_window.h"
-#include "host/summary.h"
-#include "host/user_filter_folder.h"
 #include "interface/host_interface.h"
 #include "automation_waits.h"
 
@@ -85,7 +85,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
 void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   if (options.dialogMode != DialogMode::window && !options.showSheet) return;
   std::string why;
-  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+  if (OpenDisplaySession(ShippedFile(kDisplayBackendFile, BRELVO_INSTALL_LIBDIR), session, why) != 0) {
     if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
     return;
   }
@@ -130,7 +130,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   delivery.scale = options.scale;
   DialogDriver driver;
   std::string error;
-  HostPicture picture;
+  LentPicture picture;
   RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
@@ -163,7 +163,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       StartDialogDriver(options, driver);
       LendPicture(&picture);
       HostImage image{picture.width, picture.height};
-      HostCallbacks callbacks{FetchPictureRow};
+      HostCallbacks callbacks{FetchLentRow};
       library.proc(window, &image, 0, &callbacks);
       LendPicture(nullptr);
       AutomationSetLockWaitObserver(nullptr, nullptr);

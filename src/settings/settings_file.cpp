@@ -71,6 +71,11 @@ constexpr char kSettingsTempName[] = "brelvo.tmp";
 }  // namespace
 
 int LoadSettings() {
+  // The first load of the process starts from the defaults: a file cut short
+  // (a save of the original kind torn by a crash) then leaves the defaults in
+  // the fields it does not reach, not the zeros of a record never loaded.
+  if (filterState.settingsLoaded == 0) ApplyDefaults();
+  filterState.settingsLoaded = 1;
   std::FILE* file = OpenFileStream(filterState.settingsPath, "rb");
   if (file == nullptr) {
     ApplyDefaults();
@@ -91,6 +96,9 @@ int SaveSettings() {
       SiblingPath(filterState.settingsPath, kSettingsTempName, temporary) == 0) {
     return 0;
   }
+  // Whatever holds the name goes first, so the record is never written
+  // through a link planted there.
+  (void)DeleteFileA(temporary);
   const HFILE file = _lcreat(temporary, 0);
   if (file == HFILE_ERROR) return 0;
   const UINT written = _lwrite(file, reinterpret_cast<LPCSTR>(&filterSettings), sizeof filterSettings);

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_file.h"
+#include "host/files/picture_file.h"
 #include "host_test_support.h"
 #include "program_runs.h"
 
@@ -102,7 +102,7 @@ TEST_F(HostileInput, APictureWithinTheLimitsIsStillRead) {
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
   if (child == 0) {
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     const int loaded = LoadPicture(path, picture, error);
     rusage usage{};

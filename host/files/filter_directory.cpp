@@ -1,0 +1,88 @@
+#include "host/files/filter_directory.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// The fields of the settings file and what the dialog can store in them.
+struct SettingsField {
+  const char* name;
+  std::int32_t lowest;
+  std::int32_t highest;
+};
+constexpr SettingsField kSettingsFields[] = {
+    {"quality", 0, 100},  {"sampling", 0, 2},     {"progressive", 0, 1}, {"smoothing", 0, 100},
+    {"grayscale", 0, 1},  {"versionIndex", 0, 39}, {"levelIndex", 0, 3},  {"protect", 0, 1},
+};
+
+// A probe as large as a JPEG of a full sheet, so that a disk or a file size
+// limit with less room than that shows.
+constexpr std::size_t kProbeBytes = 64 * 1024;
+
+}  // namespace
+
+std::string FilterDirectoryOf(const std::string& libraryPath) {
+  char* full = realpath(libraryPath.c_str(), nullptr);
+  std::string path = full != nullptr ? std::string(full) : libraryPath;
+  std::free(full);
+  const std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string DirectoryWriteProblem(const std::string& directory) {
+  if (access(directory.c_str(), W_OK) != 0) return std::strerror(errno);
+  std::string probe = directory + "/.brelvo-probe-XXXXXX";
+  const int descriptor = mkstemp(probe.data());
+  if (descriptor < 0) return std::strerror(errno);
+  const std::vector<char> bytes(kProbeBytes, 0);
+  int problem = 0;
+  std::size_t done = 0;
+  while (done < bytes.size() && problem == 0) {
+    const ssize_t written = write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) problem = written < 0 ? errno : ENOSPC;
+    if (written > 0) done += static_cast<std::size_t>(written);
+  }
+  if (problem == 0 && fsync(descriptor) != 0) problem = errno;
+  if (close(descriptor) != 0 && problem == 0) problem = errno;
+  unlink(probe.c_str());
+  return problem != 0 ? std::string(std::strerror(problem)) : std::string();
+}
+
+std::string DamagedSettingsFields(const std::string& settingsPath) {
+  std::FILE* file = std::fopen(settingsPath.c_str(), "rb");
+  if (file == nullptr) return {};
+  std::uint8_t head[32] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  std::fclose(file);
+  std::string damaged;
+  for (std::size_t i = 0; i < 8 && (i + 1) * 4 <= got; ++i) {
+    std::int32_t value = 0;
+    std::memcpy(&value, head + i * 4, sizeof value);
+    if (value >= kSettingsFields[i].lowest && value <= kSettingsFields[i].highest) continue;
+    if (!damaged.empty()) damaged += ", ";
+    damaged += std::string(kSettingsFields[i].name) + " " + std::to_string(value);
+  }
+  return damaged;
+}
+
+FileIdentity IdentifyFile(const std::string& path) {
+  FileIdentity identity;
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return identity;
+  identity.exists = true;
+  identity.device = info.st_dev;
+  identity.inode = info.st_ino;
+  identity.size = static_cast<long long>(info.st_size);
+  return identity;
+}
