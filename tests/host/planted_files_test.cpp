@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
