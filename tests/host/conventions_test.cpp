@@ -2,7 +2,6 @@
 // pictures with one exit status, --version and --fit, all through the real
 // program.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
