@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
-#include "qr/structured_segments.h"
-#include "qr/symbol_probe.h"
 #include "reader/reed_solomon.h"
 #include "reader/symbol_decoding.h"
 #include "reader/symbol_layout.h"
+#include "support/structured_segments.h"
+#include "support/symbol_probe.h"
 
 namespace {
 
