@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,16 +57,21 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) { return
 // switches and the probes.
 std::set<std::string> TestingCalls() {
   std::set<std::string> calls;
-  const std::regex declared(R"(\b(Platform[A-Za-z0-9]+)\s*\()");
   for (const auto& entry : std::filesystem::directory_iterator(BRELVO_PLATFORM_TESTING_DIR)) {
     if (entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
     const std::string header = text.str();
-    for (auto match = std::sregex_iterator(header.begin(), header.end(), declared); match != std::sregex_iterator();
-         ++match)
-      calls.insert((*match)[1].str());
+    // A word that starts with Platform and is followed by "(" is a call.
+    for (std::size_t at = header.find("Platform"); at != std::string::npos; at = header.find("Platform", at + 1)) {
+      if (at > 0 && (std::isalnum(static_cast<unsigned char>(header[at - 1])) || header[at - 1] == '_')) continue;
+      std::size_t end = at;
+      while (end < header.size() && std::isalnum(static_cast<unsigned char>(header[end]))) ++end;
+      std::size_t next = end;
+      while (next < header.size() && header[next] == ' ') ++next;
+      if (next < header.size() && header[next] == '(') calls.insert(header.substr(at, end - at));
+    }
   }
   return calls;
 }
