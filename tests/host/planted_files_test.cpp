@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ TEST_F(PlantedFiles, ASettingsFileCutShortOrNotAFileIsToldAndTheDefaultsFillIn) 
     if (c.fifo) {
       ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0);
     } else {
-      host_test::WriteBytes(settings, c.bytes);
+      WriteWholeFile(settings, c.bytes);
     }
     const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
     EXPECT_EQ(run.status, 0) << run.err;
@@ -117,11 +117,11 @@ TEST_F(PlantedFiles, LinksInThePlaceOfTheFilesTheFilterWritesRedirectNothing) {
   const std::vector<std::uint8_t> noteBytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
   for (const char* name : {"brelvo.tmp", "TEMP.jpg"}) {
     SCOPED_TRACE(name);
-    host_test::WriteBytes(notes, noteBytes);
+    WriteWholeFile(notes, noteBytes);
     std::filesystem::create_symlink(notes, directory.file(name));
     const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(host_test::ReadBytes(notes), noteBytes);
+    EXPECT_EQ(ReadWholeFile(notes), noteBytes);
     EXPECT_FALSE(std::filesystem::is_symlink(directory.file(name)));
     EXPECT_TRUE(directory.has("sheet.png"));
     std::filesystem::remove(directory.file(name));
