@@ -63,14 +63,18 @@ std::set<std::string> TestingCalls() {
     std::stringstream text;
     text << in.rdbuf();
     const std::string header = text.str();
-    // A word that starts with Platform and is followed by "(" is a call.
+    // A name that starts with "Platform" at a word's start and is followed, after
+    // blanks, by an opening parenthesis is a declared call. (std::regex trips a
+    // false uninitialised warning of GCC 12 under the sanitizers.)
+    const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
     for (std::size_t at = header.find("Platform"); at != std::string::npos; at = header.find("Platform", at + 1)) {
-      if (at > 0 && (std::isalnum(static_cast<unsigned char>(header[at - 1])) || header[at - 1] == '_')) continue;
-      std::size_t end = at;
-      while (end < header.size() && std::isalnum(static_cast<unsigned char>(header[end]))) ++end;
-      std::size_t next = end;
-      while (next < header.size() && header[next] == ' ') ++next;
-      if (next < header.size() && header[next] == '(') calls.insert(header.substr(at, end - at));
+      if (at > 0 && is_name_char(header[at - 1])) continue;
+      std::size_t end = at + 8;
+      while (end < header.size() && std::isalnum(static_cast<unsigned char>(header[end])) != 0) ++end;
+      if (end == at + 8) continue;
+      std::size_t after = end;
+      while (after < header.size() && std::isspace(static_cast<unsigned char>(header[after])) != 0) ++after;
+      if (after < header.size() && header[after] == '(') calls.insert(header.substr(at, end - at));
     }
   }
   return calls;
