@@ -87,23 +87,21 @@ HWND ActiveModalDialog() {
   return nullptr;
 }
 
-INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam) {
-  const auto* layout = static_cast<const DialogTemplate*>(FindModuleResource(instance, RT_DIALOG, templateName));
-  if (layout == nullptr || procedure == nullptr) return -1;
-  if (owner != nullptr && FindWindowRecord(owner) == nullptr) return -1;
-  const BaseUnits units = TemplateBaseUnits(*layout);
+namespace {
 
-  // The template gives the client area; the frame and caption come on top.
-  const RECT client = MapUnits(units, layout->x, layout->y, layout->cx, layout->cy);
+// Where the dialog goes, frame included: the template gives the client area in
+// dialog units, relative to the owner's client area, or centred on the screen.
+RECT PlaceDialog(const DialogTemplate& layout, BaseUnits units, HWND owner) {
+  const RECT client = MapUnits(units, layout.x, layout.y, layout.cx, layout.cy);
   int width = client.right - client.left;
   int height = client.bottom - client.top;
-  if ((layout->style & WS_CAPTION) == WS_CAPTION) {
+  if ((layout.style & WS_CAPTION) == WS_CAPTION) {
     width += 2 * kFrameWidth;
     height += 2 * kFrameWidth + kCaptionHeight;
   }
   int x = client.left;
   int y = client.top;
-  if (layout->style & DS_CENTER) {
+  if (layout.style & DS_CENTER) {
     int screenWidth = 0;
     int screenHeight = 0;
     ScreenSize(&screenWidth, &screenHeight);
@@ -114,54 +112,79 @@ INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLG
     x += origin.x;
     y += origin.y;
   }
-  // Child windows are made first and the dialog shown afterwards, as a real
-  // dialog is built hidden.
-  const DWORD shownStyle = layout->style & ~WS_CHILD;
-  const HWND dialog = CreateWindowExA(layout->exStyle, kDialogClassName, layout->caption,
-                                      shownStyle & ~WS_VISIBLE, x, y, width, height, owner, nullptr, instance, nullptr);
-  if (dialog == nullptr) return -1;
+  return RECT{x, y, x + width, y + height};
+}
+
+// Builds the dialog hidden with its controls in template order, as a real
+// dialog is built before it is shown. Null when a window cannot be made.
+HWND BuildDialog(HINSTANCE instance, const DialogTemplate& layout, BaseUnits units, HWND owner, DLGPROC procedure) {
+  const RECT place = PlaceDialog(layout, units, owner);
+  const DWORD hiddenStyle = layout.style & ~(WS_CHILD | WS_VISIBLE);
+  const HWND dialog = CreateWindowExA(layout.exStyle, kDialogClassName, layout.caption, hiddenStyle, place.left,
+                                      place.top, place.right - place.left, place.bottom - place.top, owner, nullptr,
+                                      instance, nullptr);
+  if (dialog == nullptr) return nullptr;
   openDialogs.push_back(OpenDialog{dialog, units});
-  for (WORD i = 0; i < layout->itemCount; ++i) {
-    const DialogItemTemplate& item = layout->items[i];
-    const RECT place = MapUnits(units, item.x, item.y, item.cx, item.cy);
-    const HWND control = CreateWindowExA(item.exStyle, item.className, item.caption, item.style | WS_CHILD, place.left,
-                                         place.top, place.right - place.left, place.bottom - place.top, dialog,
+  for (WORD i = 0; i < layout.itemCount; ++i) {
+    const DialogItemTemplate& item = layout.items[i];
+    const RECT at = MapUnits(units, item.x, item.y, item.cx, item.cy);
+    const HWND control = CreateWindowExA(item.exStyle, item.className, item.caption, item.style | WS_CHILD, at.left,
+                                         at.top, at.right - at.left, at.bottom - at.top, dialog,
                                          reinterpret_cast<HMENU>(static_cast<std::intptr_t>(item.id)), instance, nullptr);
     if (control == nullptr) {
       Forget(dialog);
       DestroyWindow(dialog);
-      return -1;
+      return nullptr;
     }
   }
+  FindWindowRecord(dialog)->dialog.procedure = procedure;
+  return dialog;
+}
 
+// WM_INITDIALOG, then, while the dialog is still open, the focus it asked for
+// and the dialog shown with its controls painted.
+void InitialiseAndShow(HWND dialog, LPARAM initParam) {
+  const HWND first = FirstTabStop(*FindWindowRecord(dialog));
+  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
+  if (!IsOpenModal(dialog)) return;
+  // TRUE asks for the focus on the control named in wParam.
+  if (focusDefault) SetFocus(first);
   WindowRecord* record = FindWindowRecord(dialog);
-  record->dialog.procedure = procedure;
+  // A modal dialog is shown whether or not its template says WS_VISIBLE.
+  record->style |= WS_VISIBLE;
+  ActiveWindowBackend().windowChanged(dialog);
+  const std::vector<HWND> children = record->children;
+  for (const HWND child : children) SendMessageA(child, WM_PAINT, 0, 0);
+}
+
+// The back end's modal loop. A loop that comes back with the dialog still open
+// leaves it to the user's way out: Esc. A dialog that refuses even that is
+// ended as failed, -1.
+void RunModally(HWND dialog) {
+  if (IsOpenModal(dialog)) ActiveWindowBackend().runModalLoop(dialog);
+  if (IsOpenModal(dialog)) DeliverKey(dialog, UserKey::escape);
+  if (IsOpenModal(dialog)) EndDialog(dialog, -1);
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamA(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM initParam) {
+  const auto* layout = static_cast<const DialogTemplate*>(FindModuleResource(instance, RT_DIALOG, templateName));
+  if (layout == nullptr || procedure == nullptr) return -1;
+  if (owner != nullptr && FindWindowRecord(owner) == nullptr) return -1;
+  const HWND dialog = BuildDialog(instance, *layout, TemplateBaseUnits(*layout), owner, procedure);
+  if (dialog == nullptr) return -1;
+
+  // The owner takes no input while its modal dialog is open.
   HWND disabledOwner = nullptr;
   if (owner != nullptr && IsWindowEnabled(owner)) {
     EnableWindow(owner, FALSE);
     disabledOwner = owner;
   }
+  InitialiseAndShow(dialog, initParam);
+  RunModally(dialog);
 
-  const HWND first = FirstTabStop(*record);
-  const LRESULT focusDefault = SendMessageA(dialog, WM_INITDIALOG, reinterpret_cast<WPARAM>(first), initParam);
-  if (IsOpenModal(dialog)) {
-    // TRUE asks for the focus on the control named in wParam.
-    if (focusDefault) SetFocus(first);
-    record = FindWindowRecord(dialog);
-    // A modal dialog is shown whether or not its template says WS_VISIBLE.
-    record->style |= WS_VISIBLE;
-    ActiveWindowBackend().windowChanged(dialog);
-    // Showing the dialog paints its controls.
-    const std::vector<HWND> children = record->children;
-    for (const HWND child : children) SendMessageA(child, WM_PAINT, 0, 0);
-  }
-  if (IsOpenModal(dialog)) ActiveWindowBackend().runModalLoop(dialog);
-  // A loop that comes back with the dialog still open leaves it to the user's
-  // way out: Esc. A dialog that refuses even that is ended as failed, -1.
-  if (IsOpenModal(dialog)) DeliverKey(dialog, UserKey::escape);
-  if (IsOpenModal(dialog)) EndDialog(dialog, -1);
-
-  record = FindWindowRecord(dialog);
+  const WindowRecord* record = FindWindowRecord(dialog);
   const INT_PTR result = record != nullptr ? record->dialog.result : -1;
   Forget(dialog);
   if (disabledOwner != nullptr) EnableWindow(disabledOwner, TRUE);
