@@ -182,7 +182,7 @@ int DecodeWith(const SampledModules& m, const std::vector<int>& path, int levelI
   if (!read.all) return 0;
   OwnDecoding result;
   if (!ParseSegments(read.data, m.version, result)) return 0;
-  result.level = LevelLetter(levelIndex);
+  result.level = LevelOfIndex(levelIndex);
   result.mask = mask;
   result.errors = read.errors;
   result.erasures = read.erasures;
@@ -205,7 +205,7 @@ int DecodeModules(const SampledModules& m, const DecodingHints& hints, OwnDecodi
   const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
 
   const std::uint32_t first = ReadWord(m, 15, FormatBitPlaces, 0), second = ReadWord(m, 15, FormatBitPlaces, 1);
-  const int hintedLevel = LevelIndex(hints.level);
+  const int hintedLevel = IndexOfLevel(hints.level);
   FormatInfo format;
   if (DecodeFormatInfo(first, second, -1, format) && (hintedLevel < 0 || format.levelIndex == hintedLevel)) {
     if (DecodeWith(m, path, format.levelIndex, format.mask, decoding)) return 1;

@@ -4,7 +4,7 @@
 
 #include "reader/symbol_layout.h"
 
-int DataCodewords(int version, char level) { return SplitOf(version, LevelIndex(level)).dataCodewords; }
+int DataCodewords(int version, char level) { return SplitOf(version, IndexOfLevel(level)).dataCodewords; }
 
 int SymbolPayload(int version, char level) {
   const int capacity = DataCodewords(version, level);

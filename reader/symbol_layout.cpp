@@ -18,7 +18,7 @@ void Cover(std::vector<std::uint8_t>& map, int side, int top, int left, int heig
 
 }  // namespace
 
-int LevelIndex(char level) {
+int IndexOfLevel(char level) {
   switch (level) {
     case 'L': return 0;
     case 'M': return 1;
@@ -28,7 +28,7 @@ int LevelIndex(char level) {
   }
 }
 
-char LevelLetter(int levelIndex) { return levelIndex >= 0 && levelIndex < 4 ? "LMQH"[levelIndex] : '?'; }
+char LevelOfIndex(int levelIndex) { return levelIndex >= 0 && levelIndex < 4 ? "LMQH"[levelIndex] : '?'; }
 
 BlockSplit SplitOf(int version, int levelIndex) {
   BlockSplit split;

@@ -8,8 +8,8 @@
 #include <vector>
 
 // 'L', 'M', 'Q', 'H' as the tables index them (0 to 3); -1 otherwise.
-int LevelIndex(char level);
-char LevelLetter(int levelIndex);
+int IndexOfLevel(char level);
+char LevelOfIndex(int levelIndex);
 
 struct BlockSplit {
   int dataCodewords = 0;
