@@ -1,5 +1,6 @@
 // Every window of a dialog as a GTK widget at the window manager's rectangle,
 // kept showing the window manager's state.
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -57,10 +58,26 @@ GtkWidget* MakeButton(DialogView& dialog, const WindowRecord& record, ControlVie
   return widget;
 }
 
+// The margin inside an edit box goes when the text would not fit beside it.
+void FitEditText(GtkWidget* widget) {
+  int width = 0;
+  gtk_widget_get_size_request(widget, &width, nullptr);
+  int textWidth = 0;
+  pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &textWidth, nullptr);
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  if (textWidth > width - 2 * (kEditFrame + kEditMargin)) gtk_style_context_add_class(style, "brelvo-tight");
+  else gtk_style_context_remove_class(style, "brelvo-tight");
+}
+
 GtkWidget* MakeEdit(const WindowRecord& record) {
   GtkWidget* widget = gtk_entry_new();
   GtkEntry* entry = GTK_ENTRY(widget);
-  gtk_editable_set_editable(GTK_EDITABLE(widget), (record.style & ES_READONLY) ? FALSE : TRUE);
+  const bool readOnly = (record.style & ES_READONLY) != 0;
+  gtk_editable_set_editable(GTK_EDITABLE(widget), readOnly ? FALSE : TRUE);
+  // The theme's read-only look is asked for by a class of our own: GTK does
+  // not mark an entry that cannot be edited.
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  if (readOnly) gtk_style_context_add_class(style, "brelvo-read-only");
   gtk_entry_set_has_frame(entry, TRUE);
   gtk_entry_set_width_chars(entry, 1);
   const bool right = (record.exStyle & WS_EX_RIGHT) || (record.style & ES_RIGHT);
@@ -95,8 +112,48 @@ GtkWidget* MakeStatic(const WindowRecord& record, ControlView& view) {
   GtkWidget* label = gtk_label_new(record.text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);  // SS_LEFT
   gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+  // Only where even the room beside it is too small (see WidenStaticText).
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
   return label;
+}
+
+// The pixels between a group box's edge and the inside of its frame.
+constexpr int kGroupFrameInset = 2;
+
+// How wide a static text may be drawn: from its left edge up to the nearest
+// control beside it, the frame of a group box around it, or the dialog's edge.
+int StaticTextRoom(const DialogView& dialog, const WindowRecord& label) {
+  RECT client{};
+  GetClientRect(dialog.handle, &client);
+  const RECT& text = label.rect;
+  LONG right = client.right;
+  for (const HWND other : dialog.controls) {
+    const WindowRecord* record = FindWindowRecord(other);
+    if (record == nullptr || record == &label || !(record->style & WS_VISIBLE)) continue;
+    const RECT& place = record->rect;
+    if (place.top >= text.bottom || place.bottom <= text.top) continue;
+    const bool encloses = place.left <= text.left && place.right >= text.right && place.top <= text.top &&
+                          place.bottom >= text.bottom;
+    if (encloses && record->kind == ControlKind::button && ButtonType(*record) == BS_GROUPBOX)
+      right = std::min<LONG>(right, place.right - kGroupFrameInset);
+    else if (place.left > text.left)
+      right = std::min<LONG>(right, place.left);
+  }
+  return static_cast<int>(right - text.left);
+}
+
+// A static text wider than its rectangle uses the empty space to its right,
+// as the original system draws it; the rectangle is never made smaller.
+void WidenStaticText(const DialogView& dialog, const ControlView& view) {
+  const WindowRecord* record = FindWindowRecord(view.handle);
+  if (record == nullptr || view.ownerDrawn || !GTK_IS_LABEL(view.widget)) return;
+  PangoLayout* layout = gtk_widget_create_pango_layout(view.widget, record->text.c_str());
+  int textWidth = 0;
+  pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+  g_object_unref(layout);
+  const int width = static_cast<int>(record->rect.right - record->rect.left);
+  const int wanted = std::max(width, std::min(textWidth, StaticTextRoom(dialog, *record)));
+  gtk_widget_set_size_request(view.widget, wanted, static_cast<int>(record->rect.bottom - record->rect.top));
 }
 
 GtkWidget* MakeScrollBar(const WindowRecord& record) {
@@ -149,6 +206,7 @@ void ShowState(ControlView& view, const WindowRecord& record) {
     case ControlKind::edit:
       if (g_strcmp0(gtk_entry_get_text(GTK_ENTRY(widget)), record.text.c_str()) != 0)
         gtk_entry_set_text(GTK_ENTRY(widget), record.text.c_str());
+      FitEditText(widget);
       break;
     case ControlKind::staticText:
       if (!view.ownerDrawn) gtk_label_set_text(GTK_LABEL(widget), record.text.c_str());
@@ -356,6 +414,7 @@ void RunDialogView(HWND dialog) {
     const ControlView* shown = FindControlView(control);
     const WindowRecord* controlRecord = FindWindowRecord(control);
     if (shown == nullptr || controlRecord == nullptr) continue;
+    if (controlRecord->kind == ControlKind::staticText) WidenStaticText(*view, *shown);
     if (controlRecord->style & WS_VISIBLE) gtk_widget_show_all(shown->widget);
     if (controlRecord->kind == ControlKind::button && ButtonType(*controlRecord) == BS_DEFPUSHBUTTON)
       defaultButton = shown->widget;

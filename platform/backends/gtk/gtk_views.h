@@ -68,6 +68,11 @@ int ShiftAtLastInput();
 void HandleGdkEvent(GdkEvent* event, gpointer data);
 void ConnectControlSignals(ControlView& view);
 
+// An edit box's frame, drawn inside it, and the margin between the frame and
+// the text, in pixels.
+constexpr int kEditFrame = 1;
+constexpr int kEditMargin = 2;
+
 // The CSS that makes widgets take exactly their rectangles, in the dialog font.
 void InstallDialogStyle(const char* fontName, int pointSize);
 int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY);
