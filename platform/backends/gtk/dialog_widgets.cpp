@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "gtk_views.h"
+#include "input_delivery.h"
 #include "resources_internal.h"
 
 bool applyingState = false;
@@ -223,6 +224,11 @@ void ShowState(ControlView& view, const WindowRecord& record) {
   gtk_widget_set_sensitive(widget, (record.style & WS_DISABLED) ? FALSE : TRUE);
   if (GetFocus() == record.handle && gtk_widget_get_can_focus(widget) && !gtk_widget_has_focus(widget))
     gtk_widget_grab_focus(widget);
+  // An edit with the focus shows its whole text selected, as the dialog
+  // manager selects it when the focus comes: a read-only box has no caret to
+  // show the focus otherwise.
+  if (record.kind == ControlKind::edit && gtk_widget_has_focus(widget))
+    gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
 }
 
 void ApplyCursor(GtkWidget* window) {
@@ -237,7 +243,33 @@ void OnRealize(GtkWidget* window, gpointer) {
   ApplyCursor(window);
 }
 
-gboolean RefuseClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+// The window manager's close box and its close key ask the dialog to close,
+// which the dialog manager takes as Cancel; the window itself stays until
+// the dialog has ended.
+gboolean RequestClose(GtkWidget*, GdkEvent*, gpointer data) {
+  const HWND dialog = static_cast<HWND>(data);
+  const WindowRecord* record = FindWindowRecord(dialog);
+  if (record != nullptr && !record->dialog.ended) DeliverClose(dialog);
+  return TRUE;
+}
+
+// The window manager's frame, whatever its size, centred where the window
+// manager's nominal frame was placed (the screen's centre for DS_CENTER):
+// once the frame is known, the window moves so that its centre is there.
+gboolean CentreWithFrame(GtkWidget* window, GdkEvent*, gpointer data) {
+  DialogView* view = FindDialogView(static_cast<HWND>(data));
+  const WindowRecord* record = FindWindowRecord(static_cast<HWND>(data));
+  if (view == nullptr || record == nullptr || view->centred) return FALSE;
+  view->centred = true;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(window), &frame);
+  const RECT& nominal = record->rect;
+  const int x = static_cast<int>((nominal.left + nominal.right) / 2) - frame.width / 2;
+  const int y = static_cast<int>((nominal.top + nominal.bottom) / 2) - frame.height / 2;
+  // With the default north-west gravity a move places the frame's corner.
+  if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(window), x, y);
+  return FALSE;
+}
 
 // A loaded cursor's 16-colour image with its mask, as a GDK cursor.
 GdkCursor* MakeCursor(const CursorTemplate& image) {
@@ -304,9 +336,10 @@ void ViewWindowCreated(HWND window) {
     gtk_window_set_resizable(GTK_WINDOW(view->window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(view->window), GDK_WINDOW_TYPE_HINT_DIALOG);
     // No system menu, so no close box; where a window manager draws one anyway,
-    // closing does nothing.
+    // it cancels (RequestClose).
     gtk_window_set_deletable(GTK_WINDOW(view->window), FALSE);
-    g_signal_connect(view->window, "delete-event", G_CALLBACK(RefuseClose), nullptr);
+    g_signal_connect(view->window, "delete-event", G_CALLBACK(RequestClose), window);
+    g_signal_connect(view->window, "map-event", G_CALLBACK(CentreWithFrame), window);
     g_signal_connect(view->window, "realize", G_CALLBACK(OnRealize), nullptr);
     gtk_widget_add_events(view->window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                             GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
@@ -402,10 +435,9 @@ void RunDialogView(HWND dialog) {
   DialogView* view = FindDialogView(dialog);
   const WindowRecord* record = FindWindowRecord(dialog);
   if (view == nullptr || record == nullptr) return;
-  // Where the window manager centred it: its client area at the nominal
-  // frame's inside.
-  gtk_window_move(GTK_WINDOW(view->window), record->rect.left + kFrameWidth,
-                  record->rect.top + kFrameWidth + kCaptionHeight);
+  // Where the window manager placed its nominal frame; CentreWithFrame
+  // corrects it for the real one.
+  gtk_window_move(GTK_WINDOW(view->window), record->rect.left, record->rect.top);
   gtk_window_set_modal(GTK_WINDOW(view->window), TRUE);
   applyingState = true;
   gtk_widget_show(view->fixed);

@@ -37,6 +37,7 @@ struct DialogView {
   std::vector<HWND> controls;       // template order
   double wheelRemainder = 0;        // smooth wheel motion not yet a whole notch
   bool reportPending = false;
+  bool centred = false;             // moved to the centre once its frame was known
 };
 
 ControlView* FindControlView(HWND window);
