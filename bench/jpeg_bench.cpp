@@ -60,15 +60,6 @@ std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t 
   return 1;
 }
 
-void DefaultSettings() {
-  filterSettings.quality = 80;
-  filterSettings.sampling = 2;
-  filterSettings.progressive = 0;
-  filterSettings.smoothing = 0;
-  filterSettings.grayscale = 0;
-  filterSettings.protect = 0;
-}
-
 void StageCompressAndDecode(benchmark::State& state) {
   char pattern[] = "/tmp/brelvo-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -77,7 +68,7 @@ void StageCompressAndDecode(benchmark::State& state) {
   }
   const std::string path = std::string(pattern) + "/TEMP.jpg";
   std::memcpy(filterState.tempJpegPath, path.c_str(), path.size() + 1);
-  DefaultSettings();
+  ApplyFieldDefaults(filterSettings);
   HostImage image{kWidth, kHeight};
   HostCallbacks callbacks{FetchRow};
   HostPixels();
@@ -129,29 +120,19 @@ void BaselineInMemory(benchmark::State& state) {
   state.counters["jpeg_bytes"] = static_cast<double>(jpegBytes);
 }
 
-// Repeated and interleaved (see main), so that both see the same machine; the
-// ratio is taken between the medians.
-BENCHMARK(StageCompressAndDecode)
-    ->Name("jpeg_1600x1200/stage")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BaselineInMemory)
-    ->Name("jpeg_1600x1200/library_in_memory")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  // Repeated and interleaved, so that both see the same machine; the ratio is
+  // taken between the medians.
+  AddCase("jpeg_1600x1200/stage", benchmark::kMillisecond, {.repetitions = 15}, StageCompressAndDecode);
+  AddCase("jpeg_1600x1200/library_in_memory", benchmark::kMillisecond, {.repetitions = 15}, BaselineInMemory);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage/repeats:15/real_time",
-                      "jpeg_1600x1200/library_in_memory/repeats:15/real_time", " (target <= 1.05)");
+  reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage", "jpeg_1600x1200/library_in_memory",
+                      " (target <= 1.05)");
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

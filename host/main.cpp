@@ -11,20 +11,21 @@
 #include <vector>
 
 #include "automation_messages.h"
-#include "host/command_line.h"
-#include "host/dialog_driver.h"
-#include "host/filter_directory.h"
-#include "host/filter_library.h"
-#include "host/filter_version.h"
+#include "host/cli/command_line.h"
+#include "host/cli/run_outcome.h"
+#include "host/cli/summary.h"
+#include "host/dialog/dialog_driver.h"
+#include "host/display/display_session.h"
+#include "host/files/filter_directory.h"
+#include "host/files/filter_library.h"
+#include "host/files/filter_version.h"
+#include "host/files/picture_file.h"
+#include "host/files/sheet_output.h"
+#include "host/files/sheet_png.h"
+#include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
-#include "host/picture_file.h"
-#include "host/run_outcome.h"
-#include "host/sheet_output.h"
-#include "host/sheet_png.h"
-#include "host/sheet_window.h"
-#include "host/summary.h"
-#include "host/user_filter_folder.h"
 #include "interface/host_interface.h"
+#include "settings/settings_fields.h"
 #include "automation_waits.h"
 
 namespace {
@@ -85,7 +86,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
 void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   if (options.dialogMode != DialogMode::window && !options.showSheet) return;
   std::string why;
-  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+  if (OpenDisplaySession(ShippedFile(kDisplayBackendFile, BRELVO_INSTALL_LIBDIR), session, why) != 0) {
     if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
     return;
   }
@@ -120,17 +121,18 @@ int ShowVersion(const HostOptions& options) {
 }
 
 // One run of the loaded filter (loaded from filterPath) on one picture; says
-// what became of it. dialogOpened tells whether the run got as far as the
+// what became of it. filterRan tells whether the filter has been run in this
+// process (this run sets it); dialogOpened whether the run got as far as the
 // dialog.
 int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
               const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
-              bool& dialogOpened) {
+              bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
   DialogDriver driver;
   std::string error;
-  HostPicture picture;
+  LentPicture picture;
   RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
@@ -146,12 +148,14 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
     // The filter mends damaged options and fails to save them without a word.
     FilterDirectoryCheck directory;
     directory.directory = FilterDirectoryOf(filterPath);
-    const std::string settingsPath = directory.directory + "/brelvo.dat";
+    const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
     const std::string damaged = DamagedSettingsFields(settingsPath);
     if (!damaged.empty()) {
       std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
                    settingsPath.c_str(), damaged.c_str());
     }
+    const std::string notice = SettingsFileNotice(settingsPath, !filterRan);
+    if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
     const FileIdentity settingsBefore = IdentifyFile(settingsPath);
     const HWND window = CreateHostWindow(&delivery);
     if (window == nullptr) {
@@ -163,8 +167,9 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       StartDialogDriver(options, driver);
       LendPicture(&picture);
       HostImage image{picture.width, picture.height};
-      HostCallbacks callbacks{FetchPictureRow};
+      HostCallbacks callbacks{FetchLentRow};
       library.proc(window, &image, 0, &callbacks);
+      filterRan = true;
       LendPicture(nullptr);
       AutomationSetLockWaitObserver(nullptr, nullptr);
       StopDialogDriver(driver);
@@ -173,7 +178,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
 
       const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
       const FileIdentity settingsAfter = IdentifyFile(settingsPath);
-      const bool saved = settingsAfter.exists && settingsAfter.size == 65568 &&
+      const bool saved = settingsAfter.exists && settingsAfter.size == static_cast<long long>(kSettingsFileSize) &&
                          (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
                           settingsAfter.device != settingsBefore.device);
       const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
@@ -240,11 +245,13 @@ int main(int argc, char** argv) {
   HostOptions later = options;
   if (later.dialogMode == DialogMode::script) later.uiScript = {options.uiScript.back()};
   bool scriptPlayed = false;
+  bool filterRan = false;
   int status = kExitSheetWritten;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     bool dialogOpened = false;
     const HostOptions& played = scriptPlayed ? later : options;
-    status = std::max(status, RunFilter(played, library, filterPath, pictures[i], sheets[i], session, dialogOpened));
+    status = std::max(status,
+                      RunFilter(played, library, filterPath, pictures[i], sheets[i], session, filterRan, dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);

@@ -17,7 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
+#include "settings/settings_fields.h"
+#include "support/brelvo_runs.h"
 #include "x_session.h"
 
 namespace display_test {
@@ -91,9 +92,9 @@ constexpr int kPictureHeight = 200;
 // The settings file a run starts from: quality, sampling, progressive,
 // smoothing, grayscale, version index, level index, protect.
 inline void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
-  std::vector<std::uint8_t> bytes(65568, 0);
+  std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
   std::memcpy(bytes.data(), fields, sizeof fields);
-  host_test::WriteBytes(path, bytes);
+  WriteWholeFile(path, bytes);
 }
 
 // brelvo with its own copy of the filter, on a private X server of the given

@@ -15,7 +15,8 @@
 #include <cstring>
 
 #include "configure_window_fixture.h"
-#include "sheet_reader.h"
+#include "settings/settings_fields.h"
+#include "support/sheet_reader.h"
 #include "x_cursor.h"
 
 namespace {
@@ -82,7 +83,7 @@ void ExpectCursorShown(const std::string& display, const CursorTemplate& cursor)
 
 TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
   host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
-  WriteSettings(directory.file("brelvo.dat"), {80, 2, 0, 0, 0, 39, 0, 0});
+  WriteSettings(directory.file(kSettingsFileName), {80, 2, 0, 0, 0, 39, 0, 0});
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const std::string reportPath = directory.file("report.txt");
   WidgetReport report = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
@@ -168,7 +169,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   // from (hpos, vpos) on: half the pane's size in image pixels stretched over
   // it to the nearest pixel, so each is 2 x 2 screen pixels (of an odd pane
   // height one row gets a third).
-  const std::vector<std::uint8_t> jpeg = host_test::ReadBytes(directory.file("TEMP.jpg"));
+  const std::vector<std::uint8_t> jpeg = ReadWholeFile(directory.file("TEMP.jpg"));
   ASSERT_FALSE(jpeg.empty());
   int width = 0;
   int height = 0;
@@ -200,8 +201,8 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   EXPECT_EQ(run.err(), "") << "GTK or the program complained";
 
   // The settings are those the actions chose.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
-  ASSERT_EQ(settings.size(), 65568u);
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
   const std::int32_t expected[8] = {quality, 2, 0, 0, 0, 39, 1, 0};
@@ -232,8 +233,8 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
-  ASSERT_EQ(settings.size(), 65568u);
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
   const std::int32_t expected[8] = {80, 0, 0, 0, 1, 9, 0, 0};
@@ -260,7 +261,7 @@ TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
   EXPECT_EQ(run.out(), "");
   EXPECT_FALSE(directory.has("TEMP.jpg"));
   EXPECT_FALSE(directory.has("sheet.png"));
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
 }
 
 TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {

@@ -110,7 +110,7 @@ TEST_F(ConfigureWindow, EveryNumberAndEveryCaptionIsShownWhole) {
   host_test::SavePicture(directory.file("picture.png"), 2000, 1500, Noise);
   // Quality 100, 4:4:4, version 40-L: the widest quality, version, size,
   // block count and capacity line at once.
-  display_test::WriteSettings(directory.file("brelvo.dat"), {100, 0, 0, 0, 0, 39, 0, 0});
+  display_test::WriteSettings(directory.file(kSettingsFileName), {100, 0, 0, 0, 0, 39, 0, 0});
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const WidgetReport report = AwaitDialog(run, nullptr);
   ASSERT_TRUE(report.complete) << run.err();

@@ -52,7 +52,7 @@ class WindowManagerRun : public ConfigureWindow {
     EXPECT_NE(run.err().find("cancelled"), std::string::npos) << how << ": " << run.err();
     EXPECT_FALSE(directory.has("TEMP.jpg")) << how;
     EXPECT_FALSE(directory.has("sheet.png")) << how;
-    EXPECT_FALSE(directory.has("brelvo.dat")) << how;
+    EXPECT_FALSE(directory.has(kSettingsFileName)) << how;
   }
 
   std::unique_ptr<WindowManager> manager;

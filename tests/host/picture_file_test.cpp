@@ -1,5 +1,5 @@
-// Reading picture files and lending them through fetchRow.
-#include "host/picture_file.h"
+// Reading picture files.
+#include "host/files/picture_file.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>
@@ -11,14 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "settings/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 class PictureFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-  void TearDown() override { LendPicture(nullptr); }
   std::string PathOf(const char* name) const { return scratch.file(name); }
 
   // A 3 by 2 picture whose pixels all differ, saved in the given format.
@@ -42,12 +41,7 @@ class PictureFileTest : public ::testing::Test {
     return path;
   }
 
-  void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  TestDirectory scratch;
+  ScratchDirectory scratch;
   const std::filesystem::path directory{scratch.path()};
 };
 
@@ -56,7 +50,7 @@ TEST_F(PictureFileTest, LosslessFormatsComeBackAsBlueGreenRedRowsTopFirst) {
       {"png", "p.png"}, {"bmp", "p.bmp"}, {"tiff", "p.tif"}};
   for (const auto& [type, name] : formats) {
     const std::string path = SaveSample(type, false, name);
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     ASSERT_EQ(LoadPicture(path, picture, error), 1) << type << ": " << error;
     ASSERT_EQ(picture.width, 3);
@@ -77,10 +71,10 @@ TEST_F(PictureFileTest, JpegAndGifAreRead) {
   const std::string jpeg = SaveSample("jpeg", false, "p.jpg");
   // A 1 by 1 GIF with one pure red pixel.
   const std::string gif = PathOf("p.gif");
-  WriteBytes(gif, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
+  WriteWholeFile(gif, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
                    0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
                    0x02, 0x44, 0x01, 0x00, 0x3B});
-  HostPicture picture;
+  LentPicture picture;
   std::string error;
   ASSERT_EQ(LoadPicture(jpeg, picture, error), 1) << error;
   EXPECT_EQ(picture.width, 3);
@@ -103,7 +97,7 @@ TEST_F(PictureFileTest, TransparencyIsLaidOnWhite) {
   ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
   g_object_unref(pixbuf);
 
-  HostPicture picture;
+  LentPicture picture;
   std::string error;
   ASSERT_EQ(LoadPicture(path, picture, error), 1) << error;
   // Blue, green, red: 255 - a + a * c / 255 per channel, rounded.
@@ -112,14 +106,14 @@ TEST_F(PictureFileTest, TransparencyIsLaidOnWhite) {
 
 TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause) {
   const std::string text = PathOf("notes.png");
-  WriteBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteWholeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
   const std::string truncated = PathOf("cut.png");
   {
     const std::string whole = SaveSample("png", false, "whole.png");
     std::ifstream in(whole, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes.resize(bytes.size() / 2);
-    WriteBytes(truncated, bytes);
+    WriteWholeFile(truncated, bytes);
   }
   // An icon: a format gdk-pixbuf reads but the host does not offer.
   const std::string icon = SaveSample("ico", true, "p.ico");
@@ -142,42 +136,13 @@ TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause)
       {wide, "65501 x 1 pixels is too large"},
   };
   for (const auto& [path, cause] : cases) {
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     EXPECT_EQ(LoadPicture(path, picture, error), 0) << path;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(cause), std::string::npos) << error;
     EXPECT_TRUE(picture.pixels.empty());
   }
-}
-
-TEST_F(PictureFileTest, FetchRowServesLentRowsAndRefusesRangesOutsideThePicture) {
-  HostPicture picture;
-  picture.width = 3;
-  picture.height = 2;
-  for (int i = 0; i < 18; ++i) picture.pixels.push_back(static_cast<std::uint8_t>(i));
-
-  std::array<std::uint8_t, 9> row{};
-  EXPECT_EQ(FetchPictureRow(0, 0, 2, row.data(), 0), 0) << "nothing lent yet";
-  LendPicture(&picture);
-
-  ASSERT_EQ(FetchPictureRow(1, 0, 2, row.data(), 0), 1);
-  EXPECT_EQ(row, (std::array<std::uint8_t, 9>{9, 10, 11, 12, 13, 14, 15, 16, 17}));
-  row.fill(0xEE);
-  ASSERT_EQ(FetchPictureRow(0, 1, 1, row.data(), 0), 1);
-  EXPECT_EQ(row[0], 3);
-  EXPECT_EQ(row[3], 0xEE);
-
-  struct Range {
-    std::int32_t y, first, last;
-  };
-  const std::array<Range, 6> outside = {{{-1, 0, 2}, {2, 0, 2}, {0, -1, 2}, {0, 0, 3}, {0, 2, 1}, {0x7FFFFFFF, 0, 0}}};
-  for (const Range& r : outside) {
-    row.fill(0xEE);
-    EXPECT_EQ(FetchPictureRow(r.y, r.first, r.last, row.data(), 0), 0) << r.y << " " << r.first << " " << r.last;
-    EXPECT_EQ(row[0], 0xEE);
-  }
-  EXPECT_EQ(FetchPictureRow(0, 0, 2, nullptr, 0), 0);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // What brelvo says after a run, and with which exit status.
-#include "host/run_outcome.h"
+#include "host/cli/run_outcome.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +101,9 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
       {"cancelled", SheetDelivery{}, Driven(true), {}, 1, "Brelvo: the dialog was cancelled; no sheet was written\n"},
       {"the failure box", SheetDelivery{}, Driven(), {Box("なんか失敗", "Brelvo")}, 1,
        "Brelvo: the filter showed the message \"なんか失敗\"; no sheet was written\n"},
+      {"a box before any dialog: the run refused", SheetDelivery{}, DialogDriver{},
+       {Box("Brelvo cannot take the lock /f/brelvo.lck: it is a directory", "Brelvo")}, 2,
+       "brelvo: Brelvo cannot take the lock /f/brelvo.lck: it is a directory\n"},
       {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1,
        "Brelvo: the filter ended before its dialog opened; no sheet was written\n"},
       {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, "needs more than 16 symbols"},

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "automation.h"
-#include "jpeg/test_host.h"
 #include "res/resources.h"
 #include "settings/settings_file.h"
-#include "settings/test_directory.h"
 #include "state/filter_state.h"
+#include "support/scratch_directory.h"
+#include "support/test_host.h"
 #include "ui/configure_dialog.h"
 #include "ui/preview_pane.h"
 #include "win32.h"
@@ -34,7 +34,7 @@ class ConfigureDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(directory.ok());
-    CopyPath(filterState.settingsPath, directory.file("brelvo.dat"));
+    CopyPath(filterState.settingsPath, directory.file(kSettingsFileName));
     CopyPath(filterState.tempJpegPath, directory.file("TEMP.jpg"));
     filterState.moduleHandle = RegisterBrelvoResources();
     ASSERT_NE(filterState.moduleHandle, nullptr);
@@ -82,7 +82,7 @@ class ConfigureDialogTest : public ::testing::Test {
     return state.maximum;
   }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   bool runOpen = false;
 
  private:

@@ -19,17 +19,16 @@
 #include <thread>
 #include <vector>
 
-#include "host_test_support.h"
-#include "sheet_reader.h"
+#include "settings/settings_fields.h"
+#include "support/brelvo_runs.h"
+#include "support/sheet_reader.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
-using host_test::ReadBytes;
 using host_test::SymbolKind;
 
-constexpr std::size_t kSettingsFileSize = 65568;
 // A run that has not ended by then is stuck (a dialog nobody answers); it is
 // ended and fails the test rather than hang the suite.
 constexpr auto kStuckAfter = std::chrono::seconds(120);
@@ -63,7 +62,7 @@ pid_t StartWine(const std::vector<std::string>& arguments, const std::string& di
 }
 
 std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -229,7 +228,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(facts.firstSampling, c.jpeg.firstSampling);
     EXPECT_EQ(facts.protectComment, c.jpeg.protectComment);
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    const std::vector<std::uint8_t> settings = ReadBytes(windows.file("brelvo.dat"));
+    const std::vector<std::uint8_t> settings = ReadWholeFile(windows.file(kSettingsFileName));
     EXPECT_EQ(settings.size(), kSettingsFileSize);
 
     if (!c.samePixels) continue;
@@ -241,7 +240,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(sheet.width, linuxSheet.width);
     EXPECT_EQ(sheet.height, linuxSheet.height);
     EXPECT_TRUE(sheet.pixels == linuxSheet.pixels) << "the sheets differ";
-    EXPECT_TRUE(settings == ReadBytes(linuxSide.file("brelvo.dat"))) << "the settings files differ";
+    EXPECT_TRUE(settings == ReadWholeFile(linuxSide.file(kSettingsFileName))) << "the settings files differ";
     EXPECT_FALSE(linuxSide.has("TEMP.jpg"));
   }
 }
@@ -277,9 +276,9 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
     EXPECT_FALSE(windows.has("sheet.bmp"));
     EXPECT_FALSE(windows.has("sheet.bmp.part"));
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    EXPECT_EQ(windows.has("brelvo.dat"), c.settingsWritten);
+    EXPECT_EQ(windows.has(kSettingsFileName), c.settingsWritten);
     if (c.settingsWritten) {
-      EXPECT_EQ(std::filesystem::file_size(windows.file("brelvo.dat")), kSettingsFileSize);
+      EXPECT_EQ(std::filesystem::file_size(windows.file(kSettingsFileName)), kSettingsFileSize);
     }
   }
 }
@@ -360,7 +359,7 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   // Cancel, not OK: no settings were saved, and the temporary JPEG is gone.
   EXPECT_FALSE(windows.has("sheet.bmp"));
   EXPECT_FALSE(windows.has("TEMP.jpg"));
-  EXPECT_FALSE(windows.has("brelvo.dat"));
+  EXPECT_FALSE(windows.has(kSettingsFileName));
 }
 
 }  // namespace

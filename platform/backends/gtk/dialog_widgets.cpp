@@ -6,7 +6,6 @@
 
 #include "gtk_views.h"
 #include "input_delivery.h"
-#include "resources_internal.h"
 
 bool applyingState = false;
 
@@ -88,7 +87,7 @@ GtkWidget* MakeEdit(const WindowRecord& record) {
 }
 
 gboolean PaintSurface(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  const WindowRecord* record = FindWindowRecord(static_cast<HWND>(data));
+  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
   if (record == nullptr || record->surface.pixels == nullptr) return FALSE;
   const DrawSurface& surface = record->surface;
   // The surface holds 0x00RRGGBB words, top row first: cairo's RGB24.
@@ -129,7 +128,7 @@ int StaticTextRoom(const DialogView& dialog, const WindowRecord& label) {
   const RECT& text = label.rect;
   LONG right = client.right;
   for (const HWND other : dialog.controls) {
-    const WindowRecord* record = FindWindowRecord(other);
+    const WindowRecord* record = ReadWindowRecord(other);
     if (record == nullptr || record == &label || !(record->style & WS_VISIBLE)) continue;
     const RECT& place = record->rect;
     if (place.top >= text.bottom || place.bottom <= text.top) continue;
@@ -146,7 +145,7 @@ int StaticTextRoom(const DialogView& dialog, const WindowRecord& label) {
 // A static text wider than its rectangle uses the empty space to its right,
 // as the original system draws it; the rectangle is never made smaller.
 void WidenStaticText(const DialogView& dialog, const ControlView& view) {
-  const WindowRecord* record = FindWindowRecord(view.handle);
+  const WindowRecord* record = ReadWindowRecord(view.handle);
   if (record == nullptr || view.ownerDrawn || !GTK_IS_LABEL(view.widget)) return;
   PangoLayout* layout = gtk_widget_create_pango_layout(view.widget, record->text.c_str());
   int textWidth = 0;
@@ -248,7 +247,7 @@ void OnRealize(GtkWidget* window, gpointer) {
 // the dialog has ended.
 gboolean RequestClose(GtkWidget*, GdkEvent*, gpointer data) {
   const HWND dialog = static_cast<HWND>(data);
-  const WindowRecord* record = FindWindowRecord(dialog);
+  const WindowRecord* record = ReadWindowRecord(dialog);
   if (record != nullptr && !record->dialog.ended) DeliverClose(dialog);
   return TRUE;
 }
@@ -258,7 +257,7 @@ gboolean RequestClose(GtkWidget*, GdkEvent*, gpointer data) {
 // once the frame is known, the window moves so that its centre is there.
 gboolean CentreWithFrame(GtkWidget* window, GdkEvent*, gpointer data) {
   DialogView* view = FindDialogView(static_cast<HWND>(data));
-  const WindowRecord* record = FindWindowRecord(static_cast<HWND>(data));
+  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
   if (view == nullptr || record == nullptr || view->centred) return FALSE;
   view->centred = true;
   GdkRectangle frame{};
@@ -322,10 +321,8 @@ ControlView* ControlOfWidget(GtkWidget* widget) {
   return nullptr;
 }
 
-GdkCursor* CurrentGdkCursor() { return currentCursor; }
-
 void ViewWindowCreated(HWND window) {
-  const WindowRecord* record = FindWindowRecord(window);
+  const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (record->kind == ControlKind::dialog) {
     auto view = std::make_unique<DialogView>();
@@ -403,7 +400,7 @@ void ViewWindowDestroyed(HWND window) {
 }
 
 void ViewWindowChanged(HWND window) {
-  const WindowRecord* record = FindWindowRecord(window);
+  const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (DialogView* dialog = FindDialogView(window); dialog != nullptr) {
     gtk_window_set_title(GTK_WINDOW(dialog->window), record->text.c_str());
@@ -433,7 +430,7 @@ void ViewCursorChanged(HCURSOR cursor) {
 
 void RunDialogView(HWND dialog) {
   DialogView* view = FindDialogView(dialog);
-  const WindowRecord* record = FindWindowRecord(dialog);
+  const WindowRecord* record = ReadWindowRecord(dialog);
   if (view == nullptr || record == nullptr) return;
   // Where the window manager placed its nominal frame; CentreWithFrame
   // corrects it for the real one.
@@ -444,7 +441,7 @@ void RunDialogView(HWND dialog) {
   GtkWidget* defaultButton = nullptr;
   for (const HWND control : view->controls) {
     const ControlView* shown = FindControlView(control);
-    const WindowRecord* controlRecord = FindWindowRecord(control);
+    const WindowRecord* controlRecord = ReadWindowRecord(control);
     if (shown == nullptr || controlRecord == nullptr) continue;
     if (controlRecord->kind == ControlKind::staticText) WidenStaticText(*view, *shown);
     if (controlRecord->style & WS_VISIBLE) gtk_widget_show_all(shown->widget);
@@ -458,7 +455,7 @@ void RunDialogView(HWND dialog) {
   ScheduleWidgetReport(*view);
 
   view->loop = g_main_loop_new(nullptr, FALSE);
-  if (!FindWindowRecord(dialog)->dialog.ended) g_main_loop_run(view->loop);
+  if (!ReadWindowRecord(dialog)->dialog.ended) g_main_loop_run(view->loop);
   if ((view = FindDialogView(dialog)) == nullptr) return;
   g_main_loop_unref(view->loop);
   view->loop = nullptr;

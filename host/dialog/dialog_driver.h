@@ -1,0 +1,43 @@
+// Plays the user's part in the Configure dialog while it has no window of its
+// own: presses OK as it opens, or plays a --ui script, through the platform's
+// automation interface. Each action is what a user does to a control. With
+// --fit, the fit is made after the script's other actions and before its OK.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/cli/command_line.h"
+#include "host/dialog/dialog_facts.h"
+#include "host/dialog/fit.h"
+
+// What the dialog showed the user just before OK was pressed: the JPEG's size,
+// the capacity line, the block count (a number or "OVER"), the version and
+// the level.
+struct DialogFeedback {
+  bool read = false;
+  std::string fileSize;
+  std::string capacity;
+  std::string blocks;
+  std::string version;
+  std::string level;  // "L", "M", "Q" or "H"; empty when none is picked
+};
+
+struct DialogDriver {
+  DialogMode mode = DialogMode::acceptAsOpened;
+  std::vector<UiAction> actions;
+  bool opened = false;     // a dialog was driven
+  bool cancelled = false;  // it was closed with Cancel
+  std::string failure;     // an action that could not be carried out
+  int fitSymbols = 0;      // --fit: make the picture fit this many symbols before OK
+  FitChoice fitChoice = FitChoice::quality;
+  FitOutcome fit;          // what the fit found; when nothing fits the dialog is cancelled
+  DialogFacts facts;       // what the dialog showed as OK was pressed
+  DialogFeedback beforeOk;
+};
+
+// Registers the driver with the automation interface; it acts on the next
+// dialog that opens. driver must stay alive until StopDialogDriver.
+void StartDialogDriver(const HostOptions& options, DialogDriver& driver);
+
+void StopDialogDriver(DialogDriver& driver);

@@ -1,0 +1,38 @@
+// What the host can find out about the filter's own directory, to tell the
+// user why a run gave no sheet or lost its options: the filter shows no
+// message for either.
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+// The directory that holds the library at libraryPath, without a trailing
+// slash.
+std::string FilterDirectoryOf(const std::string& libraryPath);
+
+// Why a file cannot be written in directory (as strerror words: "Permission
+// denied", "No space left on device", "File too large"), found by writing and
+// removing a probe file there; empty when one can.
+std::string DirectoryWriteProblem(const std::string& directory);
+
+// The settings file's fields that hold values the dialog cannot store, as
+// "versionIndex 57, levelIndex 9"; empty when there are none or no file.
+std::string DamagedSettingsFields(const std::string& settingsPath);
+
+// What the filter makes of a settings file that is not a whole record, which
+// it does without a word: one cut short (a save torn by a crash) fills only
+// the fields it reaches, the others keeping the defaults at the process's
+// first load (firstLoad) and the options of the run before at a later one;
+// one that is not a regular file is not read at all. Empty for a missing
+// file and for one of the record's size or longer.
+std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad);
+
+// Identity of a file, to tell afterwards whether it was replaced.
+struct FileIdentity {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  long long size = 0;
+};
+FileIdentity IdentifyFile(const std::string& path);
