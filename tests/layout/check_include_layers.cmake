@@ -6,7 +6,9 @@
 #   and the GTK back end reaches the window manager only through the seam's
 #   header, like a back end from outside;
 # - nothing that ships includes the fault switches of platform/testing/;
-# - the resource and control numbers of dialog 104 are defined in one header.
+# - the resource and control numbers of dialog 104 are defined in one header;
+# - reader/ takes from the filter only the QR standard's tables and field
+#   arithmetic, never its run, dialog or state.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
@@ -115,6 +117,23 @@ foreach(file IN LISTS outside)
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
     string(APPEND failures "${name} defines resource or control numbers of its own\n")
   endif()
+endforeach()
+
+# The headers of the filter that brelvo-read may include, and no other.
+set(reader_allowed_filter_headers "qr/symbol_tables.h")
+file(GLOB_RECURSE reader_files "${SOURCE_DIR}/reader/*.h" "${SOURCE_DIR}/reader/*.cpp")
+foreach(file IN LISTS reader_files)
+  file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*" "" folder "${header}")
+    list(FIND layers "${folder}" of_filter)
+    list(FIND reader_allowed_filter_headers "${header}" allowed)
+    if(NOT of_filter EQUAL -1 AND allowed EQUAL -1)
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      string(APPEND failures "${name}: ${line} takes from the filter more than its QR tables\n")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)
