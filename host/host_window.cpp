@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/sheet_png.h"
+#include "host/files/sheet_png.h"
 #include "interface/host_interface.h"
 #include "win32.h"
 

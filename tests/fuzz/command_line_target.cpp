@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_targets.h"
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 #include "host/ui_script.h"
 
 int FuzzCommandLine(const std::uint8_t* data, std::size_t size) {

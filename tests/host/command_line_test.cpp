@@ -1,5 +1,5 @@
 // The brelvo program's command line and its --ui scripts.
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
+#include "host/cli/command_line.h"
 #include "host_test_support.h"
 #include "sheet_reader.h"
 #include "support/qr_readers.h"

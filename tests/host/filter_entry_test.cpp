@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "automation.h"
-#include "host/filter_library.h"
+#include "host/files/filter_library.h"
 #include "host_test_support.h"
 #include "interface/host_interface.h"
 #include "test_switches.h"

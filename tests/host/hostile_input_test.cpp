@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "host/picture_file.h"
+#include "host/files/picture_file.h"
 #include "host_test_support.h"
 #include "program_runs.h"
 

@@ -1,5 +1,5 @@
 // Reading picture files and lending them through fetchRow.
-#include "host/picture_file.h"
+#include "host/files/picture_file.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // What brelvo says after a run, and with which exit status.
-#include "host/run_outcome.h"
+#include "host/cli/run_outcome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Writing the sheet as a scaled PNG file.
-#include "host/sheet_png.h"
+#include "host/files/sheet_png.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The facts of a run as one JSON object for scripts.
-#include "host/summary.h"
+#include "host/cli/summary.h"
 
 #include <gtest/gtest.h>
 

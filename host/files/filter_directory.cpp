@@ -1,4 +1,4 @@
-#include "host/filter_directory.h"
+#include "host/files/filter_directory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "host/user_filter_folder.h"
+#include "host/files/user_filter_folder.h"
 
 #include <fcntl.h>
 #include <pwd.h>

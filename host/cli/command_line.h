@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/tool_options.h"
+#include "host/cli/tool_options.h"
 #include "host/ui_script.h"
 
 // The sheet's pixels are scaled up this many times by default: 4 screen pixels

@@ -1,4 +1,4 @@
-#include "host/picture_file.h"
+#include "host/files/picture_file.h"
 
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "host/jpeg_integrity.h"
+#include "host/files/jpeg_integrity.h"
 
 namespace {
 

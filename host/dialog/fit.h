@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "host/dialog_facts.h"
+#include "host/dialog/dialog_facts.h"
 #include "win32.h"
 
 enum class FitChoice {

@@ -1,4 +1,4 @@
-#include "host/sheet_output.h"
+#include "host/files/sheet_output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,6 +1,6 @@
-#include "host/run_outcome.h"
+#include "host/cli/run_outcome.h"
 
-#include "host/summary.h"
+#include "host/cli/summary.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "host/sheet_png.h"
+#include "host/files/sheet_png.h"
 
 #include <endian.h>
 #include <png.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/sheet_output.h"
+#include "host/files/sheet_output.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "automation_messages.h"
-#include "host/dialog_driver.h"
+#include "host/dialog/dialog_driver.h"
 #include "host/host_window.h"
 
 constexpr int kExitSheetWritten = 0;

@@ -1,4 +1,4 @@
-#include "host/dialog_driver.h"
+#include "host/dialog/dialog_driver.h"
 
 #include <string>
 

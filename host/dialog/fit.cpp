@@ -1,4 +1,4 @@
-#include "host/fit.h"
+#include "host/dialog/fit.h"
 
 #include "automation.h"
 #include "res/resource_ids.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/command_line.h"
-#include "host/dialog_facts.h"
-#include "host/fit.h"
+#include "host/cli/command_line.h"
+#include "host/dialog/dialog_facts.h"
+#include "host/dialog/fit.h"
 
 // What the dialog showed the user just before OK was pressed: the JPEG's size,
 // the capacity line, the block count (a number or "OVER"), the version and

@@ -1,4 +1,4 @@
-#include "host/dialog_facts.h"
+#include "host/dialog/dialog_facts.h"
 
 #include <charconv>
 #include <cstdio>

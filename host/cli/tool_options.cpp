@@ -1,4 +1,4 @@
-#include "host/tool_options.h"
+#include "host/cli/tool_options.h"
 
 #include <charconv>
 #include <sstream>

@@ -1,4 +1,4 @@
-#include "host/summary.h"
+#include "host/cli/summary.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "host/filter_version.h"
+#include "host/files/filter_version.h"
 
 #include "portable_calls.h"
 #include "res/resource_ids.h"

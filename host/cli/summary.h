@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/dialog_driver.h"
+#include "host/dialog/dialog_driver.h"
 #include "host/host_window.h"
 
 // "Brelvo: 12 symbols, version 10-L, JPEG 3012 bytes at quality 80, sheet

@@ -1,4 +1,4 @@
-#include "host/filter_library.h"
+#include "host/files/filter_library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "host/filter_library.h"
+#include "host/files/filter_library.h"
 
 struct FilterVersion {
   std::string productName;   // "Brelvo"

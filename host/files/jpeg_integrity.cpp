@@ -1,4 +1,4 @@
-#include "host/jpeg_integrity.h"
+#include "host/files/jpeg_integrity.h"
 
 #include <unistd.h>
 
