@@ -19,7 +19,7 @@
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
-#include "host/files/sheet_output.h"
+#include "common/result_file/result_file.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
@@ -134,11 +134,6 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
-  } else if (SheetWouldReplacePicture(sheetPath, picturePath)) {
-    outcome = RunOutcome{kExitBadInput,
-                         "brelvo: the sheet would overwrite the picture: '" + sheetPath + "' is the file '" +
-                             picturePath + "'\n",
-                         true};
   } else if (LoadPicture(picturePath, picture, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
   } else {
@@ -227,6 +222,9 @@ int main(int argc, char** argv) {
       return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
     }
   }
+  // No sheet of this call may land on any of its pictures, the later ones
+  // included: refused before anything is written.
+  if (CheckNoResultReplacesAnInput(sheets, pictures, "the sheet", "picture", error) == 0) return Fail(error);
 
   std::string filterPath;
   FilterLibrary library;

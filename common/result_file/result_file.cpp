@@ -252,7 +252,7 @@ int CheckNoResultReplacesAnInput(const std::vector<std::string>& outputs, const 
                 Quoted(inputs[j]);
       } else {
         error = std::string(what) + " of " + Quoted(inputs[i]) + " would overwrite the " + inputKind + " " +
-                Quoted(inputs[j]) + " (" + shownOutput + " is that file)";
+                Quoted(inputs[j]) + (outputs[i] == inputs[j] ? "" : " (" + shownOutput + " is that file)");
       }
       return 0;
     }

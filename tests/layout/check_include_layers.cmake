@@ -3,7 +3,8 @@
 #   stage imports downwards;
 # - no file outside platform/ reaches the platform's internals (the build's
 #   include paths already refuse them; this names the file that tries);
-# - the resource and control numbers of dialog 104 are defined in one header.
+# - the resource and control numbers of dialog 104 are defined in one header;
+# - common/, shared by brelvo and brelvo-read, includes only from itself.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 set(allowed_interface "")
 set(allowed_state "interface")
@@ -58,6 +59,17 @@ foreach(file IN LISTS outside)
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
     string(APPEND failures "${name} defines resource or control numbers of its own\n")
   endif()
+endforeach()
+
+file(GLOB_RECURSE shared "${SOURCE_DIR}/common/*.h" "${SOURCE_DIR}/common/*.cpp")
+foreach(file IN LISTS shared)
+  file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+  foreach(line IN LISTS includes)
+    if(NOT line MATCHES "^#include \"common/")
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      string(APPEND failures "${name}: ${line} reaches out of common/\n")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)
