@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -245,6 +246,47 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(host_test::ReadBytes(at("sheet-read.jpg")) == picture);
+}
+
+// What jq makes of json with filter (-e: fails on false or null), one line a
+// value; empty when jq refused it.
+std::string Jq(const PrivateDirectory& directory, const std::string& json, const std::string& filter) {
+  host_test::WriteBytes(directory.file("report.json"), std::vector<std::uint8_t>(json.begin(), json.end()));
+  const std::string command = "jq -e -r '" + filter + "' '" + directory.file("report.json") + "' 2>&1";
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, got);
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+// A name that is not UTF-8 (Latin-1 "é") keeps every --json report valid: the
+// name with U+FFFD in place of the byte, and its exact bytes in hexadecimal.
+TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
+  const std::string latin = "caf\xE9";
+  std::filesystem::copy_file(at("picture.png"), at(latin + ".png"));
+  ProgramRun run = RunProgram(BRELVO_PROGRAM, {latin + ".png", "--json", "--filter", library, "--accept"}, directory);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Jq(directory, run.out, ".picture, .picture_hex, .sheet.path, .sheet.path_hex"),
+            "caf\xEF\xBF\xBD.png\n636166e92e706e67\ncaf\xEF\xBF\xBD-sheet.png\n"
+            "636166e92d73686565742e706e67\n")
+      << run.out;
+
+  run = RunProgram(BRELVO_READ_PROGRAM, {latin + "-sheet.png", "-o", "\xFF.jpg", "--json"}, directory);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Jq(directory, run.out, ".pictures[0].file, .pictures[0].fileHex, .output, .outputHex"),
+            "caf\xEF\xBF\xBD-sheet.png\n636166e92d73686565742e706e67\n\xEF\xBF\xBD.jpg\nff2e6a7067\n")
+      << run.out;
+  EXPECT_TRUE(host_test::ReadBytes(at("\xFF.jpg")) == host_test::ReadBytes(at("carried.jpg")));
+
+  // A UTF-8 name is itself, with nothing beside it.
+  std::filesystem::copy_file(at("picture.png"), at("\xE5\x86\x99.png"));
+  run = RunProgram(BRELVO_PROGRAM, {"\xE5\x86\x99.png", "--json", "--filter", library, "--accept"}, directory);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Jq(directory, run.out, ".picture, (has(\"picture_hex\") | not), (.sheet | has(\"path_hex\") | not)"),
+            "\xE5\x86\x99.png\ntrue\ntrue\n")
+      << run.out;
 }
 
 }  // namespace
