@@ -39,11 +39,6 @@ std::wstring BesideProgram(const wchar_t* name) {
   return directory + name;
 }
 
-std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                               std::int32_t /*reserved*/) {
-  return ServePictureRow(y, first, last, row);
-}
-
 // The filter's title; a title that fills the buffer is cut.
 std::string FilterTitle(FilterGetTitleFunction getTitle) {
   std::array<char, 64> buffer{};
@@ -65,6 +60,9 @@ int Describe(const std::string& title, const HostWindowState& state) {
                 Utf8(delivery.sheetPath).c_str());
     return kExitSheetWritten;
   }
+  // A box before any dialog is the filter refusing the run (its lock could
+  // not be taken): nothing was exported.
+  if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
   if (player.cancelled) {
@@ -84,7 +82,7 @@ int Describe(const std::string& title, const HostWindowState& state) {
 }
 
 int RunFilter(const WindowsHostOptions& options) {
-  WindowsPicture picture;
+  LentPicture picture;
   std::string error;
   if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
   if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
@@ -120,7 +118,7 @@ int RunFilter(const WindowsHostOptions& options) {
 
   LendPicture(&picture);
   HostImage image{picture.width, picture.height};
-  HostCallbacks callbacks{FetchRow};
+  HostCallbacks callbacks{FetchLentRow};
   proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
 

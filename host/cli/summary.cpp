@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/json_text/json_text.h"
+#include "host-common/ui_script.h"
 
 namespace {
 
