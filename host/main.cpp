@@ -121,11 +121,12 @@ int ShowVersion(const HostOptions& options) {
 }
 
 // One run of the loaded filter (loaded from filterPath) on one picture; says
-// what became of it. dialogOpened tells whether the run got as far as the
+// what became of it. filterRan tells whether the filter has been run in this
+// process (this run sets it); dialogOpened whether the run got as far as the
 // dialog.
 int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
               const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
-              bool& dialogOpened) {
+              bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   delivery.scale = options.scale;
@@ -148,6 +149,8 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
                    settingsPath.c_str(), damaged.c_str());
     }
+    const std::string notice = SettingsFileNotice(settingsPath, !filterRan);
+    if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
     const FileIdentity settingsBefore = IdentifyFile(settingsPath);
     const HWND window = CreateHostWindow(&delivery);
     if (window == nullptr) {
@@ -161,6 +164,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       HostImage image{picture.width, picture.height};
       HostCallbacks callbacks{FetchLentRow};
       library.proc(window, &image, 0, &callbacks);
+      filterRan = true;
       LendPicture(nullptr);
       AutomationSetLockWaitObserver(nullptr, nullptr);
       StopDialogDriver(driver);
@@ -239,11 +243,13 @@ int main(int argc, char** argv) {
   HostOptions later = options;
   if (later.dialogMode == DialogMode::script) later.uiScript = {options.uiScript.back()};
   bool scriptPlayed = false;
+  bool filterRan = false;
   int status = kExitSheetWritten;
   for (std::size_t i = 0; i < pictures.size(); ++i) {
     bool dialogOpened = false;
     const HostOptions& played = scriptPlayed ? later : options;
-    status = std::max(status, RunFilter(played, library, filterPath, pictures[i], sheets[i], session, dialogOpened));
+    status = std::max(status,
+                      RunFilter(played, library, filterPath, pictures[i], sheets[i], session, filterRan, dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);

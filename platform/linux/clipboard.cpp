@@ -3,7 +3,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "test_probes.h"
+#include "fault_points.h"
 #include "win32_clipboard.h"
 #include "win32_gdi.h"
 
@@ -13,7 +13,6 @@ std::mutex clipboardLock;
 bool isOpen = false;
 HANDLE heldBitmap = nullptr;
 DWORD sequence = 0;
-std::atomic<bool> openMustFail{false};
 
 void DropHeldBitmap() {
   if (heldBitmap != nullptr) DeleteObject(heldBitmap);
@@ -23,7 +22,7 @@ void DropHeldBitmap() {
 }  // namespace
 
 BOOL OpenClipboard(HWND /*owner*/) {
-  if (openMustFail.load()) return FALSE;
+  if (FaultPointFails(FaultPoint::openClipboard)) return FALSE;
   const std::lock_guard<std::mutex> hold(clipboardLock);
   if (isOpen) return FALSE;
   isOpen = true;
@@ -67,9 +66,7 @@ DWORD GetClipboardSequenceNumber() {
   return sequence;
 }
 
-void PlatformFailOpenClipboard(bool fail) { openMustFail.store(fail); }
-
-int PlatformClipboardIsOpen() {
+bool ClipboardIsOpen() {
   const std::lock_guard<std::mutex> hold(clipboardLock);
-  return isOpen ? 1 : 0;
+  return isOpen;
 }

@@ -1,7 +1,7 @@
 // The lock file beside the filter: flock on a file that is made new, never
 // through a link, and readable by everyone who may write its folder.
 #include "portable_calls.h"
-#include "fault_points.h"
+#include "automation_hooks.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -132,7 +132,7 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   }
   int locked = ::flock(fd, LOCK_EX | LOCK_NB);
   if (locked != 0 && errno == EWOULDBLOCK) {
-    PlatformReportLockWait(path);
+    ReportLockWait(path);
     do {
       locked = ::flock(fd, LOCK_EX);
     } while (locked != 0 && errno == EINTR);

@@ -12,7 +12,7 @@
 HFILE _lcreat(LPCSTR path, INT attribute) {
   (void)attribute;  // only normal files are made here
   if (path == nullptr) return HFILE_ERROR;
-  if (PlatformFileCallMustFail(PlatformFileCall::create)) {
+  if (FaultPointFails(FaultPoint::fileCreate)) {
     errno = ENOSPC;
     return HFILE_ERROR;
   }
@@ -26,7 +26,7 @@ HFILE _lcreat(LPCSTR path, INT attribute) {
 UINT _lwrite(HFILE file, LPCSTR buffer, UINT count) {
   const UINT failed = static_cast<UINT>(HFILE_ERROR);
   if (file < 0 || (buffer == nullptr && count != 0)) return failed;
-  if (PlatformFileCallMustFail(PlatformFileCall::write)) {
+  if (FaultPointFails(FaultPoint::fileWrite)) {
     // A disk that fills up takes part of the bytes first.
     (void)::write(file, buffer, count / 2);
     errno = ENOSPC;
@@ -48,7 +48,7 @@ UINT _lwrite(HFILE file, LPCSTR buffer, UINT count) {
 HFILE _lclose(HFILE file) {
   if (file < 0) return HFILE_ERROR;
   // A failed close still releases the handle, as on a full network disk.
-  const bool fails = PlatformFileCallMustFail(PlatformFileCall::close);
+  const bool fails = FaultPointFails(FaultPoint::fileClose);
   if (::close(file) != 0 || fails) {
     if (fails) errno = ENOSPC;
     return HFILE_ERROR;
@@ -126,7 +126,7 @@ BOOL DeleteFileA(LPCSTR path) {
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
   if (existing == nullptr || replacement == nullptr) return FALSE;
-  if (PlatformFileCallMustFail(PlatformFileCall::rename)) {
+  if (FaultPointFails(FaultPoint::fileRename)) {
     errno = ENOSPC;
     return FALSE;
   }
@@ -144,7 +144,7 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
 
 BOOL FlushFileToDisk(HFILE file) {
   if (file < 0) return FALSE;
-  if (PlatformFileCallMustFail(PlatformFileCall::flush)) {
+  if (FaultPointFails(FaultPoint::fileFlush)) {
     errno = ENOSPC;
     return FALSE;
   }

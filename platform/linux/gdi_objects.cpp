@@ -9,7 +9,6 @@
 #include <mutex>
 
 #include "fault_points.h"
-#include "test_probes.h"
 
 namespace {
 
@@ -63,7 +62,7 @@ bool SectionGeometry(const BITMAPINFOHEADER& header, std::int64_t* stride, std::
 
 HDC CreateCompatibleDC(HDC reference) {
   if (reference != nullptr) return nullptr;
-  if (PlatformAllocationMustFail()) return nullptr;
+  if (FaultPointFails(FaultPoint::allocation)) return nullptr;
   const std::lock_guard<std::mutex> hold(tableLock);
   const std::uintptr_t handle = NewHandle();
   contexts[handle].selected = kStockBitmap;
@@ -88,7 +87,7 @@ HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits
   if (!SectionGeometry(info->bmiHeader, &stride, &bytes)) return nullptr;
   const std::lock_guard<std::mutex> hold(tableLock);
   if (dc != nullptr && contexts.find(Key(dc)) == contexts.end()) return nullptr;
-  if (PlatformAllocationMustFail()) return nullptr;
+  if (FaultPointFails(FaultPoint::allocation)) return nullptr;
   auto* pixels = static_cast<std::uint8_t*>(std::calloc(1, static_cast<std::size_t>(bytes)));
   if (pixels == nullptr) return nullptr;
   const std::uintptr_t handle = NewHandle();
@@ -183,12 +182,12 @@ bool FindDrawTarget(HDC dc, DrawTarget* target) {
   return true;
 }
 
-std::int64_t PlatformLiveGdiBitmaps() {
+std::int64_t CountLiveGdiBitmaps() {
   const std::lock_guard<std::mutex> hold(tableLock);
   return static_cast<std::int64_t>(bitmaps.size());
 }
 
-std::int64_t PlatformLiveGdiContexts() {
+std::int64_t CountLiveGdiContexts() {
   const std::lock_guard<std::mutex> hold(tableLock);
   return static_cast<std::int64_t>(contexts.size());
 }

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "fault_points.h"
-#include "test_switches.h"
 #include "win32_memory.h"
 
 namespace {
@@ -33,7 +32,7 @@ GlobalBlock* FindBlock(HGLOBAL handle) {
 }  // namespace
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
-  if (PlatformAllocationMustFail()) return nullptr;
+  if (FaultPointFails(FaultPoint::allocation)) return nullptr;
   // Zero-byte blocks still get memory of their own so that a lock gives a
   // distinct address.
   const SIZE_T allocated = bytes == 0 ? 1 : bytes;
@@ -86,7 +85,7 @@ SIZE_T GlobalSize(HGLOBAL handle) {
   return block != nullptr ? block->size : 0;
 }
 
-std::int64_t PlatformLiveGlobalBlocks() {
+std::int64_t CountLiveGlobalBlocks() {
   std::lock_guard<std::mutex> guard(blocksLock);
   return static_cast<std::int64_t>(LiveBlocks().size());
 }

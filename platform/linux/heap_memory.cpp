@@ -2,7 +2,6 @@
 #include <cstdlib>
 
 #include "fault_points.h"
-#include "test_switches.h"
 #include "win32_memory.h"
 
 namespace {
@@ -19,7 +18,7 @@ HANDLE GetProcessHeap() { return &processHeapTag; }
 
 LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T bytes) {
   if (!IsProcessHeap(heap)) return nullptr;
-  if (PlatformAllocationMustFail()) return nullptr;
+  if (FaultPointFails(FaultPoint::allocation)) return nullptr;
   const SIZE_T allocated = bytes == 0 ? 1 : bytes;
   void* memory = (flags & HEAP_ZERO_MEMORY) != 0 ? std::calloc(1, allocated) : std::malloc(allocated);
   if (memory != nullptr) liveHeapBlocks.fetch_add(1);
@@ -34,4 +33,4 @@ BOOL HeapFree(HANDLE heap, DWORD /*flags*/, LPVOID memory) {
   return TRUE;
 }
 
-std::int64_t PlatformLiveHeapBlocks() { return liveHeapBlocks.load(); }
+std::int64_t CountLiveHeapBlocks() { return liveHeapBlocks.load(); }

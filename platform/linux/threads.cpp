@@ -9,7 +9,6 @@
 #include <unordered_set>
 
 #include "fault_points.h"
-#include "test_switches.h"
 #include "win32_threads.h"
 
 namespace {
@@ -108,7 +107,7 @@ bool IsOpen(ThreadTable& table, HANDLE handle) {
 std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize, ThreadStartRoutine start, void* argument,
                               unsigned initFlag, unsigned* threadId) {
   if (start == nullptr || initFlag != 0) return 0;
-  if (PlatformThreadStartMustFail()) return 0;
+  if (FaultPointFails(FaultPoint::threadStart)) return 0;
 
   auto* record = new (std::nothrow) ThreadRecord{start, argument, false, 0, 2, {}, 0};
   if (record == nullptr) return 0;
@@ -210,16 +209,16 @@ BOOL CloseHandle(HANDLE handle) {
   return TRUE;
 }
 
-std::int64_t PlatformLiveThreadHandles() {
+std::int64_t CountLiveThreadHandles() {
   ThreadTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
   return static_cast<std::int64_t>(table.openHandles.size());
 }
 
-std::int64_t PlatformRunningThreads() {
+std::int64_t CountRunningThreads() {
   ThreadTable& table = Table();
   std::lock_guard<std::mutex> guard(table.lock);
   return table.running;
 }
 
-std::int64_t PlatformThreadsInsideStartRoutine() { return insideStartRoutine.load(); }
+std::int64_t CountThreadsInsideStartRoutine() { return insideStartRoutine.load(); }

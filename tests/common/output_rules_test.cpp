@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_test_support.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -65,10 +65,10 @@ ProgramRun RunProgram(const std::string& program, const std::vector<std::string>
   int waitStatus = 0;
   if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
   if (!outputOnPipe) {
-    const std::vector<std::uint8_t> out = host_test::ReadBytes(outPath);
+    const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
     run.out.assign(out.begin(), out.end());
   }
-  const std::vector<std::uint8_t> err = host_test::ReadBytes(errPath);
+  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
   run.err.assign(err.begin(), err.end());
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
@@ -95,8 +95,8 @@ class OutputRules : public ::testing::Test {
   std::string at(const std::string& name) const { return directory.file(name); }
   // Whether the file holds the program's whole result.
   bool Holds(const std::string& name, const Program& program) const {
-    const std::vector<std::uint8_t> expected = host_test::ReadBytes(at(program.reference));
-    return !expected.empty() && host_test::ReadBytes(at(name)) == expected;
+    const std::vector<std::uint8_t> expected = ReadWholeFile(at(program.reference));
+    return !expected.empty() && ReadWholeFile(at(name)) == expected;
   }
   mode_t Mode(const std::string& name) const {
     struct stat info {};
@@ -129,7 +129,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
        }},
       {"a replaced file keeps its permissions",
        [](const OutputRules& t, const Program&) {
-         host_test::WriteBytes(t.at("old.out"), {'o', 'l', 'd'});
+         WriteWholeFile(t.at("old.out"), {'o', 'l', 'd'});
          chmod(t.at("old.out").c_str(), 0604);
        },
        "old.out", "",
@@ -139,7 +139,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
        }},
       {"a link is followed to its file",
        [](const OutputRules& t, const Program&) {
-         host_test::WriteBytes(t.at("target.out"), {'o', 'l', 'd'});
+         WriteWholeFile(t.at("target.out"), {'o', 'l', 'd'});
          std::filesystem::create_symlink("target.out", t.at("link.out"));
        },
        "link.out", "",
@@ -180,7 +180,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
        "soft.out", "would overwrite the picture", nothing},
   };
   for (const Program& program : programs) {
-    const std::vector<std::uint8_t> input = host_test::ReadBytes(at(program.input));
+    const std::vector<std::uint8_t> input = ReadWholeFile(at(program.input));
     for (const TargetCase& c : cases) {
       SCOPED_TRACE(std::string(program.name) + ": " + c.name);
       c.before(*this, program);
@@ -195,7 +195,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
         EXPECT_NE(run.err.find(std::string(program.what) + " " + c.message), std::string::npos) << run.err;
       }
       c.after(*this, program);
-      EXPECT_TRUE(host_test::ReadBytes(at(program.input)) == input) << "the input is untouched";
+      EXPECT_TRUE(ReadWholeFile(at(program.input)) == input) << "the input is untouched";
       for (const char* made : {"new.out", "old.out", "target.out", "link.out", "to-later.out", "sub", "null", "full",
                                "dir", "hard.out", "soft.out"}) {
         std::filesystem::remove_all(at(made));
@@ -213,7 +213,7 @@ TEST_F(OutputRules, DevStdoutOnAPipeIsWrittenInPlace) {
     arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
     const ProgramRun run = RunProgram(program.path, arguments, directory, true);
     EXPECT_EQ(run.status, 0) << run.err;
-    const std::vector<std::uint8_t> expected = host_test::ReadBytes(at(program.reference));
+    const std::vector<std::uint8_t> expected = ReadWholeFile(at(program.reference));
     EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == expected) << run.err;
   }
 }
@@ -223,11 +223,11 @@ TEST_F(OutputRules, DevStdoutOnAPipeIsWrittenInPlace) {
 TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
   std::filesystem::copy_file(at("picture.png"), at("x.png"));
   std::filesystem::copy_file(at("picture.png"), at("x-sheet.png"));
-  const std::vector<std::uint8_t> second = host_test::ReadBytes(at("x-sheet.png"));
+  const std::vector<std::uint8_t> second = ReadWholeFile(at("x-sheet.png"));
   ProgramRun run = RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the sheet of 'x.png' would overwrite the picture 'x-sheet.png'"), std::string::npos) << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(at("x-sheet.png")) == second);
+  EXPECT_TRUE(ReadWholeFile(at("x-sheet.png")) == second);
   EXPECT_FALSE(directory.has("x-sheet-sheet.png"));
 
   // Also when the later picture is not there yet: the first sheet would
@@ -239,19 +239,19 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
 
   // brelvo-read's one JPEG against each of its pictures, the default name too.
   std::filesystem::copy_file(at("sheet.png"), at("sheet-read.jpg"));
-  const std::vector<std::uint8_t> picture = host_test::ReadBytes(at("sheet-read.jpg"));
+  const std::vector<std::uint8_t> picture = ReadWholeFile(at("sheet-read.jpg"));
   run = RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "sheet-read.jpg"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the JPEG would overwrite the picture: 'sheet-read.jpg' is the file 'sheet-read.jpg'"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(at("sheet-read.jpg")) == picture);
+  EXPECT_TRUE(ReadWholeFile(at("sheet-read.jpg")) == picture);
 }
 
 // What jq makes of json with filter (-e: fails on false or null), one line a
 // value; empty when jq refused it.
 std::string Jq(const PrivateDirectory& directory, const std::string& json, const std::string& filter) {
-  host_test::WriteBytes(directory.file("report.json"), std::vector<std::uint8_t>(json.begin(), json.end()));
+  WriteWholeFile(directory.file("report.json"), std::vector<std::uint8_t>(json.begin(), json.end()));
   const std::string command = "jq -e -r '" + filter + "' '" + directory.file("report.json") + "' 2>&1";
   std::string out;
   FILE* pipe = popen(command.c_str(), "r");
@@ -278,7 +278,7 @@ TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
   EXPECT_EQ(Jq(directory, run.out, ".pictures[0].file, .pictures[0].fileHex, .output, .outputHex"),
             "caf\xEF\xBF\xBD-sheet.png\n636166e92d73686565742e706e67\n\xEF\xBF\xBD.jpg\nff2e6a7067\n")
       << run.out;
-  EXPECT_TRUE(host_test::ReadBytes(at("\xFF.jpg")) == host_test::ReadBytes(at("carried.jpg")));
+  EXPECT_TRUE(ReadWholeFile(at("\xFF.jpg")) == ReadWholeFile(at("carried.jpg")));
 
   // A UTF-8 name is itself, with nothing beside it.
   std::filesystem::copy_file(at("picture.png"), at("\xE5\x86\x99.png"));

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "common/result_file/result_file.h"
-#include "settings/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ class ResultFile : public ::testing::Test {
 
   std::string at(const std::string& name) const { return directory.file(name); }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   mode_t previousMask = 0;
 };
 

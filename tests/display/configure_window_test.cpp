@@ -15,9 +15,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/brelvo_runs.h"
+#include "support/sheet_reader.h"
 #include "x_cursor.h"
 #include "x_session.h"
 
@@ -87,7 +87,7 @@ constexpr int kPictureHeight = 200;
 void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
   std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
   std::memcpy(bytes.data(), fields, sizeof fields);
-  host_test::WriteBytes(path, bytes);
+  WriteWholeFile(path, bytes);
 }
 
 // The JPEG decoded as the preview decodes it: RGB, the library's defaults.
@@ -238,7 +238,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   // from (hpos, vpos) on: half the pane's size in image pixels stretched over
   // it to the nearest pixel, so each is 2 x 2 screen pixels (of an odd pane
   // height one row gets a third).
-  const std::vector<std::uint8_t> jpeg = host_test::ReadBytes(directory.file("TEMP.jpg"));
+  const std::vector<std::uint8_t> jpeg = ReadWholeFile(directory.file("TEMP.jpg"));
   ASSERT_FALSE(jpeg.empty());
   int width = 0;
   int height = 0;
@@ -270,7 +270,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   EXPECT_EQ(run.err(), "") << "GTK or the program complained";
 
   // The settings are those the actions chose.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
@@ -302,7 +302,7 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);

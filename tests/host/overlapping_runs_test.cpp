@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -117,12 +117,12 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   const std::string filterDirectory = directory.file("filter");
   std::filesystem::create_directory(filterDirectory);
   std::filesystem::copy_file(library, filterDirectory + "/libbrelvo.so");
-  host_test::WriteBytes(filterDirectory + "/TEMP.jpg", expected[0]);
+  WriteWholeFile(filterDirectory + "/TEMP.jpg", expected[0]);
   ASSERT_EQ(chmod((filterDirectory + "/TEMP.jpg").c_str(), 0444), 0);
   std::vector<std::uint8_t> settings(kSettingsFileSize, 0);
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(settings.data(), fields, sizeof fields);
-  host_test::WriteBytes(filterDirectory + "/" + kSettingsFileName, settings);
+  WriteWholeFile(filterDirectory + "/" + kSettingsFileName, settings);
   // The runs' own directory must stay theirs to write: their sheets go there.
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(filterDirectory.c_str(), 0555), 0);
@@ -152,8 +152,8 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
       EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
     }
   }
-  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/TEMP.jpg") == expected[0]);
-  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/" + kSettingsFileName) == settings);
+  EXPECT_TRUE(ReadWholeFile(filterDirectory + "/TEMP.jpg") == expected[0]);
+  EXPECT_TRUE(ReadWholeFile(filterDirectory + "/" + kSettingsFileName) == settings);
   chmod(filterDirectory.c_str(), 0755);
 }
 
@@ -166,7 +166,7 @@ TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {
   // Bounded only so that a broken build cannot hang the suite.
   bool said = false;
   for (int i = 0; i < 3000 && !said; ++i) {
-    const std::vector<std::uint8_t> err = host_test::ReadBytes(started.errPath);
+    const std::vector<std::uint8_t> err = ReadWholeFile(started.errPath);
     said = std::string(err.begin(), err.end()).find("waiting for another brelvo run using " + directory.path()) !=
            std::string::npos;
     if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -202,7 +202,7 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   // No room for the JPEG: a file size limit stands in for a full disk. The
   // settings of an earlier run stay as they were.
   ASSERT_EQ(FinishBrelvo(StartBrelvo(Arguments(picture, "first.png", library), directory)).status, 0);
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ProgramSetup limited;
   limited.fileSizeLimit = 600;
   // The noise picture's JPEG is far larger than the limit whatever the options.
@@ -214,20 +214,20 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   EXPECT_NE(run.err.find("the options could not be saved to " + directory.path() + "/brelvo.dat: File too large"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file(kSettingsFileName)) == settings);
+  EXPECT_TRUE(ReadWholeFile(directory.file(kSettingsFileName)) == settings);
 
   // Damaged settings: the run says which fields, uses their defaults and mends the file.
   std::vector<std::uint8_t> damaged = settings;
   const std::int32_t version = 57;
   std::memcpy(damaged.data() + 20, &version, 4);
-  host_test::WriteBytes(directory.file(kSettingsFileName), damaged);
+  WriteWholeFile(directory.file(kSettingsFileName), damaged);
   run = FinishBrelvo(StartBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("brelvo.dat was damaged (versionIndex 57)"), std::string::npos) << run.err;
   std::string why;
   EXPECT_TRUE(host_test::SettingsFileValid(directory.file(kSettingsFileName), why)) << why;
   std::int32_t saved = 0;
-  std::memcpy(&saved, host_test::ReadBytes(directory.file(kSettingsFileName)).data() + 20, 4);
+  std::memcpy(&saved, ReadWholeFile(directory.file(kSettingsFileName)).data() + 20, 4);
   EXPECT_EQ(saved, 9);
 }
 

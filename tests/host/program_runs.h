@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
+#include "support/brelvo_runs.h"
 
 namespace host_test {
 
@@ -86,8 +86,8 @@ inline ProgramRun FinishBrelvo(const StartedProgram& started, rusage* usage = nu
     run.status = WEXITSTATUS(waitStatus);
   }
   if (usage != nullptr) *usage = counters;
-  const std::vector<std::uint8_t> out = ReadBytes(started.outPath);
-  const std::vector<std::uint8_t> err = ReadBytes(started.errPath);
+  const std::vector<std::uint8_t> out = ReadWholeFile(started.outPath);
+  const std::vector<std::uint8_t> err = ReadWholeFile(started.errPath);
   run.out.assign(out.begin(), out.end());
   run.err.assign(err.begin(), err.end());
   std::filesystem::remove(started.outPath);
@@ -115,7 +115,7 @@ inline std::vector<std::uint8_t> JpegOnSheet(const std::string& sheetPath) {
 // A settings file the dialog could have written: the record's size, every
 // field in the range the dialog stores.
 inline bool SettingsFileValid(const std::string& path, std::string& why) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   if (bytes.size() != kSettingsFileSize) {
     why = "size " + std::to_string(bytes.size());
     return false;

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "jpeg/test_host.h"
 #include "settings/filter_settings.h"
-#include "settings/test_directory.h"
 #include "state/filter_state.h"
+#include "support/scratch_directory.h"
+#include "support/test_host.h"
 #include "test_switches.h"
 
 inline void SetTempJpegPath(const std::string& path) {
@@ -87,7 +87,7 @@ class JpegStageTest : public ::testing::Test {
     return filterState.imageBuffer + row * ImageBufferStride(filterState.imageWidth) + static_cast<std::size_t>(x) * 3;
   }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   std::string jpegPath;
   std::int64_t liveBefore = 0;
   bool runOpen = false;

@@ -19,15 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/brelvo_runs.h"
+#include "support/sheet_reader.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
-using host_test::ReadBytes;
 using host_test::SymbolKind;
 
 // A run that has not ended by then is stuck (a dialog nobody answers); it is
@@ -63,7 +62,7 @@ pid_t StartWine(const std::vector<std::string>& arguments, const std::string& di
 }
 
 std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -229,7 +228,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(facts.firstSampling, c.jpeg.firstSampling);
     EXPECT_EQ(facts.protectComment, c.jpeg.protectComment);
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    const std::vector<std::uint8_t> settings = ReadBytes(windows.file(kSettingsFileName));
+    const std::vector<std::uint8_t> settings = ReadWholeFile(windows.file(kSettingsFileName));
     EXPECT_EQ(settings.size(), kSettingsFileSize);
 
     if (!c.samePixels) continue;
@@ -241,7 +240,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(sheet.width, linuxSheet.width);
     EXPECT_EQ(sheet.height, linuxSheet.height);
     EXPECT_TRUE(sheet.pixels == linuxSheet.pixels) << "the sheets differ";
-    EXPECT_TRUE(settings == ReadBytes(linuxSide.file(kSettingsFileName))) << "the settings files differ";
+    EXPECT_TRUE(settings == ReadWholeFile(linuxSide.file(kSettingsFileName))) << "the settings files differ";
     EXPECT_FALSE(linuxSide.has("TEMP.jpg"));
   }
 }

@@ -1,8 +1,8 @@
 // The observer of lock waits.
 #include <atomic>
 
+#include "automation_hooks.h"
 #include "automation_waits.h"
-#include "fault_points.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ void AutomationSetLockWaitObserver(LockWaitObserver observer, void* context) {
   registeredObserver.store(observer);
 }
 
-void PlatformReportLockWait(const char* path) {
+void ReportLockWait(const char* path) {
   const LockWaitObserver observer = registeredObserver.load();
   if (observer != nullptr) observer(path, registeredContext.load());
 }

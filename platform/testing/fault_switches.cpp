@@ -1,8 +1,11 @@
+// The switches behind the fault points, in the tests' build of the platform
+// library only.
 #include "test_switches.h"
 
 #include <atomic>
 
 #include "fault_points.h"
+#include "test_probes.h"
 
 namespace {
 
@@ -19,6 +22,7 @@ FaultSwitch allocationSwitch;
 FaultSwitch threadStartSwitch;
 FaultSwitch fileCallSwitch;
 std::atomic<int> armedFileCall{0};
+std::atomic<bool> openClipboardFails{false};
 
 void Arm(FaultSwitch& fault, std::uint32_t k) {
   fault.failAt.store(k);
@@ -34,7 +38,26 @@ bool MustFail(FaultSwitch& fault) {
   return true;
 }
 
+bool FileCallMustFail(PlatformFileCall call) {
+  if (armedFileCall.load() != static_cast<int>(call)) return false;
+  return MustFail(fileCallSwitch);
+}
+
 }  // namespace
+
+bool FaultPointFails(FaultPoint point) {
+  switch (point) {
+    case FaultPoint::allocation: return MustFail(allocationSwitch);
+    case FaultPoint::threadStart: return MustFail(threadStartSwitch);
+    case FaultPoint::fileCreate: return FileCallMustFail(PlatformFileCall::create);
+    case FaultPoint::fileWrite: return FileCallMustFail(PlatformFileCall::write);
+    case FaultPoint::fileFlush: return FileCallMustFail(PlatformFileCall::flush);
+    case FaultPoint::fileClose: return FileCallMustFail(PlatformFileCall::close);
+    case FaultPoint::fileRename: return FileCallMustFail(PlatformFileCall::rename);
+    case FaultPoint::openClipboard: return openClipboardFails.load();
+  }
+  return false;
+}
 
 void PlatformFailAllocation(std::uint32_t k) { Arm(allocationSwitch, k); }
 void PlatformFailThreadStart(std::uint32_t k) { Arm(threadStartSwitch, k); }
@@ -43,6 +66,8 @@ void PlatformFailFileCall(PlatformFileCall call, std::uint32_t k) {
   armedFileCall.store(static_cast<int>(call));
   Arm(fileCallSwitch, k);
 }
+
+void PlatformFailOpenClipboard(bool fail) { openClipboardFails.store(fail); }
 
 void PlatformResetFaults() {
   Arm(allocationSwitch, 0);
@@ -55,11 +80,3 @@ std::uint32_t PlatformThreadStartCount() { return threadStartSwitch.attempts.loa
 std::int32_t PlatformAllocationFaultTaken() { return allocationSwitch.taken.load(); }
 std::int32_t PlatformThreadStartFaultTaken() { return threadStartSwitch.taken.load(); }
 std::int32_t PlatformFileCallFaultTaken() { return fileCallSwitch.taken.load(); }
-
-bool PlatformAllocationMustFail() { return MustFail(allocationSwitch); }
-bool PlatformThreadStartMustFail() { return MustFail(threadStartSwitch); }
-
-bool PlatformFileCallMustFail(PlatformFileCall call) {
-  if (armedFileCall.load() != static_cast<int>(call)) return false;
-  return MustFail(fileCallSwitch);
-}

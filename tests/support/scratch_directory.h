@@ -1,5 +1,7 @@
-// A fresh directory under /tmp for one test, removed with everything in it,
-// whole files read and written in it, and a limit on how far files can grow.
+// The one scratch directory helper of the tests: a fresh directory under /tmp
+// (short, as the filter keeps its paths within 260 characters), removed with
+// everything in it; whole files read and written in it, and a limit on how far
+// files can grow.
 #pragma once
 
 #include <sys/resource.h>
@@ -14,23 +16,24 @@
 #include <system_error>
 #include <vector>
 
-class TestDirectory {
+class ScratchDirectory {
  public:
-  TestDirectory() {
+  ScratchDirectory() {
     char pattern[] = "/tmp/brelvo-test-XXXXXX";
     if (mkdtemp(pattern) != nullptr) path_ = pattern;
   }
-  ~TestDirectory() {
+  ~ScratchDirectory() {
     std::error_code ignored;
     if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
   }
-  TestDirectory(const TestDirectory&) = delete;
-  TestDirectory& operator=(const TestDirectory&) = delete;
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
 
   bool ok() const { return !path_.empty(); }
   // The directory, without a trailing "/".
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
+  bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
 
  private:
   std::string path_;

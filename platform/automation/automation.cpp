@@ -1,7 +1,7 @@
 // The automation driver and the actions and reads it is given.
 #include "automation.h"
 
-#include "automation_driver.h"
+#include "automation_hooks.h"
 #include "input_delivery.h"
 #include "window_backend.h"
 #include "window_manager.h"

@@ -1,10 +1,10 @@
-#include "sheet_reader.h"
+#include "support/sheet_reader.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "host_test_support.h"
+#include "support/brelvo_runs.h"
 
 namespace host_test {
 

@@ -1,6 +1,8 @@
-// What the host tests share: a private directory holding a copy of the filter
-// library (so its settings file and temporary JPEG are the test's own), running
-// the brelvo program, and making and reading picture files.
+// What the tests that run the brelvo program share (the host, display, reader
+// and Windows tests): a private directory holding a copy of the filter library
+// (so its settings file and temporary JPEG are the test's own), running the
+// program, and making and reading picture files. The including test defines
+// BRELVO_PROGRAM and BRELVO_FILTER_LIBRARY.
 #pragma once
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -16,17 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "settings/test_directory.h"
 #include "support/qr_readers.h"
+#include "support/scratch_directory.h"
 
 namespace host_test {
 
-// A test's own directory (short, as the filter keeps its paths within 260
-// characters), with a way to put a copy of the filter library in it.
-class PrivateDirectory : public TestDirectory {
+// A test's own directory with a way to put a copy of the filter library in it.
+class PrivateDirectory : public ScratchDirectory {
  public:
-  bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
-
   // Copies the filter library here and returns the copy's path.
   std::string CopyFilterLibrary() const {
     const std::string copy = file("libbrelvo.so");
@@ -34,16 +33,6 @@ class PrivateDirectory : public TestDirectory {
     return copy;
   }
 };
-
-inline std::vector<std::uint8_t> ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 struct ProgramRun {
   int status = -1;  // exit status, or -1 when the program did not exit normally
@@ -101,8 +90,8 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
   if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) {
     run.status = WEXITSTATUS(waitStatus);
   }
-  const std::vector<std::uint8_t> out = ReadBytes(outPath);
-  const std::vector<std::uint8_t> err = ReadBytes(errPath);
+  const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
+  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
   run.out.assign(out.begin(), out.end());
   run.err.assign(err.begin(), err.end());
   std::filesystem::remove(outPath);
@@ -171,6 +160,27 @@ inline std::pair<int, int> DecodedSize(const std::vector<std::uint8_t>& bytes) {
   }
   g_object_unref(loader);
   return size;
+}
+
+// The number after "name": in a line of --json output, or -1.
+inline long JsonNumber(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return -1;
+  const char* start = json.c_str() + at + key.size();
+  char* end = nullptr;
+  const long value = std::strtol(start, &end, 10);
+  return end != start ? value : -1;
+}
+
+// The string after "name": in a line of --json output (without escapes).
+inline std::string JsonText(const std::string& json, const std::string& name) {
+  const std::string key = "\"" + name + "\":\"";
+  const std::size_t at = json.find(key);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + key.size();
+  const std::size_t end = json.find('"', start);
+  return end == std::string::npos ? std::string() : json.substr(start, end - start);
 }
 
 // A test that runs the brelvo program in a private directory with a copy of

@@ -1,4 +1,4 @@
-#include "jpeg/test_host.h"
+#include "support/test_host.h"
 
 TestHost testHost;
 

@@ -1,4 +1,4 @@
-#include "symbol_probe.h"
+#include "support/symbol_probe.h"
 
 #include <cstring>
 
