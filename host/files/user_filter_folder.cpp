@@ -90,27 +90,15 @@ int CheckPrivate(const std::string& path, const struct stat& status, const char*
   return 1;
 }
 
-// The folder must be the user's own and every folder above it kept from
-// other users: owned by the user or root, and writable by others only when
-// sticky (as /tmp), where no one may rename what is not theirs.
-int CheckFolderChain(const std::string& folder, std::string& error) {
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (resolved == nullptr) {
-    error = "cannot find the filter folder '" + folder + "': " + Reason();
-    return 0;
-  }
-  const std::string path = resolved;
-  std::free(resolved);
-  struct stat status{};
-  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
-    error = "'" + folder + "' is not a folder; the filter files cannot be kept there";
-    return 0;
-  }
-  if (CheckPrivate(folder, status, "the filter folder", error) == 0) return 0;
+// The folder at resolved (a path without links) and every folder above it
+// are kept from other users: owned by the user or root, and writable by others
+// only when sticky (as /tmp), where no one may rename what is not theirs.
+// folder, the filter folder, is named in the message.
+int CheckFoldersAbove(const std::string& resolved, const std::string& folder, std::string& error) {
   const uid_t user = getuid();
-  for (std::size_t slash = path.find_last_of('/'); slash != std::string::npos;
-       slash = slash == 0 ? std::string::npos : path.find_last_of('/', slash - 1)) {
-    const std::string above = slash == 0 ? "/" : path.substr(0, slash);
+  std::string above = resolved;
+  for (;;) {
+    struct stat status{};
     if (stat(above.c_str(), &status) != 0) {
       error = "cannot check the folder '" + above + "' above the filter folder: " + Reason();
       return 0;
@@ -125,8 +113,54 @@ int CheckFolderChain(const std::string& folder, std::string& error) {
               "folder of your own, or make '" + above + "' yours alone";
       return 0;
     }
+    if (above == "/") return 1;
+    const std::size_t slash = above.find_last_of('/');
+    above = slash == 0 || slash == std::string::npos ? "/" : above.substr(0, slash);
   }
-  return 1;
+}
+
+// Before anything is made on the way to the folder: the nearest folder on its
+// path that is there, and those above it, are kept from other users, so that
+// nothing is made in another user's folder (root with another user's
+// XDG_DATA_HOME would leave a folder there that its owner could not use).
+int CheckWayToFolder(const std::string& folder, std::string& error) {
+  std::string there = folder;
+  struct stat status{};
+  while (stat(there.c_str(), &status) != 0) {
+    const std::size_t slash = there.find_last_of('/');
+    if (slash == std::string::npos) return 1;
+    there = slash == 0 ? "/" : there.substr(0, slash);
+  }
+  if (there == folder) {
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return 1;
+    there = slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  char* resolved = realpath(there.c_str(), nullptr);
+  if (resolved == nullptr) return 1;  // told when the folder itself is checked
+  const std::string path = resolved;
+  std::free(resolved);
+  return CheckFoldersAbove(path, folder, error);
+}
+
+// The folder must be the user's own, and every folder above it kept from
+// other users.
+int CheckFolderChain(const std::string& folder, std::string& error) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) {
+    error = "cannot find the filter folder '" + folder + "': " + Reason();
+    return 0;
+  }
+  const std::string path = resolved;
+  std::free(resolved);
+  struct stat status{};
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    error = "'" + folder + "' is not a folder; the filter files cannot be kept there";
+    return 0;
+  }
+  if (CheckPrivate(folder, status, "the filter folder", error) == 0) return 0;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 1 : CheckFoldersAbove(slash == 0 ? "/" : path.substr(0, slash), folder, error);
 }
 
 // Whether the two open files hold the same bytes.
@@ -273,7 +307,7 @@ int RefreshUserFilter(const std::string& shipped, const std::string& folder, std
     error = "cannot load the filter library '" + shipped + "': " + Reason();
     return 0;
   }
-  if (MakeDirectories(folder, error) == 0) return 0;
+  if (CheckWayToFolder(folder, error) == 0 || MakeDirectories(folder, error) == 0) return 0;
   userCopy = folder + "/" + kFilterLibraryName;
   // The folder may be the shipped library's own folder: that library is the
   // shipped one whoever may write beside it.

@@ -94,7 +94,6 @@ int AutomationReleaseButton(AutomationButton button) { return DeliverMouseButton
 
 int AutomationTurnWheel(int delta, bool shift) { return DeliverWheel(delta, shift); }
 
-bool AutomationIsOpen(HWND dialog) { return IsOpenDialog(dialog); }
 
 std::string AutomationText(HWND dialog, int controlId) {
   const WindowRecord* record = OpenControl(dialog, controlId);

@@ -48,7 +48,6 @@ int AutomationReleaseButton(AutomationButton button);
 int AutomationTurnWheel(int delta, bool shift);
 
 // Reads.
-bool AutomationIsOpen(HWND dialog);
 std::string AutomationText(HWND dialog, int controlId);
 // BST_* of a button, or -1 without such a control.
 int AutomationCheckState(HWND dialog, int controlId);

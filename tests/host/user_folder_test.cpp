@@ -163,6 +163,19 @@ TEST_F(UserFolder, AFolderOrCopyNotTheUsersAloneIsRefusedWithWhatToFix) {
     ASSERT_EQ(chown(c.path.c_str(), before.st_uid, before.st_gid), 0);
     ASSERT_EQ(chmod(c.path.c_str(), before.st_mode & 07777), 0);
   }
+  // Nothing is made in another user's folder: root with a borrowed
+  // XDG_DATA_HOME leaves no folder there that its owner could not use.
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(chown(data.c_str(), other, other), 0);
+  const ProgramRun borrowed = Run({"photo.png", "-o", "sheet.png"}, environment);
+  EXPECT_EQ(borrowed.status, 2) << borrowed.err;
+  EXPECT_NE(borrowed.err.find("the folder '" + data + "' above the filter folder '" + folder + "' belongs to " +
+                              otherName),
+            std::string::npos)
+      << borrowed.err;
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  ASSERT_EQ(chown(data.c_str(), 0, 0), 0);
+
   // A sticky folder above, as /tmp, keeps what is not theirs from other users.
   ASSERT_EQ(chmod(data.c_str(), 01777), 0);
   const ProgramRun sticky = Run({"photo.png", "-o", "sheet.png"}, environment);

@@ -98,7 +98,11 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
     EXPECT_EQ(JsonList(run.out, "missing"), "");
     EXPECT_EQ(reader_test::Count(run.out, "\"passed\""), 4) << run.out;
-    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"zxing-cpp\""), c.symbols) << run.out;
+    // Every symbol read by our own decoding, the marking found in every block
+    // and undone, nothing left to mend on a clean sheet.
+    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), c.symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"marking\": true"), c.symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), c.symbols) << run.out;
   }
 }
 

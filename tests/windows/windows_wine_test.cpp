@@ -253,6 +253,7 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
     int status;
     const char* says;
     bool settingsWritten;  // OK saves the settings before the export
+    bool lockIsADirectory = false;  // a directory stands where the lock file goes
   };
   const Case cases[] = {
       {"cancelled after a change", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=30 protect cancel"}, 1,
@@ -264,12 +265,16 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
       {"a sheet format that is not offered", {"sample.png", "-o", "sheet.gif", "--accept"}, 2, ".bmp or .png", false},
       {"an unknown --ui word", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 wobble ok"}, 2, "wobble",
        false},
+      // Refused, with the filter's box, rather than run unlocked.
+      {"a directory in the lock file's place", {"sample.png", "-o", "sheet.bmp", "--accept"}, 2,
+       "brelvo.lck: it is a directory, not a lock file", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowsDirectory windows;
     MakePicture(PictureKind::sample, windows.file("sample.png"));
     std::ofstream(windows.file("notes.png")) << "not a picture\n";
+    if (c.lockIsADirectory) std::filesystem::create_directory(windows.file("brelvo.lck"));
     const ProgramRun run = RunWindowsHost(c.arguments, windows);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;
