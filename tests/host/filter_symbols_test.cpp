@@ -4,11 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -57,16 +57,25 @@ std::vector<std::string> DefinedDynamicSymbols(const std::string& path) { return
 // switches and the probes.
 std::set<std::string> TestingCalls() {
   std::set<std::string> calls;
-  const std::regex declared(R"(\b(Platform[A-Za-z0-9]+)\s*\()");
   for (const auto& entry : std::filesystem::directory_iterator(BRELVO_PLATFORM_TESTING_DIR)) {
     if (entry.path().extension() != ".h") continue;
     std::ifstream in(entry.path());
     std::stringstream text;
     text << in.rdbuf();
     const std::string header = text.str();
-    for (auto match = std::sregex_iterator(header.begin(), header.end(), declared); match != std::sregex_iterator();
-         ++match)
-      calls.insert((*match)[1].str());
+    // A name that starts with "Platform" at a word's start and is followed, after
+    // blanks, by an opening parenthesis is a declared call. (std::regex trips a
+    // false uninitialised warning of GCC 12 under the sanitizers.)
+    const auto is_name_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; };
+    for (std::size_t at = header.find("Platform"); at != std::string::npos; at = header.find("Platform", at + 1)) {
+      if (at > 0 && is_name_char(header[at - 1])) continue;
+      std::size_t end = at + 8;
+      while (end < header.size() && std::isalnum(static_cast<unsigned char>(header[end])) != 0) ++end;
+      if (end == at + 8) continue;
+      std::size_t after = end;
+      while (after < header.size() && std::isspace(static_cast<unsigned char>(header[after])) != 0) ++after;
+      if (after < header.size() && header[after] == '(') calls.insert(header.substr(at, end - at));
+    }
   }
   return calls;
 }

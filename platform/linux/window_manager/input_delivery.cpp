@@ -138,6 +138,13 @@ int DeliverKey(HWND dialog, UserKey key) {
   return 1;
 }
 
+int DeliverClose(HWND window) {
+  const WindowRecord* record = FindWindowRecord(window);
+  if (record == nullptr || (record->style & WS_CHILD) || !IsWindowReachable(*record)) return 0;
+  SendMessageA(window, WM_CLOSE, 0, 0);
+  return 1;
+}
+
 int DeliverScrollAction(HWND bar, WORD code, int thumb) {
   const WindowRecord* record = FindWindowRecord(bar);
   if (record == nullptr || record->kind != ControlKind::scrollBar || !IsWindowReachable(*record)) return 0;
