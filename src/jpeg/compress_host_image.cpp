@@ -100,7 +100,7 @@ int CompressHostImage() {
   if (std::fclose(job.file) != 0 || length <= 0) written = 0;
   if (finished != 0) jpeg_destroy_compress(&job.library);
   // A file cut short by a failure would later be exported as if it were whole.
-  if (written == 0) DeleteFileA(filterState.tempJpegPath);
+  if (written == 0) RemoveFileAt(filterState.tempJpegPath);
   if (written != 0) filterState.runJpegLength = length;
   HeapFree(GetProcessHeap(), 0, job.row);
   return written;
