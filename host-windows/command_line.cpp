@@ -39,7 +39,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
   bool sawScript = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
-    const bool takesValue = argument == L"-o" || argument == L"--ui";
+    const bool takesValue = argument == L"-o" || argument == L"--ui" || argument == L"--row-function";
     if (takesValue && i + 1 >= argc) {
       error = Joined({Utf8(argument), " needs a value"});
       return 0;
@@ -48,6 +48,20 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
       options.showHelp = true;
     } else if (argument == L"-o") {
       options.sheetPath = argv[++i];
+    } else if (argument == L"--row-function") {
+      const std::wstring convention = argv[++i];
+      if (convention == L"stdcall") {
+        options.rowConvention = RowConvention::standardCall;
+      } else if (convention == L"cdecl") {
+        options.rowConvention = RowConvention::cCall;
+      } else {
+        error = Joined({"--row-function takes stdcall or cdecl, not '", Utf8(convention), "'"});
+        return 0;
+      }
+    } else if (argument == L"--ping") {
+      options.ping = true;
+    } else if (argument == L"--cancel-wait") {
+      options.cancelWait = true;
     } else if (argument == L"--accept") {
       sawAccept = true;
       options.play = DialogPlay::acceptOnPreview;
@@ -99,7 +113,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
 }
 
 const char* WindowsUsageText() {
-  return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT]\n"
+  return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT] [OPTION]...\n"
          "\n"
          "Loads brelvo.dll from beside this program, lends it PICTURE (BMP, PNG or JPEG),\n"
          "runs the filter once and writes the sheet of QR symbols it hands back.\n"
@@ -109,6 +123,12 @@ const char* WindowsUsageText() {
          "  --ui SCRIPT   play the dialog, one word per user action, ending with ok or\n"
          "                cancel: quality=N smoothing=N version=N sampling=0|1|2\n"
          "                level=L|M|Q|H progressive grayscale protect 1x 2x preview\n"
+         "  --row-function stdcall|cdecl\n"
+         "                the calling convention of the row function lent to the\n"
+         "                filter (stdcall by default)\n"
+         "  --ping        check from a second thread, every 100 ms, that the main\n"
+         "                window answers a message within 500 ms, and say how it went\n"
+         "  --cancel-wait press Cancel in the filter's wait window once it shows\n"
          "Without --accept or --ui a person answers the dialog.\n"
          "\n"
          "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";

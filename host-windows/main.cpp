@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <objbase.h>
+#include <process.h>
 
 #include <array>
 #include <cstdio>
@@ -44,6 +45,57 @@ std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t 
   return ServePictureRow(y, first, last, row);
 }
 
+// The same row function for a host that declares it __cdecl: the caller pops
+// the arguments.
+std::int32_t __cdecl FetchRowCallerPops(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                                        std::int32_t /*reserved*/) {
+  return ServePictureRow(y, first, last, row);
+}
+
+// Another thread keeps asking the main window for an answer, as the system
+// does before it calls a window "not responding".
+struct WindowPinger {
+  HWND window = nullptr;
+  HANDLE stop = nullptr;
+  HANDLE thread = nullptr;
+  LONG sent = 0;
+  LONG unanswered = 0;
+};
+
+constexpr DWORD kPingEveryMs = 100;
+constexpr UINT kPingAnswerMs = 500;
+
+unsigned __stdcall RunPinger(void* context) {
+  WindowPinger& pinger = *static_cast<WindowPinger*>(context);
+  while (WaitForSingleObject(pinger.stop, kPingEveryMs) == WAIT_TIMEOUT) {
+    DWORD_PTR answer = 0;
+    ++pinger.sent;
+    if (SendMessageTimeoutW(pinger.window, WM_NULL, 0, 0, SMTO_NORMAL, kPingAnswerMs, &answer) == 0) {
+      ++pinger.unanswered;
+    }
+  }
+  return 0;
+}
+
+int StartPinger(HWND window, WindowPinger& pinger) {
+  pinger.window = window;
+  pinger.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (pinger.stop == nullptr) return 0;
+  pinger.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunPinger, &pinger, 0, nullptr));
+  return pinger.thread != nullptr ? 1 : 0;
+}
+
+void StopPinger(WindowPinger& pinger) {
+  if (pinger.thread != nullptr) {
+    SetEvent(pinger.stop);
+    WaitForSingleObject(pinger.thread, INFINITE);
+    CloseHandle(pinger.thread);
+    std::printf("pings: the main window left %ld of %ld unanswered for %u ms\n", pinger.unanswered, pinger.sent,
+                kPingAnswerMs);
+  }
+  if (pinger.stop != nullptr) CloseHandle(pinger.stop);
+}
+
 // The filter's title; a title that fills the buffer is cut.
 std::string FilterTitle(FilterGetTitleFunction getTitle) {
   std::array<char, 64> buffer{};
@@ -67,7 +119,9 @@ int Describe(const std::string& title, const HostWindowState& state) {
   }
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
-  if (player.cancelled) {
+  if (player.waitCancelled && !player.announced) {
+    std::printf("%s: the wait for the other run was cancelled; no sheet was written\n", title.c_str());
+  } else if (player.cancelled) {
     std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
   } else if (player.play == DialogPlay::person) {
     // Whether the person cancelled or the picture did not fit is the filter's
@@ -104,7 +158,9 @@ int RunFilter(const WindowsHostOptions& options) {
     return Fail(Joined({"'", Utf8(filterPath), "' lacks FilterGetTitle or FilterProc"}));
   }
   const std::string title = FilterTitle(getTitle);
-  std::printf("%s\n", title.c_str());
+  // The code page that the ANSI calls would use, for whoever tries a folder
+  // named in another script.
+  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
   std::fflush(stdout);
 
   HostWindowState state;
@@ -112,17 +168,29 @@ int RunFilter(const WindowsHostOptions& options) {
   state.delivery.format = options.sheetFormat;
   state.player.play = options.play;
   state.player.actions = options.uiScript;
+  state.player.cancelWait = options.cancelWait;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) {
     FreeLibrary(library);
     return Fail("cannot create the main window");
   }
 
+  WindowPinger pinger;
+  if (options.ping && StartPinger(window, pinger) == 0) {
+    StopPinger(pinger);
+    DestroyHostWindow(window);
+    FreeLibrary(library);
+    return Fail("cannot start the thread that pings the main window");
+  }
   LendPicture(&picture);
   HostImage image{picture.width, picture.height};
-  HostCallbacks callbacks{FetchRow};
+  // The table holds one pointer type; the filter must cope with either kind.
+  HostCallbacks callbacks{options.rowConvention == RowConvention::cCall
+                              ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchRowCallerPops))
+                              : FetchRow};
   proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
+  StopPinger(pinger);
 
   DestroyHostWindow(window);
   FreeLibrary(library);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "jpeg/jpeg_error_context.h"
+#include "jpeg/row_fetch_call.h"
 #include "portable_calls.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
@@ -62,7 +63,7 @@ int RunCompression(CompressionJob& job) {
   }
   while (library.next_scanline < library.image_height) {
     const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
-    job.fetchRow(y, 0, job.width - 1, job.row, 0);
+    CallFetchRow(job.fetchRow, y, 0, job.width - 1, job.row, 0);
     JSAMPROW scanline = job.row;
     jpeg_write_scanlines(&library, &scanline, 1);
   }

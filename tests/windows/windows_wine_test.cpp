@@ -44,9 +44,18 @@ class WindowsDirectory : public PrivateDirectory {
   }
 };
 
-pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory) {
+// Starts brelvo-host.exe from directory under Wine; environment holds
+// NAME=VALUE settings for it alone.
+pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory,
+                const std::vector<std::string>& environment = {}) {
   const pid_t child = fork();
   if (child == 0) {
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos || setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
+        _exit(126);
+      }
+    }
     std::vector<std::string> copies{"wine", "brelvo-host.exe"};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -94,6 +103,17 @@ ProgramRun FinishWine(pid_t child, const std::string& directory) {
 ProgramRun RunWindowsHost(const std::vector<std::string>& arguments, const WindowsDirectory& directory) {
   return FinishWine(StartWine(arguments, directory.path()), directory.path());
 }
+
+// A Japanese locale, made once into the build directory: Wine takes the ANSI
+// code page from it (932). The settings that run a program under it.
+std::vector<std::string> JapaneseLocale() {
+  static const bool made = std::system("localedef -i ja_JP -f UTF-8 '" BRELVO_LOCALE_DIR "/ja_JP.UTF-8' 2>/dev/null") == 0;
+  EXPECT_TRUE(made) << "localedef could not make ja_JP.UTF-8 (bash scripts/install-deps wine)";
+  return {"LOCPATH=" BRELVO_LOCALE_DIR, "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8"};
+}
+
+// The default locale here, whose ANSI code page under Wine is 1252.
+std::vector<std::string> WesternLocale() { return {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}; }
 
 struct RgbImage {
   int width = 0;
@@ -361,6 +381,80 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   EXPECT_FALSE(windows.has("sheet.bmp"));
   EXPECT_FALSE(windows.has("TEMP.jpg"));
   EXPECT_FALSE(windows.has("brelvo.dat"));
+}
+
+// The filter's files beside a DLL in any folder a user can make: one named in a
+// script outside the ANSI code page, and one whose DLL path is 259 characters,
+// the longest a program loads a library from.
+TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
+  struct Case {
+    const char* name;
+    std::string folder;  // under the test directory; empty: made 259 characters long
+    bool japaneseLocale;
+    const char* codePage;
+  };
+  const Case cases[] = {
+      {"Japanese under code page 1252", "写真のフィルタ", false, "1252"},
+      {"Korean under code page 1252", "한글", false, "1252"},
+      {"Japanese under code page 932", "画像 フォルダ", true, "932"},
+      {"Korean under code page 932", "한글 폴더", true, "932"},
+      {"a DLL path of 259 characters", "", false, "1252"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDirectory base;
+    std::string folder = base.file(c.folder);
+    if (c.folder.empty()) {
+      // Under Wine the folder is Z: and the Linux path with backslashes.
+      constexpr std::size_t kWindowsPathLength = 259;
+      const std::size_t linuxLength = kWindowsPathLength - 2 - std::string("/brelvo.dll").size();
+      folder = base.path();
+      while (folder.size() < linuxLength) {
+        const std::size_t room = linuxLength - folder.size();
+        folder.push_back('/');
+        folder.append(room > 101 ? 100 : room == 1 ? 1 : room - 1, 'd');
+        if (folder.size() > linuxLength) folder.resize(linuxLength);
+      }
+      ASSERT_EQ(2 + folder.size() + std::string("/brelvo.dll").size(), kWindowsPathLength);
+    }
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, folder + "/brelvo.dll");
+    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, folder + "/brelvo-host.exe");
+    MakePicture(PictureKind::sample, folder + "/sample.png");
+    const ProgramRun run = FinishWine(StartWine({"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 ok"}, folder,
+                                                c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
+                                      folder);
+    EXPECT_NE(run.out.find(std::string("the ANSI code page is ") + c.codePage + "\n"), std::string::npos) << run.out;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/sheet.bmp"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "/brelvo.dat"), kSettingsFileSize);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/TEMP.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/brelvo.tmp"));
+    // The options came back from the settings file: a second run shows them.
+    const ProgramRun again = FinishWine(
+        StartWine({"sample.png", "-o", "again.bmp", "--accept"}, folder,
+                  c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
+        folder);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(ReadBytes(folder + "/sheet.bmp") == ReadBytes(folder + "/again.bmp")) << "the options were not kept";
+  }
+}
+
+// The host interface names no calling convention for the row function: a tall
+// picture, one call a row, on the host's 1 MB stack, works with either.
+TEST(WindowsDllUnderWine, EitherRowConventionTakesATallPictureOnASmallStack) {
+  for (const char* convention : {"stdcall", "cdecl"}) {
+    SCOPED_TRACE(convention);
+    WindowsDirectory windows;
+    // One flat colour, so that the JPEG of 60000 rows fits in 16 symbols.
+    host_test::SavePicture(windows.file("tall.bmp"), 4, 60000, [](int, int) { return 0x5080B0FFu; }, "bmp");
+    const ProgramRun run = RunWindowsHost(
+        {"tall.bmp", "-o", "sheet.bmp", "--row-function", convention, "--ui", "quality=20 version=40 ok"}, windows);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    RgbImage sheet;
+    ASSERT_EQ(LoadRgb(windows.file("sheet.bmp"), sheet), 1);
+    EXPECT_GT(sheet.width, 0);
+  }
 }
 
 }  // namespace
