@@ -60,15 +60,6 @@ std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t 
   return 1;
 }
 
-void DefaultSettings() {
-  filterSettings.quality = 80;
-  filterSettings.sampling = 2;
-  filterSettings.progressive = 0;
-  filterSettings.smoothing = 0;
-  filterSettings.grayscale = 0;
-  filterSettings.protect = 0;
-}
-
 void StageCompressAndDecode(benchmark::State& state) {
   char pattern[] = "/tmp/brelvo-bench-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -77,7 +68,7 @@ void StageCompressAndDecode(benchmark::State& state) {
   }
   const std::string path = std::string(pattern) + "/TEMP.jpg";
   std::memcpy(filterState.tempJpegPath, path.c_str(), path.size() + 1);
-  DefaultSettings();
+  ApplyFieldDefaults(filterSettings);
   HostImage image{kWidth, kHeight};
   HostCallbacks callbacks{FetchRow};
   HostPixels();

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/ui_script.h"
+#include "host-common/ui_script.h"
 
 enum class DialogPlay {
   person,            // a person at the display answers the dialog

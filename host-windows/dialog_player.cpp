@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "host-common/ui_gestures.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -90,17 +91,19 @@ int PickListEntry(HWND dialog, const UiTarget& target, int index, std::string& f
   return 1;
 }
 
+int ClickTarget(HWND dialog, const UiTarget& button, std::string& failure) {
+  return Click(dialog, button.control, button.name, failure);
+}
+
+// Each gesture goes to the dialog as the messages its controls send.
+constexpr UiGestureDelivery kControlMessages{
+    .dragBar = DragBar,
+    .click = ClickTarget,
+    .pickListEntry = PickListEntry,
+};
+
 int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  const UiTarget target = UiActionTarget(action);
-  switch (target.gesture) {
-    case UiGesture::dragBar:
-      return DragBar(dialog, target, action.value, failure);
-    case UiGesture::click:
-      return Click(dialog, target.control, target.name, failure);
-    case UiGesture::pickListEntry:
-      return PickListEntry(dialog, target, action.value, failure);
-  }
-  return 0;
+  return PerformUiAction(dialog, action, kControlMessages, failure);
 }
 
 // Says where the open dialog is on the screen, for whoever watches the run.

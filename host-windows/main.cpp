@@ -40,16 +40,11 @@ std::wstring BesideProgram(const wchar_t* name) {
   return directory + name;
 }
 
-std::int32_t CALLBACK FetchRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                               std::int32_t /*reserved*/) {
-  return ServePictureRow(y, first, last, row);
-}
-
-// The same row function for a host that declares it __cdecl: the caller pops
-// the arguments.
-std::int32_t __cdecl FetchRowCallerPops(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                                        std::int32_t /*reserved*/) {
-  return ServePictureRow(y, first, last, row);
+// The lent picture's row function for a host that declares it __cdecl: the
+// caller pops the arguments.
+std::int32_t __cdecl FetchLentRowCallerPops(std::int32_t y, std::int32_t first, std::int32_t last,
+                                            std::uint8_t* row, std::int32_t reserved) {
+  return FetchLentRow(y, first, last, row, reserved);
 }
 
 // Another thread keeps asking the main window for an answer, as the system
@@ -117,6 +112,9 @@ int Describe(const std::string& title, const HostWindowState& state) {
                 Utf8(delivery.sheetPath).c_str());
     return kExitSheetWritten;
   }
+  // A box before any dialog is the filter refusing the run (its lock could
+  // not be taken): nothing was exported.
+  if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
   if (player.waitCancelled && !player.announced) {
@@ -138,7 +136,7 @@ int Describe(const std::string& title, const HostWindowState& state) {
 }
 
 int RunFilter(const WindowsHostOptions& options) {
-  WindowsPicture picture;
+  LentPicture picture;
   std::string error;
   if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
   if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
@@ -186,8 +184,8 @@ int RunFilter(const WindowsHostOptions& options) {
   HostImage image{picture.width, picture.height};
   // The table holds one pointer type; the filter must cope with either kind.
   HostCallbacks callbacks{options.rowConvention == RowConvention::cCall
-                              ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchRowCallerPops))
-                              : FetchRow};
+                              ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
+                              : FetchLentRow};
   proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
   StopPinger(pinger);

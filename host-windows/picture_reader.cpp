@@ -9,14 +9,12 @@
 
 namespace {
 
-const WindowsPicture* lentPicture = nullptr;
-
 // As the Linux host: a side the JPEG library takes, and a buffer that a 32-bit
 // size can describe.
 constexpr std::int32_t kMaxPictureSide = 65500;
 constexpr std::uint64_t kMaxPictureBytes = 0x7FFFFFFF;
 
-int CheckSize(std::uint64_t width, std::uint64_t height, WindowsPicture& picture, std::string& error) {
+int CheckSize(std::uint64_t width, std::uint64_t height, LentPicture& picture, std::string& error) {
   if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
       width * height * 4 > kMaxPictureBytes) {
     error = Joined({"the picture is ", std::to_string(width), " x ", std::to_string(height), " pixels; from 1 to ",
@@ -25,7 +23,8 @@ int CheckSize(std::uint64_t width, std::uint64_t height, WindowsPicture& picture
   }
   picture.width = static_cast<std::int32_t>(width);
   picture.height = static_cast<std::int32_t>(height);
-  picture.rows.assign(static_cast<std::size_t>(width * height * 3), 0);
+  picture.pixels.assign(static_cast<std::size_t>(width * height * 3), 0);
+  picture.bottomRowFirst = true;
   return 1;
 }
 
@@ -49,7 +48,7 @@ bool StartsWithBitmapMagic(const std::wstring& path, std::string& error) {
   return read != FALSE && got == 2 && magic[0] == 'B' && magic[1] == 'M';
 }
 
-int ReadBitmapFile(const std::wstring& path, WindowsPicture& picture, std::string& error) {
+int ReadBitmapFile(const std::wstring& path, LentPicture& picture, std::string& error) {
   const HBITMAP bitmap = static_cast<HBITMAP>(
       LoadImageW(nullptr, path.c_str(), IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
   if (bitmap == nullptr) {
@@ -83,13 +82,13 @@ int ReadBitmapFile(const std::wstring& path, WindowsPicture& picture, std::strin
       status = 0;
     } else {
       for (std::int32_t y = 0; y < picture.height; ++y) {
-        std::memcpy(picture.rows.data() + static_cast<std::size_t>(y) * rowBytes,
+        std::memcpy(picture.pixels.data() + static_cast<std::size_t>(y) * rowBytes,
                     padded.data() + static_cast<std::size_t>(y) * stride, rowBytes);
       }
     }
   }
   DeleteObject(bitmap);
-  if (status == 0) picture = WindowsPicture{};
+  if (status == 0) picture = LentPicture{};
   return status;
 }
 
@@ -99,7 +98,7 @@ void Release(Interface*& object) {
   object = nullptr;
 }
 
-int ReadImagingFile(const std::wstring& path, WindowsPicture& picture, std::string& error) {
+int ReadImagingFile(const std::wstring& path, LentPicture& picture, std::string& error) {
   IWICImagingFactory* factory = nullptr;
   IWICBitmapDecoder* decoder = nullptr;
   IWICBitmapFrameDecode* frame = nullptr;
@@ -125,7 +124,7 @@ int ReadImagingFile(const std::wstring& path, WindowsPicture& picture, std::stri
     } else {
       for (UINT y = 0; y < height; ++y) {
         const std::uint8_t* in = topDown.data() + static_cast<std::size_t>(y) * stride;
-        std::uint8_t* out = picture.rows.data() + static_cast<std::size_t>(height - 1 - y) * width * 3;
+        std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(height - 1 - y) * width * 3;
         for (UINT x = 0; x < width; ++x, in += 4, out += 3) {
           out[0] = OverWhite(in[0], in[3]);
           out[1] = OverWhite(in[1], in[3]);
@@ -139,30 +138,16 @@ int ReadImagingFile(const std::wstring& path, WindowsPicture& picture, std::stri
   Release(frame);
   Release(decoder);
   Release(factory);
-  if (status == 0) picture = WindowsPicture{};
+  if (status == 0) picture = LentPicture{};
   return status;
 }
 
 }  // namespace
 
-int ReadPicture(const std::wstring& path, WindowsPicture& picture, std::string& error) {
-  picture = WindowsPicture{};
+int ReadPicture(const std::wstring& path, LentPicture& picture, std::string& error) {
+  picture = LentPicture{};
   error.clear();
   if (StartsWithBitmapMagic(path, error)) return ReadBitmapFile(path, picture, error);
   if (!error.empty()) return 0;
   return ReadImagingFile(path, picture, error);
-}
-
-void LendPicture(const WindowsPicture* picture) { lentPicture = picture; }
-
-std::int32_t ServePictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row) {
-  const WindowsPicture* picture = lentPicture;
-  if (picture == nullptr || row == nullptr || y < 0 || y >= picture->height || first < 0 || last < first ||
-      last >= picture->width) {
-    return 0;
-  }
-  const std::size_t stored = static_cast<std::size_t>(picture->height - 1 - y);
-  std::memcpy(row, picture->rows.data() + (stored * static_cast<std::size_t>(picture->width) + first) * 3,
-              static_cast<std::size_t>(last - first + 1) * 3);
-  return 1;
 }

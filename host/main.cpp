@@ -15,6 +15,7 @@
 #include "host/cli/run_outcome.h"
 #include "host/cli/summary.h"
 #include "host/dialog/dialog_driver.h"
+#include "host/display/display_session.h"
 #include "host/files/filter_directory.h"
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
@@ -23,8 +24,8 @@
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
-#include "host/sheet_window.h"
 #include "interface/host_interface.h"
+#include "settings/settings_fields.h"
 #include "automation_waits.h"
 
 namespace {
@@ -85,7 +86,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
 void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   if (options.dialogMode != DialogMode::window && !options.showSheet) return;
   std::string why;
-  if (OpenDisplaySession(ShippedFile("libbrelvo-platform-gtk.so", BRELVO_INSTALL_LIBDIR), session, why) != 0) {
+  if (OpenDisplaySession(ShippedFile(kDisplayBackendFile, BRELVO_INSTALL_LIBDIR), session, why) != 0) {
     if (options.dialogMode == DialogMode::window) ShowDialogsOnDisplay(session);
     return;
   }
@@ -130,7 +131,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   delivery.scale = options.scale;
   DialogDriver driver;
   std::string error;
-  HostPicture picture;
+  LentPicture picture;
   RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
@@ -146,7 +147,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
     // The filter mends damaged options and fails to save them without a word.
     FilterDirectoryCheck directory;
     directory.directory = FilterDirectoryOf(filterPath);
-    const std::string settingsPath = directory.directory + "/brelvo.dat";
+    const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
     const std::string damaged = DamagedSettingsFields(settingsPath);
     if (!damaged.empty()) {
       std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
@@ -163,7 +164,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       StartDialogDriver(options, driver);
       LendPicture(&picture);
       HostImage image{picture.width, picture.height};
-      HostCallbacks callbacks{FetchPictureRow};
+      HostCallbacks callbacks{FetchLentRow};
       library.proc(window, &image, 0, &callbacks);
       LendPicture(nullptr);
       AutomationSetLockWaitObserver(nullptr, nullptr);
@@ -173,7 +174,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
 
       const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
       const FileIdentity settingsAfter = IdentifyFile(settingsPath);
-      const bool saved = settingsAfter.exists && settingsAfter.size == 65568 &&
+      const bool saved = settingsAfter.exists && settingsAfter.size == static_cast<long long>(kSettingsFileSize) &&
                          (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
                           settingsAfter.device != settingsBefore.device);
       const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";

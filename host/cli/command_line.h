@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/cli/tool_options.h"
-#include "host/ui_script.h"
+#include "host-common/ui_script.h"
 
 // The sheet's pixels are scaled up this many times by default: 4 screen pixels
 // per module keep even a version-40 sheet readable by a phone camera held to a

@@ -78,6 +78,12 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
                               (driver.fit.maxSymbols == 1 ? " symbol" : " symbols") + ": " + driver.fit.refusal +
                               "; no sheet was written");
   }
+  // A box before any dialog is the filter refusing the run (its lock could
+  // not be taken): nothing was exported, and the box says why. (A dialog in a
+  // window is not driven, so there the box is told as any other.)
+  if (driver.mode != DialogMode::window && !driver.opened && !boxes.empty()) {
+    return RunOutcome{kExitBadInput, "brelvo: " + boxes.back().text + "\n", true};
+  }
   if (driver.cancelled) return NoSheet(title, "the dialog was cancelled; no sheet was written");
   // Headless, the filter's boxes go unseen (and in a window they are gone
   // once answered): say what the last one said.

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "host-common/ui_script.h"
+
 namespace {
 
 std::string Count(int count, const char* one, const char* many) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "automation.h"
+#include "host-common/ui_gestures.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -40,19 +41,25 @@ int Click(HWND dialog, int control, const char* what, std::string& failure) {
   return 0;
 }
 
-int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  const UiTarget target = UiActionTarget(action);
-  switch (target.gesture) {
-    case UiGesture::dragBar:
-      return DragBar(dialog, target, action.value, failure);
-    case UiGesture::click:
-      return Click(dialog, target.control, target.name, failure);
-    case UiGesture::pickListEntry:
-      if (AutomationPickListEntry(dialog, target.control, action.value) != 0) return 1;
-      failure = std::string("could not pick ") + target.name + " in the dialog";
-      return 0;
-  }
+int ClickTarget(HWND dialog, const UiTarget& button, std::string& failure) {
+  return Click(dialog, button.control, button.name, failure);
+}
+
+int PickListEntry(HWND dialog, const UiTarget& list, int index, std::string& failure) {
+  if (AutomationPickListEntry(dialog, list.control, index) != 0) return 1;
+  failure = std::string("could not pick ") + list.name + " in the dialog";
   return 0;
+}
+
+// The automation interface delivers each gesture as the user's own input.
+constexpr UiGestureDelivery kAutomationGestures{
+    .dragBar = DragBar,
+    .click = ClickTarget,
+    .pickListEntry = PickListEntry,
+};
+
+int Perform(HWND dialog, const UiAction& action, std::string& failure) {
+  return PerformUiAction(dialog, action, kAutomationGestures, failure);
 }
 
 // Reads the fields a user looks at before pressing OK.
@@ -64,7 +71,7 @@ DialogFeedback ReadFeedback(HWND dialog) {
   feedback.blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
   feedback.version = AutomationText(dialog, IDC_VERSION_EDIT);
   const int level = AutomationListSelection(dialog, IDC_LEVEL_LIST);
-  if (level >= 0 && level < 4) feedback.level = std::string(1, "LMQH"[level]);
+  if (level >= 0 && level < 4) feedback.level = std::string(1, LevelLetter(level));
   return feedback;
 }
 

@@ -39,8 +39,6 @@ int SymbolsFromCapacity(const std::string& capacity, long jpegBytes, int& symbol
 
 }  // namespace
 
-char LevelLetter(int level) { return level >= 0 && level < 4 ? "LMQH"[level] : '?'; }
-
 int ReadDialogFacts(HWND dialog, DialogFacts& facts) {
   facts = DialogFacts{};
   long quality = 0;

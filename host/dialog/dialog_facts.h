@@ -26,6 +26,3 @@ struct DialogFacts {
 // Reads every field; returns 1, or 0 when the dialog lacks one of them or one
 // shows something other than a number.
 int ReadDialogFacts(HWND dialog, DialogFacts& facts);
-
-// The letter of a level index: 'L', 'M', 'Q' or 'H'.
-char LevelLetter(int level);

@@ -1,6 +1,7 @@
 #include "host/dialog/fit.h"
 
 #include "automation.h"
+#include "host-common/ui_script.h"
 #include "res/resource_ids.h"
 
 namespace {

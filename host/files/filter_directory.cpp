@@ -12,18 +12,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "settings/settings_fields.h"
 
-// The fields of the settings file and what the dialog can store in them.
-struct SettingsField {
-  const char* name;
-  std::int32_t lowest;
-  std::int32_t highest;
-};
-constexpr SettingsField kSettingsFields[] = {
-    {"quality", 0, 100},  {"sampling", 0, 2},     {"progressive", 0, 1}, {"smoothing", 0, 100},
-    {"grayscale", 0, 1},  {"versionIndex", 0, 39}, {"levelIndex", 0, 3},  {"protect", 0, 1},
-};
+namespace {
 
 // A probe as large as a JPEG of a full sheet, so that a disk or a file size
 // limit with less room than that shows.
@@ -72,16 +63,16 @@ std::string DirectoryWriteProblem(const std::string& directory) {
 std::string DamagedSettingsFields(const std::string& settingsPath) {
   std::FILE* file = std::fopen(settingsPath.c_str(), "rb");
   if (file == nullptr) return {};
-  std::uint8_t head[32] = {};
+  std::uint8_t head[kSettingsReservedOffset] = {};
   const std::size_t got = std::fread(head, 1, sizeof head, file);
   std::fclose(file);
   std::string damaged;
-  for (std::size_t i = 0; i < 8 && (i + 1) * 4 <= got; ++i) {
-    std::int32_t value = 0;
-    std::memcpy(&value, head + i * 4, sizeof value);
-    if (value >= kSettingsFields[i].lowest && value <= kSettingsFields[i].highest) continue;
+  for (const SettingsField& field : kSettingsFields) {
+    if (field.offset + 4 > got) continue;
+    const std::int32_t value = SettingsFieldValue(head, field);
+    if (SettingsValueAllowed(field, value)) continue;
     if (!damaged.empty()) damaged += ", ";
-    damaged += std::string(kSettingsFields[i].name) + " " + std::to_string(value);
+    damaged += std::string(field.name) + " " + std::to_string(value);
   }
   return damaged;
 }

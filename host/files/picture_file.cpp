@@ -16,8 +16,6 @@
 
 namespace {
 
-const HostPicture* lentPicture = nullptr;
-
 // JPEG takes at most 65500 pixels a side. Far below the 2 GiB the filter's
 // preview buffer could hold, no picture of more pixels than this can become a
 // sheet: 16 symbols carry at most 47 KB of JPEG, less than a JPEG of this many
@@ -143,7 +141,7 @@ std::uint8_t OverWhite(unsigned channel, unsigned alpha) {
 
 // The pixbuf's rows into the host's blue, green, red rows, in one pass. Only a
 // picture with alpha is blended: an opaque pixel's channels are its own.
-void CopyPixels(GdkPixbuf* pixbuf, HostPicture& picture) {
+void CopyPixels(GdkPixbuf* pixbuf, LentPicture& picture) {
   const int channels = gdk_pixbuf_get_n_channels(pixbuf);
   const bool hasAlpha = gdk_pixbuf_get_has_alpha(pixbuf) != FALSE;
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -172,7 +170,7 @@ void CopyPixels(GdkPixbuf* pixbuf, HostPicture& picture) {
 
 // The size from the file's header first: a picture beyond the limits is
 // refused before a pixel is decoded, however large it claims to be.
-int DecodePicture(const OpenPicture& open, HostPicture& picture, std::string& error) {
+int DecodePicture(const OpenPicture& open, LentPicture& picture, std::string& error) {
   int width = 0;
   int height = 0;
   GdkPixbufFormat* format = gdk_pixbuf_get_file_info(open.decoderPath.c_str(), &width, &height);
@@ -232,8 +230,8 @@ int DecodePicture(const OpenPicture& open, HostPicture& picture, std::string& er
 
 }  // namespace
 
-int LoadPicture(const std::string& path, HostPicture& picture, std::string& error) {
-  picture = HostPicture{};
+int LoadPicture(const std::string& path, LentPicture& picture, std::string& error) {
+  picture = LentPicture{};
   OpenPicture open;
   const int opened = path == "-" ? OpenStandardInput(open, error) : OpenPictureFile(path, open, error);
   if (opened == 0) {
@@ -244,17 +242,4 @@ int LoadPicture(const std::string& path, HostPicture& picture, std::string& erro
   const int loaded = DecodePicture(open, picture, error);
   ClosePicture(open);
   return loaded;
-}
-
-void LendPicture(const HostPicture* picture) { lentPicture = picture; }
-
-std::int32_t CALLBACK FetchPictureRow(std::int32_t y, std::int32_t first, std::int32_t last, std::uint8_t* row,
-                                      std::int32_t /*reserved*/) {
-  const HostPicture* picture = lentPicture;
-  if (picture == nullptr || row == nullptr) return 0;
-  if (y < 0 || y >= picture->height || first < 0 || last < first || last >= picture->width) return 0;
-  const std::size_t rowStart = static_cast<std::size_t>(y) * static_cast<std::size_t>(picture->width) * 3;
-  const std::size_t count = static_cast<std::size_t>(last - first + 1) * 3;
-  std::memcpy(row, picture->pixels.data() + rowStart + static_cast<std::size_t>(first) * 3, count);
-  return 1;
 }

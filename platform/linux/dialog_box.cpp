@@ -26,11 +26,10 @@ struct BaseUnits {
 BaseUnits TemplateBaseUnits(const DialogTemplate& dialog) {
   if (!(dialog.style & DS_SETFONT) || dialog.pointSize == 0) return BaseUnits{8, 16};
   // A back end that shows the dialog measures the font it really draws with.
-  const WindowBackend& backend = ActiveWindowBackend();
   BaseUnits measured{};
-  if (backend.dialogBaseUnits != nullptr && dialog.fontName != nullptr &&
-      backend.dialogBaseUnits(dialog.fontName, dialog.pointSize, &measured.x, &measured.y) && measured.x > 0 &&
-      measured.y > 0)
+  if (dialog.fontName != nullptr &&
+      ActiveWindowBackend().dialogBaseUnits(dialog.fontName, dialog.pointSize, &measured.x, &measured.y) &&
+      measured.x > 0 && measured.y > 0)
     return measured;
   const int em = (dialog.pointSize * 96 + 36) / 72;
   return BaseUnits{(em + 1) / 2, (em * 12 + 5) / 10};

@@ -3,7 +3,6 @@
 #include "win32_files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,7 +16,10 @@ HFILE _lcreat(LPCSTR path, INT attribute) {
     errno = ENOSPC;
     return HFILE_ERROR;
   }
-  const int fd = ::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made new, never written through what holds the name: a link planted there
+  // would send the bytes into any file its target names.
+  (void)::unlink(path);
+  const int fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   return fd < 0 ? HFILE_ERROR : fd;
 }
 
@@ -59,40 +61,53 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
   char plain[16];
   std::size_t length = 0;
   bool sequential = false;
-  bool shortLived = false;
   for (const char* letter = mode; *letter != '\0'; ++letter) {
     if (*letter == 'S') {
       sequential = true;
       continue;
     }
-    if (*letter == 'T') {
-      shortLived = true;
-      continue;
-    }
-    if (*letter == 'R') continue;
+    if (*letter == 'T' || *letter == 'R') continue;
     if (length + 1 >= sizeof plain) return nullptr;
     plain[length++] = *letter;
   }
   plain[length] = '\0';
-  // "T" asks that the file stay out of the disk where it can. A file cut to
-  // nothing and written again is sent to the disk when it is closed (ext4 and
-  // others do so that rewriting a file in place is safe), and the next cut then
-  // waits for that write: every new compression would. Written anew, the
-  // short-lived file replaces the old one instead. One that is not there, or
-  // cannot be removed, is created or truncated by the open as usual.
-  if (shortLived && plain[0] == 'w') (void)::unlink(path);
-  std::FILE* stream = std::fopen(path, plain);
-  if (stream == nullptr) return nullptr;
+  const bool update = std::strchr(plain, '+') != nullptr;
+  int fd = -1;
+  if (plain[0] == 'w') {
+    // A file written here is made new: what holds the name is removed first
+    // and the open never follows a link, so a link planted in a shared folder
+    // cannot send the bytes into another file. (Written anew, a short-lived
+    // file also never waits for the disk: a file cut to nothing is sent to the
+    // disk when it is closed, and the next cut waits for that write.)
+    (void)::unlink(path);
+    fd = ::open(path, (update ? O_RDWR : O_WRONLY) | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  } else if (plain[0] == 'r') {
+    // Only a regular file is read, never through a link; opened without
+    // blocking so that a FIFO in its place cannot hang the run.
+    fd = ::open(path, (update ? O_RDWR : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  } else {
+    errno = EINVAL;
+    return nullptr;
+  }
+  if (fd < 0) return nullptr;
   // A directory opens for reading here but never as a file stream on the
   // original's runtime: a settings file in its place must give the defaults.
   struct stat info{};
-  if (::fstat(::fileno(stream), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(stream);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    errno = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) (void)::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  std::FILE* stream = ::fdopen(fd, plain);
+  if (stream == nullptr) {
+    ::close(fd);
     return nullptr;
   }
   if (sequential) {
     // Advice only; a failure changes nothing.
-    (void)::posix_fadvise(::fileno(stream), 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
   return stream;
 }
@@ -143,37 +158,4 @@ BOOL FlushFileToDisk(HFILE file) {
     return FALSE;
   }
   return ::fsync(file) == 0 ? TRUE : FALSE;
-}
-
-FileLock AcquireFileLock(LPCSTR path) {
-  if (path == nullptr || path[0] == '\0') return kNoFileLock;
-  int fd = ::open(path, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  // A lock file that is there but not ours to write still locks: flock needs
-  // only an open file.
-  if (fd < 0) fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return kNoFileLock;
-  struct stat info{};
-  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return kNoFileLock;
-  }
-  int locked = ::flock(fd, LOCK_EX | LOCK_NB);
-  if (locked != 0 && errno == EWOULDBLOCK) {
-    PlatformReportLockWait(path);
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-  }
-  if (locked != 0) {
-    ::close(fd);
-    return kNoFileLock;
-  }
-  return fd;
-}
-
-void ReleaseFileLock(FileLock lock) {
-  if (lock == kNoFileLock) return;
-  const int fd = static_cast<int>(lock);
-  (void)::flock(fd, LOCK_UN);
-  ::close(fd);
 }

@@ -2,7 +2,6 @@
 // window geometry.
 #include "input_state.h"
 
-#include "window_backend.h"
 #include "window_manager.h"
 
 namespace {
@@ -39,8 +38,7 @@ void SetPointerPosition(POINT screen) { cursorPosition = screen; }
 
 BOOL GetCursorPos(POINT* point) {
   if (point == nullptr) return FALSE;
-  const WindowBackend& backend = ActiveWindowBackend();
-  if (backend.pointerPosition != nullptr && backend.pointerPosition(point)) return TRUE;
+  if (ActiveWindowBackend().pointerPosition(point)) return TRUE;
   *point = cursorPosition;
   return TRUE;
 }
@@ -120,8 +118,7 @@ HWND SetCapture(HWND window) {
   const HWND previous = GetCapture();
   if (FindWindowRecord(window) == nullptr) return previous;
   captureWindow = window;
-  if (previous != window && ActiveWindowBackend().captureChanged != nullptr)
-    ActiveWindowBackend().captureChanged(window);
+  if (previous != window) ActiveWindowBackend().captureChanged(window);
   if (previous != nullptr && previous != window)
     SendMessageA(previous, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return previous;
@@ -130,8 +127,7 @@ HWND SetCapture(HWND window) {
 BOOL ReleaseCapture() {
   const HWND previous = GetCapture();
   captureWindow = nullptr;
-  if (previous != nullptr && ActiveWindowBackend().captureChanged != nullptr)
-    ActiveWindowBackend().captureChanged(nullptr);
+  if (previous != nullptr) ActiveWindowBackend().captureChanged(nullptr);
   if (previous != nullptr) SendMessageA(previous, WM_CAPTURECHANGED, 0, 0);
   return TRUE;
 }

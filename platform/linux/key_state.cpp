@@ -16,9 +16,7 @@ SHORT GetKeyState(int virtualKey) {
   if (virtualKey < 0 || virtualKey >= static_cast<int>(keysDown.size())) return 0;
   // A key held for automation counts as down on any back end.
   SHORT real = 0;
-  const WindowBackend& backend = ActiveWindowBackend();
-  if (!keysDown[static_cast<std::size_t>(virtualKey)].load() && backend.keyState != nullptr &&
-      backend.keyState(virtualKey, &real))
+  if (!keysDown[static_cast<std::size_t>(virtualKey)].load() && ActiveWindowBackend().keyState(virtualKey, &real))
     return real;
   return keysDown[static_cast<std::size_t>(virtualKey)].load() ? static_cast<SHORT>(0x8000) : 0;
 }

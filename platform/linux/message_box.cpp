@@ -59,10 +59,8 @@ int ShowBox(HWND owner, std::string text, std::string caption, UINT type) {
     context = presenterContext;
   }
   // A back end with a screen shows the box to the user.
-  const WindowBackend& backend = ActiveWindowBackend();
   int answer = 0;
-  if (backend.messageBox != nullptr && backend.messageBox(owner, box.text.c_str(), box.caption.c_str(), type, &answer))
-    return answer;
+  if (ActiveWindowBackend().messageBox(owner, box.text.c_str(), box.caption.c_str(), type, &answer)) return answer;
   return presenter != nullptr ? presenter(box, context) : IDOK;
 }
 
@@ -91,3 +89,6 @@ void AutomationSetMessageBoxPresenter(MessageBoxPresenter presenter, void* conte
   activePresenter = presenter;
   presenterContext = context;
 }
+
+// Text here is UTF-8 already.
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) { return MessageBoxA(owner, text, caption, type); }

@@ -2,7 +2,7 @@
 #include <map>
 #include <memory>
 
-#include "resources_internal.h"
+#include "window_backend.h"
 #include "win32_dialog.h"
 #include "window_manager.h"
 

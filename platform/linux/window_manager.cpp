@@ -57,6 +57,8 @@ WindowRecord* FindWindowRecord(HWND window) {
   return found->second.get();
 }
 
+const WindowRecord* ReadWindowRecord(HWND window) { return FindWindowRecord(window); }
+
 HWND NotifyParent(const WindowRecord& record) { return (record.style & WS_CHILD) ? record.parent : nullptr; }
 
 void NotifyCommand(const WindowRecord& record, WORD code) {
@@ -67,8 +69,7 @@ void NotifyCommand(const WindowRecord& record, WORD code) {
 }
 
 void ScreenSize(int* width, int* height) {
-  const WindowBackend& backend = ActiveWindowBackend();
-  if (backend.screenSize != nullptr && backend.screenSize(width, height) && *width > 0 && *height > 0) return;
+  if (ActiveWindowBackend().screenSize(width, height) && *width > 0 && *height > 0) return;
   *width = kVirtualScreenWidth;
   *height = kVirtualScreenHeight;
 }
@@ -78,8 +79,7 @@ namespace {
 // A shown back end knows where a top-level window really is; the record keeps
 // where the window manager put it.
 bool RealPlace(const WindowRecord& record, RECT* outer, POINT* clientOrigin) {
-  const WindowBackend& backend = ActiveWindowBackend();
-  return backend.windowPlace != nullptr && backend.windowPlace(record.handle, outer, clientOrigin);
+  return ActiveWindowBackend().windowPlace(record.handle, outer, clientOrigin) != 0;
 }
 
 }  // namespace

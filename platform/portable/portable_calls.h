@@ -45,13 +45,18 @@ BOOL RemoveFileAt(LPCSTR path);
 // when it could not be renamed.
 BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement);
 
+// A message box whose text and caption are UTF-8, shown right on any code
+// page. Returns the button pressed, as MessageBox does.
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
-// access) and "T" (short-lived file) are hints; they are taken out of the mode,
-// "S" becomes read-ahead advice, and "T" on a stream opened for writing ("w")
-// removes the old file first, so the stream writes a new one rather than
-// truncating the old (if the open then fails, the old file is gone). "R"
-// (random access) is a hint too. Returns null when the file cannot be opened,
-// and for a directory.
+// access), "T" (short-lived file) and "R" (random access) are hints, taken out
+// of the mode; "S" becomes read-ahead advice. A stream for writing ("w") is a
+// new file: what held the name is removed first (if the open then fails, the
+// old file is gone) and a link there is never followed. A stream for reading
+// ("r") opens only a regular file, never through a link, and never waits on a
+// FIFO. Returns null when the file cannot be opened, and for anything but a
+// regular file.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 
 // Length in bytes of the file behind an open stream, as it stands on disk (for
@@ -72,11 +77,22 @@ DWORD ProcessClock();
 using FileLock = INT_PTR;
 constexpr FileLock kNoFileLock = -1;
 
-// Opens the lock file at path (creating it when it is missing and the directory
-// lets us) and takes its exclusive lock, waiting for as long as another process
-// holds it. Returns the lock, or kNoFileLock when the file cannot be opened or
-// locked. A lock is never shared between the threads of one process.
-FileLock AcquireFileLock(LPCSTR path);
+// Why AcquireFileLock gave no lock.
+struct FileLockProblem {
+  // FALSE when nothing can be written in the lock file's folder at all: there
+  // is then nothing beside it for the lock to guard.
+  BOOL folderWritable;
+  char reason[160];  // what stands in the way, in words ("it is a directory")
+};
+
+// Opens the lock file at path and takes its exclusive lock, waiting for as
+// long as another process holds it. A missing lock file is made new, never
+// through a link found in its place, with a mode that lets in everyone who may
+// write its folder; one that is there is opened for writing, else for reading
+// (a lock needs only an open file); anything but a regular file is no lock.
+// Returns the lock, or kNoFileLock with problem filled in. A lock is never
+// shared between the threads of one process.
+FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem);
 
 // Lets the lock go and closes its file; the file itself stays for the next
 // process. kNoFileLock is ignored.

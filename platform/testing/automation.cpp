@@ -3,7 +3,7 @@
 
 #include "automation_driver.h"
 #include "input_delivery.h"
-#include "resources_internal.h"
+#include "window_backend.h"
 #include "window_manager.h"
 
 namespace {

@@ -7,7 +7,8 @@
 using HFILE = INT;
 constexpr HFILE HFILE_ERROR = -1;
 
-// Creates the file, or truncates it when it exists, and opens it for writing.
+// Creates the file, or replaces it when it exists, and opens it for writing
+// (ours makes it new, never through a link that holds the name).
 // attribute 0 is a normal file, the only kind made here. Returns HFILE_ERROR
 // when it cannot be created.
 HFILE WINAPI _lcreat(LPCSTR path, INT attribute);

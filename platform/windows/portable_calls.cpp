@@ -4,6 +4,7 @@
 
 #include <io.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "wide_path.h"
@@ -20,11 +21,14 @@ DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size) {
   return Utf8FromWide(name, length, buffer, size);
 }
 
+// Made new, never written through what holds the name: that goes first, and a
+// file that appears in its place meanwhile is refused.
 HFILE CreateFileForWriting(LPCSTR path) {
   const WidePath wide(path);
   if (wide.text == nullptr) return HFILE_ERROR;
+  (void)DeleteFileW(wide.text);
   const HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return HFILE_ERROR;
   // An HFILE of the _lcreat family is the system's file handle.
   return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
@@ -44,6 +48,7 @@ BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement) {
 
 // The runtime knows the access hints itself ("S" sequential, "T" short-lived,
 // "R" random): they go to the system as file flags.
+// A stream for writing is a new file: what held the name goes first.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
   const WidePath wide(path);
   if (wide.text == nullptr || mode == nullptr) return nullptr;
@@ -54,6 +59,7 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
     wideMode[length] = static_cast<unsigned char>(mode[length]);
   }
   wideMode[length] = L'\0';
+  if (mode[0] == 'w') (void)DeleteFileW(wide.text);
   return _wfopen(wide.text, wideMode);
 }
 
@@ -76,19 +82,72 @@ HMODULE ModuleOfAddress(const void* address) {
 static_assert(CLOCKS_PER_SEC == kProcessClockTicksPerSecond);
 DWORD ProcessClock() { return static_cast<DWORD>(std::clock()); }
 
+namespace {
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// A link in the lock file's place is opened itself, never followed.
+HANDLE OpenLockFile(const wchar_t* path, DWORD access, DWORD disposition) {
+  return CreateFileW(path, access, kShareAll, nullptr, disposition,
+                     FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+}
+
+FileLock Refuse(FileLockProblem* problem, const char* words) {
+  std::snprintf(problem->reason, sizeof problem->reason, "%s", words);
+  return kNoFileLock;
+}
+
+FileLock RefuseForError(FileLockProblem* problem, DWORD error) {
+  if (error == ERROR_ACCESS_DENIED) return Refuse(problem, "access is denied");
+  if (error == ERROR_SHARING_VIOLATION) return Refuse(problem, "another program holds it open");
+  if (error == ERROR_LOCK_VIOLATION) return Refuse(problem, "its lock cannot be taken");
+  char words[48];
+  std::snprintf(words, sizeof words, "system error %lu", static_cast<unsigned long>(error));
+  return Refuse(problem, words);
+}
+
+}  // namespace
+
 // LockFileEx waits for as long as another process holds the lock. The file is
 // shared for reading, writing and deletion, so that only the lock keeps two
-// runs apart, never the file's own sharing mode.
-FileLock AcquireFileLock(LPCSTR path) {
+// runs apart, never the file's own sharing mode; it takes the folder's
+// permissions, so everyone who may write the folder may open it, and one who
+// may only read it still locks with a handle for reading.
+FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
+  FileLockProblem unused{};
+  if (problem == nullptr) problem = &unused;
+  problem->folderWritable = TRUE;
+  problem->reason[0] = '\0';
+  if (path == nullptr || path[0] == '\0') return Refuse(problem, "the lock file has no name");
   const WidePath wide(path);
-  if (wide.text == nullptr) return kNoFileLock;
-  const HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return kNoFileLock;
+  if (wide.text == nullptr) return Refuse(problem, "the lock file's name is not UTF-8");
+  HANDLE file = OpenLockFile(wide.text, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  DWORD error = GetLastError();
+  if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
+    file = OpenLockFile(wide.text, GENERIC_READ, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) error = GetLastError();
+  }
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD attributes = GetFileAttributesW(wide.text);
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+      // Missing and not ours to make: nothing can be written in the folder.
+      if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) problem->folderWritable = FALSE;
+      return RefuseForError(problem, error);
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Refuse(problem, "it is a directory, not a lock file");
+    return RefuseForError(problem, error);
+  }
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == FALSE ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    CloseHandle(file);
+    return Refuse(problem, "it is a link or a device, not a lock file");
+  }
   OVERLAPPED whole{};
   if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == FALSE) {
+    error = GetLastError();
     CloseHandle(file);
-    return kNoFileLock;
+    return RefuseForError(problem, error);
   }
   return reinterpret_cast<FileLock>(file);
 }
@@ -104,4 +163,27 @@ void ReleaseFileLock(FileLock lock) {
 // An HFILE of the _lcreat family is the system's file handle.
 BOOL FlushFileToDisk(HFILE file) {
   return FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
+}
+
+namespace {
+
+// UTF-16 of UTF-8 text on the heap; null when it is not UTF-8.
+wchar_t* WideText(LPCSTR text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text != nullptr ? text : "", -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  auto* wide = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(units) * sizeof(wchar_t)));
+  if (wide != nullptr) MultiByteToWideChar(CP_UTF8, 0, text != nullptr ? text : "", -1, wide, units);
+  return wide;
+}
+
+}  // namespace
+
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  wchar_t* wideText = WideText(text);
+  wchar_t* wideCaption = WideText(caption);
+  const int answer = MessageBoxW(owner, wideText != nullptr ? wideText : L"", wideCaption != nullptr ? wideCaption : L"",
+                                 type);
+  if (wideText != nullptr) HeapFree(GetProcessHeap(), 0, wideText);
+  if (wideCaption != nullptr) HeapFree(GetProcessHeap(), 0, wideCaption);
+  return answer;
 }

@@ -1,4 +1,5 @@
 // The two functions a host calls: the title, and one run of the filter.
+#include <cstdio>
 #include <cstring>
 
 #include "entry/export_visibility.h"
@@ -15,6 +16,18 @@ namespace {
 constexpr char kFilterTitle[] = "Brelvo";
 constexpr std::size_t kTitleBufferLength = 20;
 static_assert(sizeof kFilterTitle <= kTitleBufferLength);
+
+// A run refused for want of its lock says so: the user would otherwise see the
+// filter do nothing at all.
+void ShowLockRefusal(HWND hostWindow) {
+  // Kept off the stack: the path may be as long as the system allows.
+  static char text[kFilterPathLength + sizeof filterState.lockProblem.reason + 160];
+  std::snprintf(text, sizeof text,
+                "Brelvo cannot take the lock %s: %s. Another run using that folder could mix its options and "
+                "JPEG with this one's, so nothing was exported.",
+                filterState.lockPath, filterState.lockProblem.reason);
+  MessageBoxUtf8(hostWindow, text, kFilterTitle, MB_ICONERROR);
+}
 
 }  // namespace
 
@@ -34,7 +47,10 @@ FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, 
   // run ends as one whose preview buffer is not available. BeginRun refuses a
   // missing or empty picture itself.
   if (callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
-  if (BeginRun(image, callbacks) == 0) return 0;
+  if (BeginRun(image, callbacks) == 0) {
+    if (filterState.lockProblem.reason[0] != '\0') ShowLockRefusal(hostWindow);
+    return 0;
+  }
   LoadSettings();
   const INT_PTR result = DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCEA(IDD_CONFIGURE),
                                          hostWindow, ConfigureDialogProc, 0);

@@ -1,15 +1,16 @@
 // The version record of the filter library.
 #include "res/resources.h"
+#include "version_numbers.h"
 
 const VersionTemplate versionRecord{
-    {0, 1, 0, 0},
-    {0, 1, 0, 0},
+    {BRELVO_VERSION_MAJOR, BRELVO_VERSION_MINOR, BRELVO_VERSION_PATCH, BRELVO_VERSION_TWEAK},
+    {BRELVO_VERSION_MAJOR, BRELVO_VERSION_MINOR, BRELVO_VERSION_PATCH, BRELVO_VERSION_TWEAK},
     "",
     "Brelvo output filter: the picture as QR code symbols",
-    "0.1.0.0",
+    BRELVO_VERSION_TEXT,
     "brelvo",
     "",
     "libbrelvo.so",
     "Brelvo",
-    "0.1.0.0",
+    BRELVO_VERSION_TEXT,
 };

@@ -2,13 +2,13 @@
 
 #include "portable_calls.h"
 #include "settings/filter_paths.h"
+#include "settings/settings_fields.h"
 #include "state/filter_state.h"
 #include "win32.h"
 
 namespace {
 
 
-constexpr char kSettingsFileName[] = "brelvo.dat";
 constexpr char kTempJpegFileName[] = "TEMP.jpg";
 // No longer than the settings file's name, so that every directory that has
 // room for the two files has room for this one too.

@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
+#include "settings/settings_fields.h"
 #include "win32.h"
 
 struct FilterSettings {
@@ -18,15 +20,31 @@ struct FilterSettings {
   std::int32_t protect;       // nonzero: comment marker copy="NO"
   std::uint8_t reserved[65536];
 };
-static_assert(sizeof(FilterSettings) == 65568);
-static_assert(offsetof(FilterSettings, quality) == 0);
-static_assert(offsetof(FilterSettings, sampling) == 4);
-static_assert(offsetof(FilterSettings, progressive) == 8);
-static_assert(offsetof(FilterSettings, smoothing) == 12);
-static_assert(offsetof(FilterSettings, grayscale) == 16);
-static_assert(offsetof(FilterSettings, versionIndex) == 20);
-static_assert(offsetof(FilterSettings, levelIndex) == 24);
-static_assert(offsetof(FilterSettings, protect) == 28);
-static_assert(offsetof(FilterSettings, reserved) == 32);
+// The record is the file that settings_fields.h describes: each field where
+// the description puts it under its name.
+constexpr bool DescribedAt(std::string_view name, std::size_t offset) {
+  for (const SettingsField& field : kSettingsFields) {
+    if (name == field.name) return field.offset == offset;
+  }
+  return false;
+}
+static_assert(sizeof(FilterSettings) == kSettingsFileSize);
+static_assert(DescribedAt("quality", offsetof(FilterSettings, quality)));
+static_assert(DescribedAt("sampling", offsetof(FilterSettings, sampling)));
+static_assert(DescribedAt("progressive", offsetof(FilterSettings, progressive)));
+static_assert(DescribedAt("smoothing", offsetof(FilterSettings, smoothing)));
+static_assert(DescribedAt("grayscale", offsetof(FilterSettings, grayscale)));
+static_assert(DescribedAt("versionIndex", offsetof(FilterSettings, versionIndex)));
+static_assert(DescribedAt("levelIndex", offsetof(FilterSettings, levelIndex)));
+static_assert(DescribedAt("protect", offsetof(FilterSettings, protect)));
+static_assert(offsetof(FilterSettings, reserved) == kSettingsReservedOffset);
 
 extern FilterSettings filterSettings;
+
+// Gives every option field of settings its default; the reserved bytes keep
+// what they hold.
+inline void ApplyFieldDefaults(FilterSettings& settings) {
+  for (const SettingsField& field : kSettingsFields) {
+    SetSettingsFieldValue(reinterpret_cast<std::uint8_t*>(&settings), field, field.byDefault);
+  }
+}

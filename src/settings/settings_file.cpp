@@ -14,51 +14,23 @@ FilterSettings filterSettings;
 namespace {
 
 void ApplyDefaults() {
-  filterSettings.quality = 80;
-  filterSettings.sampling = 2;
-  filterSettings.progressive = 0;
-  filterSettings.smoothing = 0;
-  filterSettings.grayscale = 0;
-  filterSettings.versionIndex = 9;
-  filterSettings.levelIndex = 0;
-  filterSettings.protect = 0;
+  ApplyFieldDefaults(filterSettings);
   // Only the first reserved byte is reset; the rest keeps what an earlier
   // file of this process left there.
   filterSettings.reserved[0] = 0;
 }
 
-// What the dialog can store in each field, and the field's default. A damaged
-// file (torn by a crash, zeroed by a full disk) would otherwise make every
-// export refuse, and every OK would save the bad value back.
-struct FieldRange {
-  std::size_t offset;
-  std::int32_t lowest;
-  std::int32_t highest;
-  std::int32_t fallback;
-};
-
-constexpr FieldRange kFieldRanges[] = {
-    {offsetof(FilterSettings, quality), 0, 100, 80},
-    {offsetof(FilterSettings, sampling), 0, 2, 2},
-    {offsetof(FilterSettings, progressive), 0, 1, 0},
-    {offsetof(FilterSettings, smoothing), 0, 100, 0},
-    {offsetof(FilterSettings, grayscale), 0, 1, 0},
-    {offsetof(FilterSettings, versionIndex), 0, 39, 9},
-    {offsetof(FilterSettings, levelIndex), 0, 3, 0},
-    {offsetof(FilterSettings, protect), 0, 1, 0},
-};
-
 // Every field that the file reached (a torn file may end inside one) and that
 // now holds a value the dialog cannot produce takes its default; the others
-// stay as loaded, and those the file did not reach as they were.
+// stay as loaded, and those the file did not reach as they were. A damaged file
+// (torn by a crash, zeroed by a full disk) would otherwise make every export
+// refuse, and every OK would save the bad value back.
 void ResetFieldsOutOfRange(std::size_t bytesRead) {
   auto* record = reinterpret_cast<std::uint8_t*>(&filterSettings);
-  for (const FieldRange& field : kFieldRanges) {
+  for (const SettingsField& field : kSettingsFields) {
     if (field.offset >= bytesRead) continue;
-    std::int32_t value = 0;
-    std::memcpy(&value, record + field.offset, sizeof value);
-    if (value < field.lowest || value > field.highest) {
-      std::memcpy(record + field.offset, &field.fallback, sizeof field.fallback);
+    if (!SettingsValueAllowed(field, SettingsFieldValue(record, field))) {
+      SetSettingsFieldValue(record, field, field.byDefault);
     }
   }
 }
@@ -71,6 +43,11 @@ constexpr char kSettingsTempName[] = "brelvo.tmp";
 }  // namespace
 
 int LoadSettings() {
+  // The first load of the process starts from the defaults: a file cut short
+  // (a save of the original kind torn by a crash) then leaves the defaults in
+  // the fields it does not reach, not the zeros of a record never loaded.
+  if (filterState.settingsLoaded == 0) ApplyDefaults();
+  filterState.settingsLoaded = 1;
   std::FILE* file = OpenFileStream(filterState.settingsPath, "rb");
   if (file == nullptr) {
     ApplyDefaults();
@@ -92,6 +69,9 @@ int SaveSettings() {
       SiblingPath(filterState.settingsPath, kSettingsTempName, temporary) == 0) {
     return 0;
   }
+  // Whatever holds the name goes first, so the record is never written
+  // through a link planted there.
+  (void)RemoveFileAt(temporary);
   const HFILE file = CreateFileForWriting(temporary);
   if (file == HFILE_ERROR) return 0;
   const UINT written = _lwrite(file, reinterpret_cast<LPCSTR>(&filterSettings), sizeof filterSettings);

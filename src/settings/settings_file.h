@@ -5,7 +5,9 @@
 
 // Fills filterSettings from the settings file, or with the defaults when there is
 // none. A field that the file covers with a value the dialog cannot store
-// takes its default; the reserved bytes are taken as they are. Always succeeds.
+// takes its default; the reserved bytes are taken as they are. The fields a
+// short file does not reach keep their values from before: the defaults at the
+// first load of the process. Always succeeds.
 int LoadSettings();
 
 // Writes filterSettings to "brelvo.tmp" beside the settings file, sends it to

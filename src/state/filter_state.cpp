@@ -50,9 +50,12 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks) {
   filterState.imageBuffer = nullptr;
   filterState.runJpegLength = 0;
   if (image == nullptr) return 0;
+  filterState.lockProblem.reason[0] = '\0';
   if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
-    filterState.runLock = AcquireFileLock(filterState.lockPath);
+    filterState.runLock = AcquireFileLock(filterState.lockPath, &filterState.lockProblem);
     filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
+    if (filterState.runLocked == 0 && filterState.lockProblem.folderWritable != FALSE) return 0;
+    filterState.lockProblem.reason[0] = '\0';
   }
   if (AllocateImageBuffer(image, callbacks) == 0) {
     ReleaseRunLock();

@@ -27,6 +27,13 @@ struct FilterState {
   char lockPath[kFilterPathLength];
   std::int32_t runLocked;  // 1 while runLock is held
   FileLock runLock;
+  // Why the last BeginRun refused the run for want of its lock; reason empty
+  // when it did not.
+  FileLockProblem lockProblem;
+
+  // 1 once the settings have been loaded in this process: till then the
+  // record holds the zeros of a library just loaded, not options of a run.
+  std::int32_t settingsLoaded;
 
   HostImage* hostImage;
   HostCallbacks* hostCallbacks;
@@ -65,9 +72,12 @@ constexpr std::size_t kMaxImageBufferBytes = 0x7FFFFFFF;
 // the process heap. Returns 1, or 0 (and no buffer) when the buffer cannot be
 // allocated: a width or height below 1, a size above kMaxImageBufferBytes, or
 // a heap that says no. Before it allocates, it takes the lock of lockPath,
-// waiting while another process's run holds it; without a lock path, or where
-// the lock file cannot be opened, the run goes on unlocked (nothing can then
-// be written beside the library either). The run owns no JPEG yet.
+// waiting while another process's run holds it. Where the lock cannot be taken
+// although the folder can be written, the run is refused: it returns 0 with
+// lockProblem saying why, for two runs would share the settings file and the
+// temporary JPEG. Without a lock path, or in a folder where nothing can be
+// written at all, the run goes on unlocked (nothing can be written beside the
+// library then either). The run owns no JPEG yet.
 int BeginRun(HostImage* image, HostCallbacks* callbacks);
 
 // Releases the ImageBuffer and the lock.

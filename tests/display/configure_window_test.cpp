@@ -16,6 +16,7 @@
 #include <cstring>
 
 #include "host_test_support.h"
+#include "settings/settings_fields.h"
 #include "sheet_reader.h"
 #include "x_cursor.h"
 #include "x_session.h"
@@ -84,7 +85,7 @@ constexpr int kPictureHeight = 200;
 
 // The settings a run starts from: the defaults but for version 40.
 void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
-  std::vector<std::uint8_t> bytes(65568, 0);
+  std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
   std::memcpy(bytes.data(), fields, sizeof fields);
   host_test::WriteBytes(path, bytes);
 }
@@ -155,7 +156,7 @@ class ConfigureWindow : public ::testing::Test {
 
 TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
   host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
-  WriteSettings(directory.file("brelvo.dat"), {80, 2, 0, 0, 0, 39, 0, 0});
+  WriteSettings(directory.file(kSettingsFileName), {80, 2, 0, 0, 0, 39, 0, 0});
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   const std::string reportPath = directory.file("report.txt");
   WidgetReport report = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
@@ -269,8 +270,8 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   EXPECT_EQ(run.err(), "") << "GTK or the program complained";
 
   // The settings are those the actions chose.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
-  ASSERT_EQ(settings.size(), 65568u);
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
   const std::int32_t expected[8] = {quality, 2, 0, 0, 0, 39, 1, 0};
@@ -301,8 +302,8 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
-  ASSERT_EQ(settings.size(), 65568u);
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
   const std::int32_t expected[8] = {80, 0, 0, 0, 1, 9, 0, 0};
@@ -329,7 +330,7 @@ TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
   EXPECT_EQ(run.out(), "");
   EXPECT_FALSE(directory.has("TEMP.jpg"));
   EXPECT_FALSE(directory.has("sheet.png"));
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
 }
 
 TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {

@@ -47,10 +47,7 @@ class ExportRunTest : public testing::Test {
     AutomationClearMessageBoxes();
     AutomationReleaseAllKeys();
     filterSettings = FilterSettings{};
-    filterSettings.quality = 80;
-    filterSettings.sampling = 2;
-    filterSettings.versionIndex = 9;
-    filterSettings.levelIndex = 0;
+    ApplyFieldDefaults(filterSettings);
     ASSERT_NE(host_.handle(), nullptr);
     globalBlocks_ = PlatformLiveGlobalBlocks();
     heapBlocks_ = PlatformLiveHeapBlocks();

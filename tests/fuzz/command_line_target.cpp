@@ -7,7 +7,7 @@
 
 #include "fuzz_targets.h"
 #include "host/cli/command_line.h"
-#include "host/ui_script.h"
+#include "host-common/ui_script.h"
 
 int FuzzCommandLine(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> arguments{"brelvo"};

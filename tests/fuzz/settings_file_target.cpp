@@ -18,7 +18,7 @@ constexpr std::int32_t kHighest[8] = {100, 2, 1, 100, 1, 39, 3, 1};
 int FuzzSettingsFile(const std::uint8_t* data, std::size_t size) {
   const fuzz_support::ScratchDirectory& scratch = fuzz_support::Scratch();
   if (!scratch.ok()) return 0;
-  const std::string path = scratch.file("brelvo.dat");
+  const std::string path = scratch.file(kSettingsFileName);
   if (path.size() >= sizeof filterState.settingsPath) return 0;
   std::memcpy(filterState.settingsPath, path.c_str(), path.size() + 1);
   // What an earlier load of the process left: all valid, so that a short file

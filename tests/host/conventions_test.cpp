@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "settings/settings_fields.h"
 #include "sheet_reader.h"
 
 namespace {
@@ -207,7 +208,7 @@ TEST_F(Conventions, VersionNamesTheProgramAndTheFilterFromItsVersionRecord) {
     const ProgramRun run = Run({option});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "brelvo 0.1\nBrelvo filter 0.1.0.0 (" + library + ")\n");
-    EXPECT_FALSE(directory.has("brelvo.dat"));
+    EXPECT_FALSE(directory.has(kSettingsFileName));
   }
   const ProgramRun notAFilter = RunBrelvo({"-V", "--filter", BRELVO_PLATFORM_LIBRARY}, directory);
   EXPECT_EQ(notAFilter.status, 2);
@@ -234,7 +235,7 @@ TEST_F(UserFolder, TheCopyComesFromTheShippedFilterAndKeepsTheUsersFiles) {
   const ProgramRun first = Run({"photo.png", "--json", "--ui", "quality=55 level=Q ok"}, environment);
   ASSERT_EQ(first.status, 0) << first.err;
   EXPECT_TRUE(host_test::ReadBytes(folder + "/libbrelvo.so") == host_test::ReadBytes(BRELVO_FILTER_LIBRARY));
-  EXPECT_EQ(std::filesystem::file_size(folder + "/brelvo.dat"), 65568u);
+  EXPECT_EQ(std::filesystem::file_size(folder + "/" + kSettingsFileName), kSettingsFileSize);
   EXPECT_FALSE(std::filesystem::exists(folder + "/TEMP.jpg"));
   EXPECT_FALSE(std::filesystem::exists(directory.file("home")));
   struct stat status{};
@@ -285,7 +286,7 @@ TEST_F(UserFolder, FilterLoadsExactlyTheLibraryItNames) {
   const std::string library = directory.CopyFilterLibrary();
   const ProgramRun run = Run({"photo.png", "--filter", library}, {"XDG_DATA_HOME=" + directory.file("data")});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(directory.has("brelvo.dat"));
+  EXPECT_TRUE(directory.has(kSettingsFileName));
   EXPECT_FALSE(std::filesystem::exists(directory.file("data")));
 }
 
@@ -446,7 +447,7 @@ TEST_F(Conventions, WhenNothingFitsTheRunIsRefusedAndNothingIsKept) {
     EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
     EXPECT_GT(JsonNumber(run.out, "symbols"), c.fit == "--fit" ? 16 : 1) << run.out;
     EXPECT_FALSE(directory.has("noise-sheet.png"));
-    EXPECT_FALSE(directory.has("brelvo.dat"));
+    EXPECT_FALSE(directory.has(kSettingsFileName));
     EXPECT_FALSE(directory.has("TEMP.jpg"));
   }
 }

@@ -12,6 +12,7 @@
 
 #include "host/cli/command_line.h"
 #include "host_test_support.h"
+#include "settings/settings_fields.h"
 #include "sheet_reader.h"
 #include "support/qr_readers.h"
 
@@ -74,7 +75,7 @@ TEST_F(EndToEnd, APngPictureBecomesASheetThatBothReadersRead) {
   EXPECT_FALSE(facts.protectComment);
   // The export took the temporary JPEG; the options were saved beside the library.
   EXPECT_FALSE(directory.has("TEMP.jpg"));
-  EXPECT_EQ(std::filesystem::file_size(directory.file("brelvo.dat")), 65568u);
+  EXPECT_EQ(std::filesystem::file_size(directory.file(kSettingsFileName)), kSettingsFileSize);
 }
 
 TEST_F(EndToEnd, WithoutArgumentsTheSamplePictureGoesToTheDefaultSheetFile) {
@@ -112,8 +113,8 @@ TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
   EXPECT_FALSE(facts.protectComment);
 
   // The settings file holds what the last dialog showed.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
-  ASSERT_EQ(settings.size(), 65568u);
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
   const std::int32_t expected[8] = {60, 0, 1, 20, 1, 7, 2, 0};
@@ -160,7 +161,7 @@ TEST_F(EndToEnd, CancelWritesNothing) {
   EXPECT_NE(run.err.find("cancelled"), std::string::npos) << run.err;
   EXPECT_FALSE(directory.has("sheet.png"));
   EXPECT_FALSE(directory.has("TEMP.jpg"));
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
 }
 
 TEST_F(EndToEnd, BadInputIsRefusedWithAClearMessageAndNothingRuns) {
@@ -187,7 +188,7 @@ TEST_F(EndToEnd, BadInputIsRefusedWithAClearMessageAndNothingRuns) {
     EXPECT_EQ(run.status, 2) << c.message << "\n" << run.out << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     EXPECT_FALSE(directory.has("s.png"));
-    EXPECT_FALSE(directory.has("brelvo.dat")) << c.message;
+    EXPECT_FALSE(directory.has(kSettingsFileName)) << c.message;
     EXPECT_FALSE(directory.has("TEMP.jpg")) << c.message;
   }
 }

@@ -14,14 +14,13 @@
 #include "host/files/filter_library.h"
 #include "host_test_support.h"
 #include "interface/host_interface.h"
+#include "settings/settings_fields.h"
 #include "test_switches.h"
 #include "win32.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
-
-constexpr std::size_t kSettingsSize = 65568;
 
 // What the test's host window saw when the filter sent its command.
 struct CommandSeen {
@@ -74,7 +73,7 @@ class FilterEntry : public ::testing::Test {
   void SetUp() override {
     std::string error;
     ASSERT_EQ(LoadFilterLibrary(directory.CopyFilterLibrary(), library, error), 1) << error;
-    seen.settingsPath = directory.file("brelvo.dat");
+    seen.settingsPath = directory.file(kSettingsFileName);
     commandSeen = &seen;
     WNDCLASSA windowClass{};
     windowClass.lpfnWndProc = TestHostProc;
@@ -131,22 +130,22 @@ TEST_F(FilterEntry, OkExportsTheSheetAndReturnsZero) {
   EXPECT_EQ(seen.commands, 1);
   EXPECT_TRUE(seen.bitmapOnClipboard);
   // The settings file and the temporary JPEG belong beside the library.
-  EXPECT_EQ(seen.settingsAtCommand.size(), kSettingsSize);
+  EXPECT_EQ(seen.settingsAtCommand.size(), kSettingsFileSize);
   EXPECT_FALSE(directory.has("TEMP.jpg"));
 }
 
 TEST_F(FilterEntry, OkWithUnchangedOptionsRewritesTheSettingsFileBeforeTheExport) {
   // The defaults, a marked reserved area, and 100 bytes too many: a rewrite
   // shows as the file's proper length with the same record in it.
-  std::vector<std::uint8_t> file(kSettingsSize + 100, 0);
+  std::vector<std::uint8_t> file(kSettingsFileSize + 100, 0);
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(file.data(), fields, sizeof fields);
-  for (std::size_t i = 33; i < kSettingsSize; i += 97) file[i] = static_cast<std::uint8_t>(i);
-  host_test::WriteBytes(directory.file("brelvo.dat"), file);
+  for (std::size_t i = 33; i < kSettingsFileSize; i += 97) file[i] = static_cast<std::uint8_t>(i);
+  host_test::WriteBytes(directory.file(kSettingsFileName), file);
 
   EXPECT_EQ(RunWith(IDOK), 0);
   ASSERT_EQ(seen.commands, 1);
-  file.resize(kSettingsSize);
+  file.resize(kSettingsFileSize);
   EXPECT_TRUE(seen.settingsAtCommand == file) << "at the command the file held " << seen.settingsAtCommand.size()
                                               << " bytes";
 }
@@ -171,7 +170,7 @@ TEST_F(FilterEntry, CancelReturnsZeroAndLeavesFilesAndClipboardAlone) {
   EXPECT_EQ(driver.dialogs, 1);
   EXPECT_EQ(seen.commands, 0);
   EXPECT_FALSE(directory.has("TEMP.jpg"));
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
   ASSERT_NE(OpenClipboard(window), FALSE);
   EXPECT_EQ(GetClipboardData(CF_BITMAP), mine);
   EmptyClipboard();
@@ -194,7 +193,7 @@ TEST_F(FilterEntry, ARunWithoutAUsablePictureEndsBeforeTheDialog) {
   }
   EXPECT_EQ(driver.dialogs, 0);
   EXPECT_EQ(seen.commands, 0);
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
 }
 
 TEST_F(FilterEntry, NoPreviewBufferEndsTheRunBeforeTheDialog) {
@@ -206,7 +205,7 @@ TEST_F(FilterEntry, NoPreviewBufferEndsTheRunBeforeTheDialog) {
   PlatformResetFaults();
   EXPECT_EQ(driver.dialogs, 0);
   EXPECT_EQ(PlatformLiveHeapBlocks(), heapBlocks);
-  EXPECT_FALSE(directory.has("brelvo.dat"));
+  EXPECT_FALSE(directory.has(kSettingsFileName));
 }
 
 TEST_F(FilterEntry, ADialogThatCannotBeBuiltNeitherSavesNorExports) {
@@ -225,7 +224,7 @@ TEST_F(FilterEntry, ADialogThatCannotBeBuiltNeitherSavesNorExports) {
     if (driver.dialogs != 0) break;
     ++unbuilt;
     EXPECT_EQ(seen.commands, 0) << "allocation " << k;
-    EXPECT_FALSE(directory.has("brelvo.dat")) << "allocation " << k;
+    EXPECT_FALSE(directory.has(kSettingsFileName)) << "allocation " << k;
   }
   EXPECT_GT(unbuilt, 0) << "no refused allocation kept the dialog from opening";
 }

@@ -89,7 +89,7 @@ TEST_F(HostileInput, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecoding) {
     RecordProperty(std::string(c.name) + "_processor_seconds", std::to_string(seconds));
     std::printf("%s: refused with a peak of %ld KB in %.3f s of processor time\n", c.name, usage.ru_maxrss, seconds);
     EXPECT_FALSE(directory.has("s.png"));
-    EXPECT_FALSE(directory.has("brelvo.dat")) << "the filter must not have run";
+    EXPECT_FALSE(directory.has(kSettingsFileName)) << "the filter must not have run";
   }
 }
 
@@ -102,7 +102,7 @@ TEST_F(HostileInput, APictureWithinTheLimitsIsStillRead) {
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
   if (child == 0) {
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     const int loaded = LoadPicture(path, picture, error);
     rusage usage{};
@@ -189,7 +189,7 @@ TEST_F(HostileInput, TheSheetNeverReplacesThePicture) {
     EXPECT_NE(run.err.find("the sheet would overwrite the picture"), std::string::npos) << run.err;
     EXPECT_TRUE(host_test::ReadBytes(directory.file("picture.png")) == picture);
   }
-  EXPECT_FALSE(directory.has("brelvo.dat")) << "refused before the filter ran";
+  EXPECT_FALSE(directory.has(kSettingsFileName)) << "refused before the filter ran";
 }
 
 TEST_F(HostileInput, SpecialFilesAreWrittenInPlaceAndLinksFollowed) {

@@ -99,7 +99,7 @@ TEST_F(OverlappingRuns, EveryRunAtOnceCarriesItsOwnPictureAndTheSettingsStayWhol
       std::filesystem::remove(sheet);
     }
     std::string why;
-    EXPECT_TRUE(host_test::SettingsFileValid(directory.file("brelvo.dat"), why)) << why;
+    EXPECT_TRUE(host_test::SettingsFileValid(directory.file(kSettingsFileName), why)) << why;
     EXPECT_FALSE(directory.has("TEMP.jpg"));
     EXPECT_FALSE(directory.has("brelvo.tmp"));
   }
@@ -119,10 +119,10 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   std::filesystem::copy_file(library, filterDirectory + "/libbrelvo.so");
   host_test::WriteBytes(filterDirectory + "/TEMP.jpg", expected[0]);
   ASSERT_EQ(chmod((filterDirectory + "/TEMP.jpg").c_str(), 0444), 0);
-  std::vector<std::uint8_t> settings(65568, 0);
+  std::vector<std::uint8_t> settings(kSettingsFileSize, 0);
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(settings.data(), fields, sizeof fields);
-  host_test::WriteBytes(filterDirectory + "/brelvo.dat", settings);
+  host_test::WriteBytes(filterDirectory + "/" + kSettingsFileName, settings);
   // The runs' own directory must stay theirs to write: their sheets go there.
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(filterDirectory.c_str(), 0555), 0);
@@ -146,14 +146,14 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
       EXPECT_NE(run.err.find("the JPEG could not be written to " + filterDirectory + "/TEMP.jpg: Permission denied"),
                 std::string::npos)
           << run.err;
-      EXPECT_NE(run.err.find("the options could not be saved to " + filterDirectory + "/brelvo.dat"),
+      EXPECT_NE(run.err.find("the options could not be saved to " + filterDirectory + "/" + kSettingsFileName),
                 std::string::npos)
           << run.err;
       EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
     }
   }
   EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/TEMP.jpg") == expected[0]);
-  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/brelvo.dat") == settings);
+  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/" + kSettingsFileName) == settings);
   chmod(filterDirectory.c_str(), 0755);
 }
 
@@ -202,7 +202,7 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   // No room for the JPEG: a file size limit stands in for a full disk. The
   // settings of an earlier run stay as they were.
   ASSERT_EQ(FinishBrelvo(StartBrelvo(Arguments(picture, "first.png", library), directory)).status, 0);
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file("brelvo.dat"));
+  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
   ProgramSetup limited;
   limited.fileSizeLimit = 600;
   // The noise picture's JPEG is far larger than the limit whatever the options.
@@ -214,20 +214,20 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   EXPECT_NE(run.err.find("the options could not be saved to " + directory.path() + "/brelvo.dat: File too large"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("brelvo.dat")) == settings);
+  EXPECT_TRUE(host_test::ReadBytes(directory.file(kSettingsFileName)) == settings);
 
   // Damaged settings: the run says which fields, uses their defaults and mends the file.
   std::vector<std::uint8_t> damaged = settings;
   const std::int32_t version = 57;
   std::memcpy(damaged.data() + 20, &version, 4);
-  host_test::WriteBytes(directory.file("brelvo.dat"), damaged);
+  host_test::WriteBytes(directory.file(kSettingsFileName), damaged);
   run = FinishBrelvo(StartBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("brelvo.dat was damaged (versionIndex 57)"), std::string::npos) << run.err;
   std::string why;
-  EXPECT_TRUE(host_test::SettingsFileValid(directory.file("brelvo.dat"), why)) << why;
+  EXPECT_TRUE(host_test::SettingsFileValid(directory.file(kSettingsFileName), why)) << why;
   std::int32_t saved = 0;
-  std::memcpy(&saved, host_test::ReadBytes(directory.file("brelvo.dat")).data() + 20, 4);
+  std::memcpy(&saved, host_test::ReadBytes(directory.file(kSettingsFileName)).data() + 20, 4);
   EXPECT_EQ(saved, 9);
 }
 

@@ -1,4 +1,4 @@
-// Reading picture files and lending them through fetchRow.
+// Reading picture files.
 #include "host/files/picture_file.h"
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -18,7 +18,6 @@ namespace {
 class PictureFileTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-  void TearDown() override { LendPicture(nullptr); }
   std::string PathOf(const char* name) const { return scratch.file(name); }
 
   // A 3 by 2 picture whose pixels all differ, saved in the given format.
@@ -56,7 +55,7 @@ TEST_F(PictureFileTest, LosslessFormatsComeBackAsBlueGreenRedRowsTopFirst) {
       {"png", "p.png"}, {"bmp", "p.bmp"}, {"tiff", "p.tif"}};
   for (const auto& [type, name] : formats) {
     const std::string path = SaveSample(type, false, name);
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     ASSERT_EQ(LoadPicture(path, picture, error), 1) << type << ": " << error;
     ASSERT_EQ(picture.width, 3);
@@ -80,7 +79,7 @@ TEST_F(PictureFileTest, JpegAndGifAreRead) {
   WriteBytes(gif, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
                    0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
                    0x02, 0x44, 0x01, 0x00, 0x3B});
-  HostPicture picture;
+  LentPicture picture;
   std::string error;
   ASSERT_EQ(LoadPicture(jpeg, picture, error), 1) << error;
   EXPECT_EQ(picture.width, 3);
@@ -103,7 +102,7 @@ TEST_F(PictureFileTest, TransparencyIsLaidOnWhite) {
   ASSERT_TRUE(gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr));
   g_object_unref(pixbuf);
 
-  HostPicture picture;
+  LentPicture picture;
   std::string error;
   ASSERT_EQ(LoadPicture(path, picture, error), 1) << error;
   // Blue, green, red: 255 - a + a * c / 255 per channel, rounded.
@@ -142,42 +141,13 @@ TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause)
       {wide, "65501 x 1 pixels is too large"},
   };
   for (const auto& [path, cause] : cases) {
-    HostPicture picture;
+    LentPicture picture;
     std::string error;
     EXPECT_EQ(LoadPicture(path, picture, error), 0) << path;
     EXPECT_NE(error.find(path), std::string::npos) << error;
     EXPECT_NE(error.find(cause), std::string::npos) << error;
     EXPECT_TRUE(picture.pixels.empty());
   }
-}
-
-TEST_F(PictureFileTest, FetchRowServesLentRowsAndRefusesRangesOutsideThePicture) {
-  HostPicture picture;
-  picture.width = 3;
-  picture.height = 2;
-  for (int i = 0; i < 18; ++i) picture.pixels.push_back(static_cast<std::uint8_t>(i));
-
-  std::array<std::uint8_t, 9> row{};
-  EXPECT_EQ(FetchPictureRow(0, 0, 2, row.data(), 0), 0) << "nothing lent yet";
-  LendPicture(&picture);
-
-  ASSERT_EQ(FetchPictureRow(1, 0, 2, row.data(), 0), 1);
-  EXPECT_EQ(row, (std::array<std::uint8_t, 9>{9, 10, 11, 12, 13, 14, 15, 16, 17}));
-  row.fill(0xEE);
-  ASSERT_EQ(FetchPictureRow(0, 1, 1, row.data(), 0), 1);
-  EXPECT_EQ(row[0], 3);
-  EXPECT_EQ(row[3], 0xEE);
-
-  struct Range {
-    std::int32_t y, first, last;
-  };
-  const std::array<Range, 6> outside = {{{-1, 0, 2}, {2, 0, 2}, {0, -1, 2}, {0, 0, 3}, {0, 2, 1}, {0x7FFFFFFF, 0, 0}}};
-  for (const Range& r : outside) {
-    row.fill(0xEE);
-    EXPECT_EQ(FetchPictureRow(r.y, r.first, r.last, row.data(), 0), 0) << r.y << " " << r.first << " " << r.last;
-    EXPECT_EQ(row[0], 0xEE);
-  }
-  EXPECT_EQ(FetchPictureRow(0, 0, 2, nullptr, 0), 0);
 }
 
 }  // namespace

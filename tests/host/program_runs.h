@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "settings/settings_fields.h"
 
 namespace host_test {
 
@@ -111,20 +112,18 @@ inline std::vector<std::uint8_t> JpegOnSheet(const std::string& sheetPath) {
                                    symbols[0].bytes.begin() + static_cast<std::ptrdiff_t>(body + 6 + length));
 }
 
-// A settings file the dialog could have written: 65568 bytes, every field in
-// the range the dialog stores.
+// A settings file the dialog could have written: the record's size, every
+// field in the range the dialog stores.
 inline bool SettingsFileValid(const std::string& path, std::string& why) {
   const std::vector<std::uint8_t> bytes = ReadBytes(path);
-  if (bytes.size() != 65568) {
+  if (bytes.size() != kSettingsFileSize) {
     why = "size " + std::to_string(bytes.size());
     return false;
   }
-  const std::int32_t highest[8] = {100, 2, 1, 100, 1, 39, 3, 1};
-  for (int i = 0; i < 8; ++i) {
-    std::int32_t value = 0;
-    std::memcpy(&value, bytes.data() + i * 4, 4);
-    if (value < 0 || value > highest[i]) {
-      why = "field " + std::to_string(i) + " holds " + std::to_string(value);
+  for (const SettingsField& field : kSettingsFields) {
+    const std::int32_t value = SettingsFieldValue(bytes.data(), field);
+    if (!SettingsValueAllowed(field, value)) {
+      why = std::string(field.name) + " holds " + std::to_string(value);
       return false;
     }
   }

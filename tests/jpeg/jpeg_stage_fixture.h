@@ -54,12 +54,7 @@ class JpegStageTest : public ::testing::Test {
     SetTempJpegPath(jpegPath);
     PlatformResetFaults();
     liveBefore = PlatformLiveHeapBlocks();
-    filterSettings.quality = 80;
-    filterSettings.sampling = 2;
-    filterSettings.progressive = 0;
-    filterSettings.smoothing = 0;
-    filterSettings.grayscale = 0;
-    filterSettings.protect = 0;
+    ApplyFieldDefaults(filterSettings);
   }
 
   void TearDown() override {

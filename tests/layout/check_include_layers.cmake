@@ -38,7 +38,7 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
-set(internal_headers window_manager.h input_state.h gdi_objects.h fault_points.h resources_internal.h
+set(internal_headers window_manager.h input_state.h gdi_objects.h fault_points.h headless_backend.h
     automation_driver.h)
 file(GLOB_RECURSE outside "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/tests/*.h"
      "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/bench/*")

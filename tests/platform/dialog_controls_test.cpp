@@ -157,18 +157,17 @@ struct Told {
 } told;
 
 const WindowBackend countingBackEnd{
-    "counting",
-    [](HWND dialog) {
-      for (const UserKey key : {UserKey::enter, UserKey::escape})
-        if (told.ended == 0) DeliverKey(dialog, key);
-    },
-    [](HWND) { ++told.ended; },
-    [](HWND) { ++told.created; },
-    [](HWND) { ++told.destroyed; },
-    [](HWND) { ++told.changed; },
-    [](HWND) { ++told.drawn; },
-    [](HCURSOR) {},
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    .name = "counting",
+    .runModalLoop =
+        [](HWND dialog) {
+          for (const UserKey key : {UserKey::enter, UserKey::escape})
+            if (told.ended == 0) DeliverKey(dialog, key);
+        },
+    .dialogEnded = [](HWND) { ++told.ended; },
+    .windowCreated = [](HWND) { ++told.created; },
+    .windowDestroyed = [](HWND) { ++told.destroyed; },
+    .windowChanged = [](HWND) { ++told.changed; },
+    .surfaceDrawn = [](HWND) { ++told.drawn; },
 };
 
 // The messages of a run as the procedure saw them, without the handles.

@@ -10,6 +10,7 @@
 #include "encoded_sheet.h"
 #include "photo_maker.h"
 #include "reader_test_support.h"
+#include "settings/settings_fields.h"
 #include "support/expected_record.h"
 
 namespace {
@@ -31,7 +32,7 @@ class ReaderTest : public ::testing::Test {
     host_test::SavePicture(directory.file(name + ".png"), width, height,
                            [noise](int x, int y) { return reader_test::Texture(x, y, noise); });
     // Every sheet starts from the default options, not the last run's.
-    std::filesystem::remove(directory.file("brelvo.dat"));
+    std::filesystem::remove(directory.file(kSettingsFileName));
     const ProgramRun run = reader_test::RunProgram(
         BRELVO_PROGRAM, {name + ".png", "-o", name + "-sheet.png", "--scale", std::to_string(scale), "--ui", ui, "--filter", library},
         directory);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -61,6 +64,7 @@ class SettingsFileTest : public ::testing::Test {
     // Memory as an earlier run of the process might have left it.
     const std::vector<std::uint8_t> earlier = PatternBytes(sizeof filterSettings, 0x5A);
     std::memcpy(&filterSettings, earlier.data(), earlier.size());
+    filterState.settingsLoaded = 1;
   }
   void TearDown() override { filterState.settingsPath[0] = '\0'; }
 
@@ -117,6 +121,74 @@ TEST_F(SettingsFileTest, ShortFileFillsOnlyWhatItCovers) {
   EXPECT_EQ(filterSettings.sampling, 1);
   const std::vector<std::uint8_t> after = RecordBytes();
   EXPECT_TRUE(std::equal(after.begin() + 8, after.end(), before.begin() + 8));
+}
+
+// The first load of a process starts from the defaults: what a short or empty
+// file does not reach keeps them, where it used to keep the zeros of a record
+// never loaded (quality 0, 4:4:4, version 1).
+TEST_F(SettingsFileTest, AShortFileAtTheFirstLoadLeavesTheDefaultsBeyondIt) {
+  const std::vector<std::uint8_t> full = ValidFileBytes(sizeof(FilterSettings), 0x31);
+  const std::int32_t defaults[8] = {80, 2, 0, 0, 0, 9, 0, 0};
+  for (const std::size_t length : {std::size_t{0}, std::size_t{3}, std::size_t{8}, std::size_t{30},
+                                   std::size_t{32}, std::size_t{33}, sizeof(FilterSettings) - 1}) {
+    SCOPED_TRACE(length);
+    std::memset(&filterSettings, 0, sizeof filterSettings);
+    filterState.settingsLoaded = 0;
+    const std::vector<std::uint8_t> file(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(length));
+    WriteWholeFile(path, file);
+    ASSERT_EQ(LoadSettings(), 1);
+    const std::vector<std::uint8_t> record = RecordBytes();
+    EXPECT_TRUE(std::equal(file.begin(), file.end(), record.begin())) << "the file's bytes where it reaches";
+    for (std::size_t field = 0; field < 8; ++field) {
+      if (field * 4 < length) continue;
+      EXPECT_EQ(LittleEndianAt(record, field * 4), defaults[field]) << "field " << field;
+    }
+    if (length <= 32) {
+      EXPECT_EQ(filterSettings.reserved[0], 0);
+    }
+    EXPECT_EQ(filterState.settingsLoaded, 1);
+  }
+  // A later load in the same process keeps what the one before left.
+  filterSettings.quality = 41;
+  WriteWholeFile(path, {});
+  ASSERT_EQ(LoadSettings(), 1);
+  EXPECT_EQ(filterSettings.quality, 41);
+}
+
+// A file that others may plant in a shared folder: a FIFO, a device, a link to
+// another file are not settings (the FIFO used to hang the load for good);
+// the save never writes through a link in the place of its temporary file.
+TEST_F(SettingsFileTest, OnlyARegularFileIsReadAndTheSaveNeverFollowsALink) {
+  const std::string notes = directory.file("notes.txt");
+  const std::vector<std::uint8_t> noteBytes = ValidFileBytes(sizeof(FilterSettings), 0x44);
+  ASSERT_TRUE(WriteWholeFile(notes, noteBytes));
+  struct Case {
+    const char* what;
+    void (*plant)(const std::string& path, const std::string& notes);
+  };
+  const Case cases[] = {
+      {"a FIFO", [](const std::string& p, const std::string&) { ASSERT_EQ(mkfifo(p.c_str(), 0666), 0); }},
+      {"a device", [](const std::string& p, const std::string&) {
+         ASSERT_EQ(mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+       }},
+      {"a link to a file", [](const std::string& p, const std::string& n) { std::filesystem::create_symlink(n, p); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.plant(path, notes);
+    filterSettings.quality = 12;
+    ASSERT_EQ(LoadSettings(), 1);
+    EXPECT_EQ(filterSettings.quality, 80) << "the defaults, as for no file";
+    std::filesystem::remove(path);
+  }
+  const std::string temporary = directory.file("brelvo.tmp");
+  std::filesystem::create_symlink(notes, temporary);
+  filterSettings.quality = 33;
+  ASSERT_EQ(SaveSettings(), 1);
+  EXPECT_EQ(ReadWholeFile(notes), noteBytes) << "the link's file is untouched";
+  EXPECT_EQ(LittleEndianAt(ReadWholeFile(path), 0), 33);
+  EXPECT_FALSE(std::filesystem::exists(temporary));
+  EXPECT_FALSE(std::filesystem::is_symlink(temporary));
 }
 
 TEST_F(SettingsFileTest, LongFileLoadsItsHeadAndTheNextSaveShortensIt) {

@@ -34,7 +34,7 @@ class ConfigureDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(directory.ok());
-    CopyPath(filterState.settingsPath, directory.file("brelvo.dat"));
+    CopyPath(filterState.settingsPath, directory.file(kSettingsFileName));
     CopyPath(filterState.tempJpegPath, directory.file("TEMP.jpg"));
     filterState.moduleHandle = RegisterBrelvoResources();
     ASSERT_NE(filterState.moduleHandle, nullptr);

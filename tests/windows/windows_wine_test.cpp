@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host_test_support.h"
+#include "settings/settings_fields.h"
 #include "sheet_reader.h"
 
 namespace {
@@ -29,7 +30,6 @@ using host_test::ProgramRun;
 using host_test::ReadBytes;
 using host_test::SymbolKind;
 
-constexpr std::size_t kSettingsFileSize = 65568;
 // A run that has not ended by then is stuck (a dialog nobody answers); it is
 // ended and fails the test rather than hang the suite.
 constexpr auto kStuckAfter = std::chrono::seconds(120);
@@ -249,7 +249,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(facts.firstSampling, c.jpeg.firstSampling);
     EXPECT_EQ(facts.protectComment, c.jpeg.protectComment);
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    const std::vector<std::uint8_t> settings = ReadBytes(windows.file("brelvo.dat"));
+    const std::vector<std::uint8_t> settings = ReadBytes(windows.file(kSettingsFileName));
     EXPECT_EQ(settings.size(), kSettingsFileSize);
 
     if (!c.samePixels) continue;
@@ -261,7 +261,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(sheet.width, linuxSheet.width);
     EXPECT_EQ(sheet.height, linuxSheet.height);
     EXPECT_TRUE(sheet.pixels == linuxSheet.pixels) << "the sheets differ";
-    EXPECT_TRUE(settings == ReadBytes(linuxSide.file("brelvo.dat"))) << "the settings files differ";
+    EXPECT_TRUE(settings == ReadBytes(linuxSide.file(kSettingsFileName))) << "the settings files differ";
     EXPECT_FALSE(linuxSide.has("TEMP.jpg"));
   }
 }
@@ -297,9 +297,9 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
     EXPECT_FALSE(windows.has("sheet.bmp"));
     EXPECT_FALSE(windows.has("sheet.bmp.part"));
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    EXPECT_EQ(windows.has("brelvo.dat"), c.settingsWritten);
+    EXPECT_EQ(windows.has(kSettingsFileName), c.settingsWritten);
     if (c.settingsWritten) {
-      EXPECT_EQ(std::filesystem::file_size(windows.file("brelvo.dat")), kSettingsFileSize);
+      EXPECT_EQ(std::filesystem::file_size(windows.file(kSettingsFileName)), kSettingsFileSize);
     }
   }
 }
@@ -380,7 +380,7 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   // Cancel, not OK: no settings were saved, and the temporary JPEG is gone.
   EXPECT_FALSE(windows.has("sheet.bmp"));
   EXPECT_FALSE(windows.has("TEMP.jpg"));
-  EXPECT_FALSE(windows.has("brelvo.dat"));
+  EXPECT_FALSE(windows.has(kSettingsFileName));
 }
 
 // The filter's files beside a DLL in any folder a user can make: one named in a

@@ -33,7 +33,7 @@ POINT RootPoint(double x, double y) {
 }
 
 bool IsOpen(const DialogView& dialog) {
-  const WindowRecord* record = FindWindowRecord(dialog.handle);
+  const WindowRecord* record = ReadWindowRecord(dialog.handle);
   return record != nullptr && !record->dialog.ended && dialog.loop != nullptr;
 }
 
@@ -87,7 +87,7 @@ void MoveFocus(DialogView& dialog, bool forward) {
   for (int step = 1; step <= count; ++step) {
     const int next = ((at < 0 && !forward ? 0 : at) + (forward ? step : count - step) + count) % count;
     const HWND candidate = order[static_cast<std::size_t>(next)];
-    const WindowRecord* record = FindWindowRecord(candidate);
+    const WindowRecord* record = ReadWindowRecord(candidate);
     if (record != nullptr && (record->style & WS_TABSTOP) && IsWindowReachable(*record)) {
       DeliverFocus(candidate);
       return;

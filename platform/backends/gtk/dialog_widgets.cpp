@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "gtk_views.h"
-#include "resources_internal.h"
 
 bool applyingState = false;
 
@@ -70,7 +69,7 @@ GtkWidget* MakeEdit(const WindowRecord& record) {
 }
 
 gboolean PaintSurface(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  const WindowRecord* record = FindWindowRecord(static_cast<HWND>(data));
+  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
   if (record == nullptr || record->surface.pixels == nullptr) return FALSE;
   const DrawSurface& surface = record->surface;
   // The surface holds 0x00RRGGBB words, top row first: cairo's RGB24.
@@ -232,10 +231,8 @@ ControlView* ControlOfWidget(GtkWidget* widget) {
   return nullptr;
 }
 
-GdkCursor* CurrentGdkCursor() { return currentCursor; }
-
 void ViewWindowCreated(HWND window) {
-  const WindowRecord* record = FindWindowRecord(window);
+  const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (record->kind == ControlKind::dialog) {
     auto view = std::make_unique<DialogView>();
@@ -312,7 +309,7 @@ void ViewWindowDestroyed(HWND window) {
 }
 
 void ViewWindowChanged(HWND window) {
-  const WindowRecord* record = FindWindowRecord(window);
+  const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (DialogView* dialog = FindDialogView(window); dialog != nullptr) {
     gtk_window_set_title(GTK_WINDOW(dialog->window), record->text.c_str());
@@ -342,7 +339,7 @@ void ViewCursorChanged(HCURSOR cursor) {
 
 void RunDialogView(HWND dialog) {
   DialogView* view = FindDialogView(dialog);
-  const WindowRecord* record = FindWindowRecord(dialog);
+  const WindowRecord* record = ReadWindowRecord(dialog);
   if (view == nullptr || record == nullptr) return;
   // Where the window manager centred it: its client area at the nominal
   // frame's inside.
@@ -354,7 +351,7 @@ void RunDialogView(HWND dialog) {
   GtkWidget* defaultButton = nullptr;
   for (const HWND control : view->controls) {
     const ControlView* shown = FindControlView(control);
-    const WindowRecord* controlRecord = FindWindowRecord(control);
+    const WindowRecord* controlRecord = ReadWindowRecord(control);
     if (shown == nullptr || controlRecord == nullptr) continue;
     if (controlRecord->style & WS_VISIBLE) gtk_widget_show_all(shown->widget);
     if (controlRecord->kind == ControlKind::button && ButtonType(*controlRecord) == BS_DEFPUSHBUTTON)
@@ -367,7 +364,7 @@ void RunDialogView(HWND dialog) {
   ScheduleWidgetReport(*view);
 
   view->loop = g_main_loop_new(nullptr, FALSE);
-  if (!FindWindowRecord(dialog)->dialog.ended) g_main_loop_run(view->loop);
+  if (!ReadWindowRecord(dialog)->dialog.ended) g_main_loop_run(view->loop);
   if ((view = FindDialogView(dialog)) == nullptr) return;
   g_main_loop_unref(view->loop);
   view->loop = nullptr;

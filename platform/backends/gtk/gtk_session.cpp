@@ -2,9 +2,8 @@
 // pointer, the Shift key and the capture, as the window manager asks for them.
 #include <pthread.h>
 
+#include "display_backend.h"
 #include "gtk_views.h"
-#include "window_backend.h"
-#include "gtk_backend.h"
 
 namespace {
 
@@ -93,9 +92,21 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer) 
 }
 
 const WindowBackend gtkBackend{
-    "gtk",        RunDialogView,  EndDialogView,   ViewWindowCreated, ViewWindowDestroyed,
-    ViewWindowChanged, ViewSurfaceDrawn, ViewCursorChanged, ScreenSize,   BaseUnits,
-    WindowPlace,  PointerPosition, CaptureChanged, KeyState,          MessageBox,
+    .name = "gtk",
+    .runModalLoop = RunDialogView,
+    .dialogEnded = EndDialogView,
+    .windowCreated = ViewWindowCreated,
+    .windowDestroyed = ViewWindowDestroyed,
+    .windowChanged = ViewWindowChanged,
+    .surfaceDrawn = ViewSurfaceDrawn,
+    .cursorChanged = ViewCursorChanged,
+    .captureChanged = CaptureChanged,
+    .screenSize = ScreenSize,
+    .dialogBaseUnits = BaseUnits,
+    .windowPlace = WindowPlace,
+    .pointerPosition = PointerPosition,
+    .keyState = KeyState,
+    .messageBox = MessageBox,
 };
 
 }  // namespace
@@ -112,7 +123,11 @@ void DrainGtkEvents() {
   }
 }
 
-extern "C" int BrelvoGtkOpenDisplay(void) {
+namespace {
+
+// Starts GTK on the display the environment names; 0 without one (GTK prints
+// nothing then).
+int OpenDisplay() {
   if (opened) return 1;
   if (!gtk_init_check(nullptr, nullptr)) return 0;
   opened = true;
@@ -126,6 +141,17 @@ extern "C" int BrelvoGtkOpenDisplay(void) {
   return 1;
 }
 
-extern "C" void BrelvoGtkShowDialogs(void) {
+void ShowDialogs() {
   if (opened) SelectWindowBackend(&gtkBackend);
 }
+
+const DisplayBackend gtkDisplay{
+    .name = "gtk",
+    .openDisplay = OpenDisplay,
+    .showDialogs = ShowDialogs,
+    .showPicture = ShowPictureWindow,
+};
+
+}  // namespace
+
+extern "C" const DisplayBackend* BrelvoDisplayBackend(void) { return &gtkDisplay; }

@@ -7,7 +7,7 @@
 
 // The platform's declarations first: GLib's TRUE and FALSE macros must not
 // reach their definitions.
-#include "window_manager.h"
+#include "window_backend.h"
 #include "win32_input.h"
 
 #include <gtk/gtk.h>
@@ -76,6 +76,9 @@ int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY
 // names, if it names one, once GTK has laid the dialog out.
 void ScheduleWidgetReport(DialogView& dialog);
 
+// A picture in a window of its own, as the back end's table offers it to a host.
+int ShowPictureWindow(const unsigned char* rgb, int width, int height, int stride, const char* title);
+
 // A real message box; the answer as MessageBoxA gives it.
 int RunMessageBoxWindow(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
@@ -84,5 +87,3 @@ void DrainGtkEvents();
 
 // The display's first seat's pointer.
 GdkDevice* PointerDevice();
-// The cursor now set, for a window that is realized later.
-GdkCursor* CurrentGdkCursor();

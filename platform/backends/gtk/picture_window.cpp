@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "gtk_backend.h"
 #include "gtk_views.h"
 
 namespace {
@@ -97,7 +96,7 @@ double FitScale(int width, int height) {
 
 }  // namespace
 
-extern "C" int BrelvoGtkShowPicture(const unsigned char* rgb, int width, int height, int stride, const char* title) {
+int ShowPictureWindow(const unsigned char* rgb, int width, int height, int stride, const char* title) {
   if (rgb == nullptr || width <= 0 || height <= 0 || stride < width * 3 || gdk_display_get_default() == nullptr)
     return 0;
   cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);

@@ -1,4 +1,4 @@
-#include "host/ui_script.h"
+#include "host-common/ui_script.h"
 
 #include <array>
 #include <charconv>
@@ -110,6 +110,8 @@ int ParseWord(std::string_view word, UiAction& action, std::string& error) {
 bool EndsDialog(UiActionKind kind) { return kind == UiActionKind::ok || kind == UiActionKind::cancel; }
 
 }  // namespace
+
+char LevelLetter(int level) { return level >= 0 && level < 4 ? kLevelLetters[static_cast<std::size_t>(level)] : '?'; }
 
 int ParseUiScript(const std::string& script, std::vector<UiAction>& actions, std::string& error) {
   actions.clear();

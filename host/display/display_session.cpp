@@ -1,4 +1,4 @@
-#include "host/sheet_window.h"
+#include "host/display/display_session.h"
 
 #include <dlfcn.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -14,6 +14,8 @@ bool Named(const char* variable) {
 
 }  // namespace
 
+const char* const kDisplayBackendFile = BRELVO_DISPLAY_BACKEND_FILE;
+
 int OpenDisplaySession(const std::string& path, DisplaySession& session, std::string& why) {
   session = DisplaySession{};
   // Without a display named, GTK is not even loaded.
@@ -28,30 +30,28 @@ int OpenDisplaySession(const std::string& path, DisplaySession& session, std::st
     why = "cannot load the display library " + path + (reason ? std::string(": ") + reason : std::string());
     return 0;
   }
-  const auto open = reinterpret_cast<BrelvoGtkOpenDisplayCall>(dlsym(library, "BrelvoGtkOpenDisplay"));
-  session.showDialogs = reinterpret_cast<BrelvoGtkShowDialogsCall>(dlsym(library, "BrelvoGtkShowDialogs"));
-  session.showPicture = reinterpret_cast<BrelvoGtkShowPictureCall>(dlsym(library, "BrelvoGtkShowPicture"));
-  if (open == nullptr || session.showDialogs == nullptr || session.showPicture == nullptr) {
-    why = path + " lacks its entry points";
-    session = DisplaySession{};
+  const auto entry = reinterpret_cast<DisplayBackendEntry>(dlsym(library, kDisplayBackendEntry));
+  const DisplayBackend* backend = entry != nullptr ? entry() : nullptr;
+  if (backend == nullptr) {
+    why = path + " lacks its entry point " + kDisplayBackendEntry;
     return 0;
   }
-  if (open() == 0) {
+  if (backend->openDisplay() == 0) {
     why = std::string("the display '") + (Named("DISPLAY") ? std::getenv("DISPLAY") : std::getenv("WAYLAND_DISPLAY")) +
           "' cannot be opened";
-    session = DisplaySession{};
     return 0;
   }
   session.library = library;
+  session.backend = backend;
   return 1;
 }
 
 void ShowDialogsOnDisplay(const DisplaySession& session) {
-  if (session.showDialogs != nullptr) session.showDialogs();
+  if (session.backend != nullptr) session.backend->showDialogs();
 }
 
 int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error) {
-  if (session.showPicture == nullptr) {
+  if (session.backend == nullptr) {
     error = "no display to show the sheet on";
     return 0;
   }
@@ -61,7 +61,7 @@ int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath,
     error = "cannot read the sheet " + sheetPath + " back to show it";
     return 0;
   }
-  const int shown = session.showPicture(gdk_pixbuf_read_pixels(sheet), gdk_pixbuf_get_width(sheet),
+  const int shown = session.backend->showPicture(gdk_pixbuf_read_pixels(sheet), gdk_pixbuf_get_width(sheet),
                                         gdk_pixbuf_get_height(sheet), gdk_pixbuf_get_rowstride(sheet),
                                         ("brelvo: " + sheetPath).c_str());
   g_object_unref(sheet);

@@ -1,0 +1,28 @@
+// The display, when brelvo has one: the platform's display back end, loaded
+// only then, puts the Configure dialog and the sheet on it.
+#pragma once
+
+#include <string>
+
+#include "display_backend.h"
+
+// The back end's library file as the build names it.
+extern const char* const kDisplayBackendFile;
+
+struct DisplaySession {
+  void* library = nullptr;
+  const DisplayBackend* backend = nullptr;
+};
+
+// Opens the display that the environment names through the back-end library at
+// path (kDisplayBackendFile where it is shipped). Returns 1, or 0 with the
+// reason in why (no display named, the library missing or without its entry,
+// the display not reachable).
+int OpenDisplaySession(const std::string& path, DisplaySession& session, std::string& why);
+
+// Dialogs and message boxes become windows on the display.
+void ShowDialogsOnDisplay(const DisplaySession& session);
+
+// Shows the sheet file in a window until the user closes it. Returns 1, or 0
+// with a message.
+int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error);
