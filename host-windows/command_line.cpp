@@ -39,7 +39,8 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
   bool sawScript = false;
   for (int i = 1; i < argc; ++i) {
     const std::wstring argument = argv[i];
-    const bool takesValue = argument == L"-o" || argument == L"--ui" || argument == L"--row-function";
+    const bool takesValue = argument == L"-o" || argument == L"--ui" || argument == L"--row-function" ||
+                            argument == L"--hold-until";
     if (takesValue && i + 1 >= argc) {
       error = Joined({Utf8(argument), " needs a value"});
       return 0;
@@ -58,6 +59,8 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
         error = Joined({"--row-function takes stdcall or cdecl, not '", Utf8(convention), "'"});
         return 0;
       }
+    } else if (argument == L"--hold-until") {
+      options.holdUntil = argv[++i];
     } else if (argument == L"--ping") {
       options.ping = true;
     } else if (argument == L"--cancel-wait") {
@@ -129,6 +132,8 @@ const char* WindowsUsageText() {
          "  --ping        check from a second thread, every 100 ms, that the main\n"
          "                window answers a message within 500 ms, and say how it went\n"
          "  --cancel-wait press Cancel in the filter's wait window once it shows\n"
+         "  --hold-until FILE\n"
+         "                leave the open dialog alone until FILE exists, then play it\n"
          "Without --accept or --ui a person answers the dialog.\n"
          "\n"
          "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";

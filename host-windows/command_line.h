@@ -30,6 +30,7 @@ struct WindowsHostOptions {
   RowConvention rowConvention = RowConvention::standardCall;
   bool ping = false;        // a thread checks that the main window keeps answering
   bool cancelWait = false;  // press Cancel in the filter's wait window when it shows
+  std::wstring holdUntil;   // keep the dialog open, unplayed, until this file exists
   bool showHelp = false;
 };
 

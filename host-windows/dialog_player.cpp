@@ -145,7 +145,8 @@ BOOL CALLBACK NoteWaitPart(HWND child, LPARAM context) {
   if (lstrcmpiW(className, L"Button") == 0) {
     if (lstrcmpW(text, L"Cancel") == 0) parts.cancel = child;
   } else if (text[0] != L'\0') {
-    parts.text = text;
+    if (!parts.text.empty()) parts.text += L" ";
+    parts.text += text;
   }
   return TRUE;
 }
@@ -182,6 +183,7 @@ void TickDialogPlayer(DialogPlayer& player) {
       player.announced = true;
       Announce(found.configure);
     }
+    if (!player.holdUntil.empty() && GetFileAttributesW(player.holdUntil.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (player.play != DialogPlay::person) Play(player, found.configure);
     return;
   }

@@ -83,7 +83,11 @@ int StartPinger(HWND window, WindowPinger& pinger) {
 void StopPinger(WindowPinger& pinger) {
   if (pinger.thread != nullptr) {
     SetEvent(pinger.stop);
-    WaitForSingleObject(pinger.thread, INFINITE);
+    // A ping on its way needs this thread's answer before the pinger can end.
+    while (MsgWaitForMultipleObjects(1, &pinger.thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG message{};
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
+    }
     CloseHandle(pinger.thread);
     std::printf("pings: the main window left %ld of %ld unanswered for %u ms\n", pinger.unanswered, pinger.sent,
                 kPingAnswerMs);
@@ -167,6 +171,7 @@ int RunFilter(const WindowsHostOptions& options) {
   state.player.play = options.play;
   state.player.actions = options.uiScript;
   state.player.cancelWait = options.cancelWait;
+  state.player.holdUntil = options.holdUntil;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) {
     FreeLibrary(library);

@@ -83,10 +83,16 @@ struct FileLockProblem {
   // is then nothing beside it for the lock to guard.
   BOOL folderWritable;
   char reason[160];  // what stands in the way, in words ("it is a directory")
+  // TRUE when the user cancelled the wait for another process's lock: the run
+  // ends as a cancelled one, with nothing to say.
+  BOOL cancelled;
 };
 
 // Opens the lock file at path and takes its exclusive lock, waiting for as
-// long as another process holds it. A missing lock file is made new, never
+// long as another process holds it. While it waits, the calling thread's
+// windows go on answering (Windows: its messages are dispatched, and a small
+// window of ours says what the run waits for and offers Cancel; Linux: the
+// window back end goes on handling its events). A missing lock file is made new, never
 // through a link found in its place, with a mode that lets in everyone who may
 // write its folder; one that is there is opened for writing, else for reading
 // (a lock needs only an open file); anything but a regular file is no lock.

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
 
+#include "lock_wait.h"
 #include "wide_path.h"
 
 const char kDirectorySeparator = '\\';
@@ -108,7 +110,7 @@ FileLock RefuseForError(FileLockProblem* problem, DWORD error) {
 
 }  // namespace
 
-// LockFileEx waits for as long as another process holds the lock. The file is
+// The lock is waited for with the thread's messages dispatched (lock_wait.cpp). The file is
 // shared for reading, writing and deletion, so that only the lock keeps two
 // runs apart, never the file's own sharing mode; it takes the folder's
 // permissions, so everyone who may write the folder may open it, and one who
@@ -118,6 +120,7 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   if (problem == nullptr) problem = &unused;
   problem->folderWritable = TRUE;
   problem->reason[0] = '\0';
+  problem->cancelled = FALSE;
   if (path == nullptr || path[0] == '\0') return Refuse(problem, "the lock file has no name");
   const WidePath wide(path);
   if (wide.text == nullptr) return Refuse(problem, "the lock file's name is not UTF-8");
@@ -143,10 +146,17 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
     CloseHandle(file);
     return Refuse(problem, "it is a link or a device, not a lock file");
   }
-  OVERLAPPED whole{};
-  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == FALSE) {
-    error = GetLastError();
+  // The folder, for the words of the wait window.
+  const WidePath folder(path);
+  wchar_t* cut = folder.text != nullptr ? std::wcsrchr(folder.text, L'\\') : nullptr;
+  if (cut != nullptr) cut[1] = L'\0';
+  const LockWaitEnd end = WaitForFileLock(file, folder.text != nullptr ? folder.text : L"", &error);
+  if (end != LockWaitEnd::locked) {
     CloseHandle(file);
+    if (end == LockWaitEnd::cancelled) {
+      problem->cancelled = TRUE;
+      return kNoFileLock;
+    }
     return RefuseForError(problem, error);
   }
   return reinterpret_cast<FileLock>(file);

@@ -46,8 +46,9 @@ class WindowsDirectory : public PrivateDirectory {
 
 // Starts brelvo-host.exe from directory under Wine; environment holds
 // NAME=VALUE settings for it alone.
+// What it prints goes to TAGstdout.txt and TAGstderr.txt there.
 pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory,
-                const std::vector<std::string>& environment = {}) {
+                const std::vector<std::string>& environment = {}, const std::string& tag = "") {
   const pid_t child = fork();
   if (child == 0) {
     for (const std::string& setting : environment) {
@@ -62,7 +63,8 @@ pid_t StartWine(const std::vector<std::string>& arguments, const std::string& di
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    if (std::freopen("stdout.txt", "w", stdout) == nullptr || std::freopen("stderr.txt", "w", stderr) == nullptr) {
+    if (std::freopen((tag + "stdout.txt").c_str(), "w", stdout) == nullptr ||
+        std::freopen((tag + "stderr.txt").c_str(), "w", stderr) == nullptr) {
       _exit(126);
     }
     execvp("wine", argv.data());
@@ -77,7 +79,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // Waits for the run; -1 when it did not exit normally or was stuck.
-ProgramRun FinishWine(pid_t child, const std::string& directory) {
+ProgramRun FinishWine(pid_t child, const std::string& directory, const std::string& tag = "") {
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   int waitStatus = 0;
@@ -93,10 +95,10 @@ ProgramRun FinishWine(pid_t child, const std::string& directory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (done == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  run.out = ReadText(directory + "/stdout.txt");
-  run.err = ReadText(directory + "/stderr.txt");
-  std::filesystem::remove(directory + "/stdout.txt");
-  std::filesystem::remove(directory + "/stderr.txt");
+  run.out = ReadText(directory + "/" + tag + "stdout.txt");
+  run.err = ReadText(directory + "/" + tag + "stderr.txt");
+  std::filesystem::remove(directory + "/" + tag + "stdout.txt");
+  std::filesystem::remove(directory + "/" + tag + "stderr.txt");
   return run;
 }
 
@@ -313,10 +315,10 @@ struct ScreenRectangle {
 
 // Waits until the host says where the dialog is open with its first preview
 // drawn: "the dialog is open at X,Y, W x H pixels".
-bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame) {
+bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame, const std::string& tag = "") {
   const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string out = ReadText(directory + "/stdout.txt");
+    const std::string out = ReadText(directory + "/" + tag + "stdout.txt");
     const std::size_t at = out.find("the dialog is open at ");
     if (at != std::string::npos && out.find(" pixels", at) != std::string::npos) {
       return std::sscanf(out.c_str() + at, "the dialog is open at %d,%d, %d x %d pixels", &frame.x, &frame.y,
@@ -455,6 +457,61 @@ TEST(WindowsDllUnderWine, EitherRowConventionTakesATallPictureOnASmallStack) {
     ASSERT_EQ(LoadRgb(windows.file("sheet.bmp"), sheet), 1);
     EXPECT_GT(sheet.width, 0);
   }
+}
+
+// Waits until the run's output holds words; false when it never does.
+bool WaitForOutput(const std::string& directory, const std::string& tag, const std::string& words) {
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadText(directory + "/" + tag + "stdout.txt").find(words) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Two host processes with one folder. While the first run's dialog is open, a
+// second run waits for the lock: its main window answers every message, and
+// the filter's wait window says what it waits for. Cancel there ends that run
+// as Cancel does; another waiting run goes on once the first has ended, with
+// the options the first one saved.
+TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCancelled) {
+  WindowsDirectory windows;
+  MakePicture(PictureKind::sample, windows.file("sample.png"));
+  const pid_t first = StartWine({"sample.png", "-o", "first.bmp", "--ui", "quality=60 ok", "--hold-until", "release"},
+                                windows.path(), {}, "first-");
+  ScreenRectangle frame;
+  const bool open = WaitForOpenDialog(windows.path(), frame, "first-");
+  const std::string waitWords = "the filter's wait window \"Brelvo\" says \"Waiting for another run of Brelvo using "
+                                "this folder to end: Z:";
+  if (open) {
+    const ProgramRun cancelled = FinishWine(
+        StartWine({"sample.png", "-o", "second.bmp", "--accept", "--cancel-wait", "--ping"}, windows.path(), {},
+                  "cancel-"),
+        windows.path(), "cancel-");
+    EXPECT_EQ(cancelled.status, 1) << cancelled.out << cancelled.err;
+    EXPECT_NE(cancelled.out.find(waitWords), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("\" and offers Cancel"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("the wait for the other run was cancelled"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("pings: the main window left 0 of"), std::string::npos) << cancelled.out << cancelled.err;
+    EXPECT_FALSE(windows.has("second.bmp"));
+    EXPECT_FALSE(windows.has("brelvo.dat")) << "a cancelled run saved options";
+  }
+  const pid_t waiting = open ? StartWine({"sample.png", "-o", "second.bmp", "--accept", "--ping"}, windows.path(), {},
+                                         "wait-")
+                             : -1;
+  const bool waitShown = open && WaitForOutput(windows.path(), "wait-", waitWords);
+  EXPECT_FALSE(windows.has("second.bmp")) << "the second run went on while the first held the lock";
+  std::ofstream(windows.file("release")) << "go\n";
+  const ProgramRun firstRun = FinishWine(first, windows.path(), "first-");
+  const ProgramRun waitingRun = FinishWine(waiting, windows.path(), "wait-");
+  ASSERT_TRUE(open) << "the first dialog did not open: " << firstRun.out << firstRun.err;
+  EXPECT_TRUE(waitShown) << waitingRun.out;
+  EXPECT_EQ(firstRun.status, 0) << firstRun.out << firstRun.err;
+  EXPECT_EQ(waitingRun.status, 0) << waitingRun.out << waitingRun.err;
+  EXPECT_NE(waitingRun.out.find("pings: the main window left 0 of"), std::string::npos) << waitingRun.out << waitingRun.err;
+  EXPECT_TRUE(ReadBytes(windows.file("first.bmp")) == ReadBytes(windows.file("second.bmp")))
+      << "the waiting run did not start from the options the first one saved";
+  EXPECT_FALSE(windows.has("TEMP.jpg"));
 }
 
 }  // namespace
