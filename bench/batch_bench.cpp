@@ -112,20 +112,20 @@ void QrencodeThreads(benchmark::State& state) {
   }
 }
 
-BENCHMARK(OurBatch)->Name("batch16_40L/ours_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(OurSequential)->Name("batch16_40L/ours_one_thread")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(QrencodeThreads)->Name("batch16_40L/libqrencode_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  AddCase("batch16_40L/ours_16_threads", benchmark::kMillisecond, {}, OurBatch);
+  AddCase("batch16_40L/ours_one_thread", benchmark::kMillisecond, {}, OurSequential);
+  AddCase("batch16_40L/libqrencode_16_threads", benchmark::kMillisecond, {}, QrencodeThreads);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  reporter.PrintRatio("ours 16 threads / libqrencode 16 threads: ", "batch16_40L/ours_16_threads/real_time",
-                      "batch16_40L/libqrencode_16_threads/real_time", " (target <= 0.25)");
-  reporter.PrintRatio("ours 16 threads / ours one thread:        ", "batch16_40L/ours_16_threads/real_time",
-                      "batch16_40L/ours_one_thread/real_time");
+  reporter.PrintRatio("ours 16 threads / libqrencode 16 threads: ", "batch16_40L/ours_16_threads",
+                      "batch16_40L/libqrencode_16_threads", " (target <= 0.25)");
+  reporter.PrintRatio("ours 16 threads / ours one thread:        ", "batch16_40L/ours_16_threads",
+                      "batch16_40L/ours_one_thread");
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

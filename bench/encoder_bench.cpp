@@ -64,6 +64,7 @@ void Ours(benchmark::State& state, Case c) {
     }
     benchmark::DoNotOptimize(builder->matrix.modules[0]);
   }
+  if (builder->version != c.versionIndex) state.SkipWithError("encoded at another version");
 }
 
 void Libqrencode(benchmark::State& state, Case c) {
@@ -87,6 +88,10 @@ void Qrcodegen(benchmark::State& state, Case c) {
   for (auto _ : state) {
     const qrcodegen::QrCode code = qrcodegen::QrCode::encodeSegments(
         segments, static_cast<qrcodegen::QrCode::Ecc>(c.level), c.versionIndex + 1, c.versionIndex + 1, -1, false);
+    if (code.getVersion() != c.versionIndex + 1) {
+      state.SkipWithError("qrcodegen encoded at another version");
+      break;
+    }
     benchmark::DoNotOptimize(code.getMask());
   }
 }
@@ -96,31 +101,26 @@ std::string Name(const char* who, const Case& c) { return std::string("encode_")
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
   for (const Case& c : kCases) {
-    benchmark::RegisterBenchmark(Name("ours", c).c_str(), Ours, c)->UseRealTime()->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(Name("libqrencode", c).c_str(), Libqrencode, c)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(Name("qrcodegen", c).c_str(), Qrcodegen, c)
-        ->UseRealTime()
-        ->Unit(benchmark::kMicrosecond);
+    AddCase(Name("ours", c), benchmark::kMicrosecond, {}, Ours, c);
+    AddCase(Name("libqrencode", c), benchmark::kMicrosecond, {}, Libqrencode, c);
+    AddCase(Name("qrcodegen", c), benchmark::kMicrosecond, {}, Qrcodegen, c);
   }
-  benchmark::Initialize(&argc, argv);
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& t = reporter.times;
+  RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   for (const Case& c : kCases) {
-    const auto ours = t.find(Name("ours", c) + "/real_time");
-    const auto qrencode = t.find(Name("libqrencode", c) + "/real_time");
-    const auto qrcodegen = t.find(Name("qrcodegen", c) + "/real_time");
-    if (ours == t.end()) continue;
+    const double* ours = reporter.Time(Name("ours", c));
+    const double* qrencode = reporter.Time(Name("libqrencode", c));
+    const double* qrcodegen = reporter.Time(Name("qrcodegen", c));
+    if (ours == nullptr) continue;
     std::printf("%-5s ours / libqrencode: ", c.name);
-    if (qrencode != t.end()) std::printf("%.3f", ours->second / qrencode->second);
+    if (qrencode != nullptr) std::printf("%.3f", *ours / *qrencode);
     std::printf("   ours / qrcodegen: ");
-    if (qrcodegen != t.end()) std::printf("%.3f", ours->second / qrcodegen->second);
+    if (qrcodegen != nullptr) std::printf("%.3f", *ours / *qrcodegen);
     std::printf("%s\n", std::strcmp(c.name, "40-L") == 0 ? "   (target against libqrencode <= 0.2)" : "");
   }
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

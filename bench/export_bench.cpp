@@ -59,6 +59,16 @@ LRESULT QuietHost(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+// The last run's sheet: one module a pixel, 4 by 4 cells of a symbol with its quiet zone.
+bool SheetOnClipboardIsWhole() {
+  if (!OpenClipboard(nullptr)) return false;
+  BITMAP sheet{};
+  const HANDLE bitmap = GetClipboardData(CF_BITMAP);
+  const bool read = bitmap != nullptr && GetObjectA(bitmap, sizeof sheet, &sheet) == sizeof sheet;
+  CloseClipboard();
+  return read && sheet.bmWidth == kSheetSide && sheet.bmHeight == kSheetSide;
+}
+
 void OurExportRun(benchmark::State& state) {
   WNDCLASSA windowClass{};
   windowClass.lpfnWndProc = QuietHost;
@@ -78,6 +88,7 @@ void OurExportRun(benchmark::State& state) {
     ++runs;
   }
   if (commandsTaken != runs) state.SkipWithError("a run did not reach the host");
+  if (!SheetOnClipboardIsWhole()) state.SkipWithError("the sheet on the clipboard is not 4 by 4 symbols");
   DestroyWindow(host);
 }
 
@@ -128,20 +139,20 @@ void QrencodeExport(benchmark::State& state) {
   }
 }
 
-BENCHMARK(OurExportRun)->Name("export16_40L/ours_export_run")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(QrencodeExport)->Name("export16_40L/libqrencode_16_threads")->UseRealTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  AddCase("export16_40L/ours_export_run", benchmark::kMillisecond, {}, OurExportRun);
+  AddCase("export16_40L/libqrencode_16_threads", benchmark::kMillisecond, {}, QrencodeExport);
   char directory[] = "/tmp/brelvo-export-bench-XXXXXX";
   if (mkdtemp(directory) == nullptr) return 1;
   std::snprintf(filterState.tempJpegPath, sizeof filterState.tempJpegPath, "%s/TEMP.jpg", directory);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  reporter.PrintRatio("ours export run / libqrencode export on 16 threads: ", "export16_40L/ours_export_run/real_time",
-                      "export16_40L/libqrencode_16_threads/real_time");
+  reporter.PrintRatio("ours export run / libqrencode export on 16 threads: ", "export16_40L/ours_export_run",
+                      "export16_40L/libqrencode_16_threads");
   if (OpenClipboard(nullptr)) {
     EmptyClipboard();
     CloseClipboard();
@@ -149,5 +160,5 @@ int main(int argc, char** argv) {
   std::remove(filterState.tempJpegPath);
   std::remove(directory);
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

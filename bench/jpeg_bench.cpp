@@ -120,29 +120,19 @@ void BaselineInMemory(benchmark::State& state) {
   state.counters["jpeg_bytes"] = static_cast<double>(jpegBytes);
 }
 
-// Repeated and interleaved (see main), so that both see the same machine; the
-// ratio is taken between the medians.
-BENCHMARK(StageCompressAndDecode)
-    ->Name("jpeg_1600x1200/stage")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BaselineInMemory)
-    ->Name("jpeg_1600x1200/library_in_memory")
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Repetitions(15)
-    ->ReportAggregatesOnly(true);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  // Repeated and interleaved, so that both see the same machine; the ratio is
+  // taken between the medians.
+  AddCase("jpeg_1600x1200/stage", benchmark::kMillisecond, {.repetitions = 15}, StageCompressAndDecode);
+  AddCase("jpeg_1600x1200/library_in_memory", benchmark::kMillisecond, {.repetitions = 15}, BaselineInMemory);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
-  reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage/repeats:15/real_time",
-                      "jpeg_1600x1200/library_in_memory/repeats:15/real_time", " (target <= 1.05)");
+  reporter.PrintRatio("stage / library in memory (medians): ", "jpeg_1600x1200/stage", "jpeg_1600x1200/library_in_memory",
+                      " (target <= 1.05)");
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

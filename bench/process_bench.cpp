@@ -4,7 +4,9 @@
 // the same run, interleaved. Three cases of 16 symbols, at 10-L, 20-L and
 // 40-L, scale 4; the qrencode program refuses a record for 16 version 40
 // symbols, so there the pipeline runs the same library through
-// structured_qrencode. Prints the medians, the ratios, and brelvo's peak
+// structured_qrencode. Before timing, each case checks what both made: sheet
+// files of 4 by 4 symbols, and brelvo's read back by brelvo-read to the
+// filter's JPEG. Prints the medians, the ratios, and brelvo's peak
 // resident memory: the high-water mark of its own address space (VmHWM), read
 // as it exits. (The rusage of a spawned child is no use here: it keeps the
 // high-water mark of the address space it had before exec, the parent's.)
@@ -207,8 +209,30 @@ std::vector<std::string> BrelvoCommand(const Case& c) {
 std::vector<std::string> PipelineCommand(const Case& c) { return {"/bin/sh", c.directory + "/pipeline.sh"}; }
 
 std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The width and height in a PNG file's header, or false when it has none.
+bool PngSize(const std::string& path, std::uint32_t& width, std::uint32_t& height) {
+  const std::string file = ReadText(path);
+  if (file.size() < 24 || file.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || file.compare(12, 4, "IHDR") != 0) return false;
+  const auto big32 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<std::uint8_t>(file[at + i]);
+    return v;
+  };
+  width = big32(16);
+  height = big32(20);
+  return true;
+}
+
+// True when path is a PNG of 4 by 4 symbols of the case's version with their
+// quiet zones at the case's scale.
+bool IsSheetOfSixteen(const Case& c, const std::string& path) {
+  const std::uint32_t side = static_cast<std::uint32_t>((4 * c.version + 17 + 8) * kScale * 4);
+  std::uint32_t width = 0, height = 0;
+  return PngSize(path, width, height) && width == side && height == side;
 }
 
 // Makes the case's directory: a picture whose record needs 16 symbols (about
@@ -238,7 +262,10 @@ bool PrepareCase(Case& c, const std::string& root, std::string& problem) {
     }
   }
   const std::vector<std::uint8_t> rgb = Photo(c.width, c.height);
-  c.jpegBytes = FilterJpegLength(rgb, c.width, c.height);
+  unsigned char* filterJpeg = nullptr;
+  c.jpegBytes = CompressAsTheFilter(rgb.data(), c.width, c.height, kQuality, &filterJpeg);
+  const std::string expectedJpeg(reinterpret_cast<const char*>(filterJpeg), c.jpegBytes);
+  std::free(filterJpeg);
   const std::size_t symbols = (RecordLength(c.jpegBytes) + static_cast<std::size_t>(c.payload) - 1) / static_cast<std::size_t>(c.payload);
   if (symbols != kSymbols) {
     problem = "no picture size gives 16 symbols";
@@ -269,18 +296,24 @@ bool PrepareCase(Case& c, const std::string& root, std::string& problem) {
          << "montage sym-*.png -tile 4x -geometry +0+0 pipeline-sheet.png\n";
   script.close();
 
+  // What each made is checked on the files: the sheet's size, and brelvo's
+  // symbols read back to the very JPEG the filter writes.
   const std::string output = c.directory + "/brelvo.txt";
-  const int brelvo = Run(BrelvoCommand(c), output.c_str());
-  const int side = (4 * (c.version - 1) + 29) * 4 * kScale;
-  const std::string expected = "sheet of " + std::to_string(side) + " x " + std::to_string(side) + " pixels";
-  if (brelvo != 0 || ReadText(output).find(expected) == std::string::npos) {
-    problem = "brelvo did not make a 4 by 4 sheet: " + ReadText(output);
+  if (Run(BrelvoCommand(c), output.c_str()) != 0 || !IsSheetOfSixteen(c, c.directory + "/brelvo-sheet.png")) {
+    problem = "brelvo did not make a sheet of 4 by 4 symbols: " + ReadText(output);
+    return false;
+  }
+  const std::string readOutput = c.directory + "/read.txt";
+  const std::string readJpeg = c.directory + "/read.jpg";
+  if (Run({programDirectory + "/brelvo-read", c.directory + "/brelvo-sheet.png", "-o", readJpeg}, readOutput.c_str()) != 0 ||
+      ReadText(readJpeg) != expectedJpeg) {
+    problem = "brelvo's sheet does not read back to the filter's JPEG: " + ReadText(readOutput);
     return false;
   }
   const std::string pipelineOutput = c.directory + "/pipeline.txt";
   const int pipeline = Run(PipelineCommand(c), pipelineOutput.c_str());
-  if (pipeline != 0 || !std::filesystem::exists(c.directory + "/pipeline-sheet.png")) {
-    problem = "the pipeline failed: " + ReadText(pipelineOutput);
+  if (pipeline != 0 || !IsSheetOfSixteen(c, c.directory + "/pipeline-sheet.png")) {
+    problem = "the pipeline did not make a sheet of 4 by 4 symbols: " + ReadText(pipelineOutput);
     return false;
   }
   for (const auto& entry : std::filesystem::directory_iterator(c.directory)) {
@@ -291,7 +324,8 @@ bool PrepareCase(Case& c, const std::string& root, std::string& problem) {
     problem = "the pipeline made " + std::to_string(c.pipelineSymbols) + " symbols";
     return false;
   }
-  for (int run = 0; run < 5; ++run) {
+  const int peakRuns = smokeRun ? 1 : 5;
+  for (int run = 0; run < peakRuns; ++run) {
     const long peak = PeakResidentKib(BrelvoCommand(c));
     if (peak < 0) {
       problem = "brelvo's peak memory could not be read";
@@ -331,16 +365,10 @@ void RunPipeline(benchmark::State& state, Case* c) {
   }
 }
 
-double Median(const RatioReporter& reporter, const std::string& prefix) {
-  for (const auto& [name, time] : reporter.times) {
-    if (name.rfind(prefix, 0) == 0) return time;
-  }
-  return std::nan("");
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
   programDirectory = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   char pattern[] = "/tmp/brelvo-process-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
@@ -358,20 +386,20 @@ int main(int argc, char** argv) {
                 "brelvo's peak resident memory %.2f MiB\n",
                 c.name, c.width, c.height, c.jpegBytes, RecordLength(c.jpegBytes), c.pipelineSymbols,
                 static_cast<double>(c.peakKib) / 1024.0);
-    benchmark::RegisterBenchmark((std::string(c.name) + "/brelvo").c_str(), RunBrelvo, &c)
-        ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(9)->ReportAggregatesOnly(true);
-    benchmark::RegisterBenchmark((std::string(c.name) + "/pipeline").c_str(), RunPipeline, &c)
-        ->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(4)->Repetitions(9)->ReportAggregatesOnly(true);
+    AddCase(std::string(c.name) + "/brelvo", benchmark::kMillisecond, {.iterations = 20, .repetitions = 9}, RunBrelvo, &c);
+    AddCase(std::string(c.name) + "/pipeline", benchmark::kMillisecond, {.iterations = 4, .repetitions = 9}, RunPipeline,
+            &c);
   }
 
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter, true);
   std::printf("hardware_concurrency: %u\n", std::thread::hardware_concurrency());
   for (const Case& c : cases) {
-    const double brelvo = Median(reporter, std::string(c.name) + "/brelvo/");
-    const double pipeline = Median(reporter, std::string(c.name) + "/pipeline/");
+    const double* brelvo = reporter.Time(std::string(c.name) + "/brelvo");
+    const double* pipeline = reporter.Time(std::string(c.name) + "/pipeline");
+    if (brelvo == nullptr || pipeline == nullptr) continue;
     std::printf("%s: brelvo %.2f ms, pipeline %.2f ms (medians): brelvo / pipeline %.3f (target <= 0.1)\n", c.name,
-                brelvo, pipeline, brelvo / pipeline);
+                *brelvo, *pipeline, *brelvo / *pipeline);
   }
   const Case& largest = cases[2];
   std::printf("%s: brelvo's peak resident memory (VmHWM) %.2f MiB (target <= 16)\n", largest.name,
@@ -379,5 +407,5 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   std::error_code ignored;
   std::filesystem::remove_all(root, ignored);
-  return 0;
+  return reporter.ExitStatus();
 }

@@ -134,25 +134,25 @@ void ZbarInMemory(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BrelvoRead)->Name("read16_40L_4ppm/brelvo-read")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(Zbarimg)->Name("read16_40L_4ppm/zbarimg")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(SearchInMemory)->Name("read16_40L_4ppm/search_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(ZbarInMemory)->Name("read16_40L_4ppm/zbar_scan_in_memory")->UseRealTime()->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
 int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  AddCase("read16_40L_4ppm/brelvo-read", benchmark::kMillisecond, {}, BrelvoRead);
+  AddCase("read16_40L_4ppm/zbarimg", benchmark::kMillisecond, {}, Zbarimg);
+  AddCase("read16_40L_4ppm/search_in_memory", benchmark::kMillisecond, {}, SearchInMemory);
+  AddCase("read16_40L_4ppm/zbar_scan_in_memory", benchmark::kMillisecond, {}, ZbarInMemory);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: ",
-                      "read16_40L_4ppm/brelvo-read/real_time", "read16_40L_4ppm/zbarimg/real_time");
+                      "read16_40L_4ppm/brelvo-read", "read16_40L_4ppm/zbarimg");
   reporter.PrintRatio("search and join / one zbar scan, picture in memory:                     ",
-                      "read16_40L_4ppm/search_in_memory/real_time", "read16_40L_4ppm/zbar_scan_in_memory/real_time");
+                      "read16_40L_4ppm/search_in_memory", "read16_40L_4ppm/zbar_scan_in_memory");
   const Workplace& w = TheSheet();
   if (!w.directory.empty()) {
     std::error_code ignored;
     std::filesystem::remove_all(w.directory, ignored);
   }
   benchmark::Shutdown();
-  return 0;
+  return reporter.ExitStatus();
 }

@@ -139,33 +139,41 @@ int Describe(const std::string& title, const HostWindowState& state) {
   return kExitNoSheet;
 }
 
-int RunFilter(const WindowsHostOptions& options) {
-  LentPicture picture;
-  std::string error;
-  if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
-  if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
+// The filter DLL and its two exports.
+struct LoadedFilter {
+  HMODULE library = nullptr;
+  FilterGetTitleFunction getTitle = nullptr;
+  FilterProcFunction proc = nullptr;
+};
 
+// Loads brelvo.dll from beside the program. Returns 1, or 0 with a message
+// and nothing left loaded.
+int LoadFilter(LoadedFilter& filter, std::string& error) {
   const std::wstring filterPath = BesideProgram(L"brelvo.dll");
-  const HMODULE library = LoadLibraryW(filterPath.c_str());
-  if (library == nullptr) {
+  filter.library = LoadLibraryW(filterPath.c_str());
+  if (filter.library == nullptr) {
     const std::string code = std::to_string(GetLastError());
-    return Fail(Joined({"cannot load the filter '", Utf8(filterPath), "' (error ", code, ")"}));
+    error = Joined({"cannot load the filter '", Utf8(filterPath), "' (error ", code, ")"});
+    return 0;
   }
-  const auto getTitle = reinterpret_cast<FilterGetTitleFunction>(
-      reinterpret_cast<void*>(GetProcAddress(library, "FilterGetTitle")));
-  const auto proc =
-      reinterpret_cast<FilterProcFunction>(reinterpret_cast<void*>(GetProcAddress(library, "FilterProc")));
-  if (getTitle == nullptr || proc == nullptr) {
-    FreeLibrary(library);
-    return Fail(Joined({"'", Utf8(filterPath), "' lacks FilterGetTitle or FilterProc"}));
+  filter.getTitle = reinterpret_cast<FilterGetTitleFunction>(
+      reinterpret_cast<void*>(GetProcAddress(filter.library, "FilterGetTitle")));
+  filter.proc =
+      reinterpret_cast<FilterProcFunction>(reinterpret_cast<void*>(GetProcAddress(filter.library, "FilterProc")));
+  if (filter.getTitle == nullptr || filter.proc == nullptr) {
+    FreeLibrary(filter.library);
+    filter = LoadedFilter{};
+    error = Joined({"'", Utf8(filterPath), "' lacks FilterGetTitle or FilterProc"});
+    return 0;
   }
-  const std::string title = FilterTitle(getTitle);
-  // The code page that the ANSI calls would use, for whoever tries a folder
-  // named in another script.
-  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
-  std::fflush(stdout);
+  return 1;
+}
 
-  HostWindowState state;
+// Runs the filter once in a main window of its own, with the picture lent to
+// it and the player playing the dialog; state says what came of it. Returns 1,
+// or 0 when the window could not be made.
+int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const std::string& title,
+            const LentPicture& picture, HostWindowState& state) {
   state.delivery.sheetPath = options.sheetPath;
   state.delivery.format = options.sheetFormat;
   state.player.play = options.play;
@@ -173,17 +181,10 @@ int RunFilter(const WindowsHostOptions& options) {
   state.player.cancelWait = options.cancelWait;
   state.player.holdUntil = options.holdUntil;
   const HWND window = CreateHostWindow(title, &state);
-  if (window == nullptr) {
-    FreeLibrary(library);
-    return Fail("cannot create the main window");
-  }
-
+  if (window == nullptr) return 0;
   WindowPinger pinger;
   if (options.ping && StartPinger(window, pinger) == 0) {
-    StopPinger(pinger);
-    DestroyHostWindow(window);
-    FreeLibrary(library);
-    return Fail("cannot start the thread that pings the main window");
+    std::fprintf(stderr, "brelvo-host: cannot start the thread that pings the main window\n");
   }
   LendPicture(&picture);
   HostImage image{picture.width, picture.height};
@@ -191,12 +192,32 @@ int RunFilter(const WindowsHostOptions& options) {
   HostCallbacks callbacks{options.rowConvention == RowConvention::cCall
                               ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
                               : FetchLentRow};
-  proc(window, &image, 0, &callbacks);
+  filter.proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
   StopPinger(pinger);
-
   DestroyHostWindow(window);
-  FreeLibrary(library);
+  return 1;
+}
+
+// Checking the paths and reading the picture, loading the filter, running it
+// once, reporting. Returns the exit status.
+int RunFilter(const WindowsHostOptions& options) {
+  LentPicture picture;
+  std::string error;
+  if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
+  if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
+  LoadedFilter filter;
+  if (LoadFilter(filter, error) == 0) return Fail(error);
+  const std::string title = FilterTitle(filter.getTitle);
+  // The code page that the ANSI calls would use, for whoever tries a folder
+  // named in another script.
+  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
+  std::fflush(stdout);
+
+  HostWindowState state;
+  const int ran = RunOnce(options, filter, title, picture, state);
+  FreeLibrary(filter.library);
+  if (ran == 0) return Fail("cannot create the main window");
   return Describe(title, state);
 }
 

@@ -101,61 +101,62 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
   return patterns;
 }
 
-std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns) {
-  struct Scored {
-    FinderTriple triple;
-    double misfit;
-  };
-  std::vector<Scored> found;
-  const std::size_t n = patterns.size();
-  auto patternNear = [&](PlanePoint p, double distance) {
-    return std::any_of(patterns.begin(), patterns.end(),
-                       [&](const FinderPattern& f) { return std::hypot(f.centre.x - p.x, f.centre.y - p.y) < distance; });
-  };
-  for (std::size_t a = 0; a < n; ++a) {
-    for (std::size_t b = 0; b < n; ++b) {
-      for (std::size_t c = b + 1; c < n; ++c) {
-        if (a == b || a == c) continue;
-        const FinderPattern &A = patterns[a], &B = patterns[b], &C = patterns[c];
-        if (std::max({A.module, B.module, C.module}) > 1.3 * std::min({A.module, B.module, C.module})) continue;
-        const double module = (A.module + B.module + C.module) / 3;
-        const double abx = B.centre.x - A.centre.x, aby = B.centre.y - A.centre.y;
-        const double acx = C.centre.x - A.centre.x, acy = C.centre.y - A.centre.y;
-        const double ab = std::hypot(abx, aby), ac = std::hypot(acx, acy);
-        const double legs = std::fabs(ab - ac) / std::max(ab, ac);
-        const double cosine = std::fabs(abx * acx + aby * acy) / (ab * ac);
-        if (legs > 0.08 || cosine > 0.1) continue;
-        // Centres are side - 7 modules apart, and a side is 4 * version + 17.
-        const double apart = (ab + ac) / 2 / module;
-        const double version = (apart - 10) / 4;
-        const double rounded = std::round(version);
-        if (rounded < 1 || rounded > 40 || std::fabs(version - rounded) * 4 > 1.5) continue;
-        // The symbol's top right lies clockwise from its top left.
-        const bool clockwise = abx * acy - aby * acx > 0;
-        const FinderPattern& right = clockwise ? B : C;
-        const FinderPattern& down = clockwise ? C : B;
-        const double rx = right.centre.x - A.centre.x, ry = right.centre.y - A.centre.y;
-        const double dx = down.centre.x - A.centre.x, dy = down.centre.y - A.centre.y;
-        // The bottom right corner has no finder pattern.
-        if (patternNear({A.centre.x + rx + dx, A.centre.y + ry + dy}, 3 * module)) continue;
-        // Centres sit 3.5 modules in from the symbol's edges.
-        const double out = 3.5 / (4 * rounded + 10);
-        FinderTriple t;
-        t.module = module;
-        const PlanePoint o = A.centre;
-        auto at = [&](double u, double v) { return PlanePoint{o.x + u * rx + v * dx, o.y + u * ry + v * dy}; };
-        t.corners.corner[0] = at(-out, -out);
-        t.corners.corner[1] = at(1 + out, -out);
-        t.corners.corner[2] = at(1 + out, 1 + out);
-        t.corners.corner[3] = at(-out, 1 + out);
-        found.push_back({t, legs + cosine + std::fabs(version - rounded) / 10});
-      }
-    }
-  }
-  // Best fits first; a symbol outlined twice is kept once.
-  std::stable_sort(found.begin(), found.end(), [](const Scored& x, const Scored& y) { return x.misfit < y.misfit; });
+namespace {
+
+struct ScoredTriple {
+  FinderTriple triple;
+  double misfit = 0;  // how far from a right angle with equal legs and a whole version
+};
+
+bool PatternNear(const std::vector<FinderPattern>& patterns, PlanePoint p, double distance) {
+  return std::any_of(patterns.begin(), patterns.end(),
+                     [&](const FinderPattern& f) { return std::hypot(f.centre.x - p.x, f.centre.y - p.y) < distance; });
+}
+
+// Scores A as the top left corner with B and C as its neighbours: 1 and the
+// outlined symbol when they fit one.
+int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPattern& C,
+                const std::vector<FinderPattern>& patterns, ScoredTriple& scored) {
+  if (std::max({A.module, B.module, C.module}) > 1.3 * std::min({A.module, B.module, C.module})) return 0;
+  const double module = (A.module + B.module + C.module) / 3;
+  const double abx = B.centre.x - A.centre.x, aby = B.centre.y - A.centre.y;
+  const double acx = C.centre.x - A.centre.x, acy = C.centre.y - A.centre.y;
+  const double ab = std::hypot(abx, aby), ac = std::hypot(acx, acy);
+  const double legs = std::fabs(ab - ac) / std::max(ab, ac);
+  const double cosine = std::fabs(abx * acx + aby * acy) / (ab * ac);
+  if (legs > 0.08 || cosine > 0.1) return 0;
+  // Centres are side - 7 modules apart, and a side is 4 * version + 17.
+  const double apart = (ab + ac) / 2 / module;
+  const double version = (apart - 10) / 4;
+  const double rounded = std::round(version);
+  if (rounded < 1 || rounded > 40 || std::fabs(version - rounded) * 4 > 1.5) return 0;
+  // The symbol's top right lies clockwise from its top left.
+  const bool clockwise = abx * acy - aby * acx > 0;
+  const FinderPattern& right = clockwise ? B : C;
+  const FinderPattern& down = clockwise ? C : B;
+  const double rx = right.centre.x - A.centre.x, ry = right.centre.y - A.centre.y;
+  const double dx = down.centre.x - A.centre.x, dy = down.centre.y - A.centre.y;
+  // The bottom right corner has no finder pattern.
+  if (PatternNear(patterns, {A.centre.x + rx + dx, A.centre.y + ry + dy}, 3 * module)) return 0;
+  // Centres sit 3.5 modules in from the symbol's edges.
+  const double out = 3.5 / (4 * rounded + 10);
+  scored.triple.module = module;
+  const PlanePoint o = A.centre;
+  auto at = [&](double u, double v) { return PlanePoint{o.x + u * rx + v * dx, o.y + u * ry + v * dy}; };
+  scored.triple.corners.corner[0] = at(-out, -out);
+  scored.triple.corners.corner[1] = at(1 + out, -out);
+  scored.triple.corners.corner[2] = at(1 + out, 1 + out);
+  scored.triple.corners.corner[3] = at(-out, 1 + out);
+  scored.misfit = legs + cosine + std::fabs(version - rounded) / 10;
+  return 1;
+}
+
+// Best fits first; a symbol outlined twice is kept once.
+std::vector<FinderTriple> DropRepeats(std::vector<ScoredTriple> found) {
+  std::stable_sort(found.begin(), found.end(),
+                   [](const ScoredTriple& x, const ScoredTriple& y) { return x.misfit < y.misfit; });
   std::vector<FinderTriple> triples;
-  for (const Scored& s : found) {
+  for (const ScoredTriple& s : found) {
     const PlanePoint* c = s.triple.corners.corner;
     const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     const bool again = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& t) {
@@ -165,4 +166,19 @@ std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& 
     if (!again) triples.push_back(s.triple);
   }
   return triples;
+}
+
+}  // namespace
+
+std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns) {
+  std::vector<ScoredTriple> found;
+  const std::size_t n = patterns.size();
+  for (std::size_t a = 0; a < n; ++a)
+    for (std::size_t b = 0; b < n; ++b)
+      for (std::size_t c = b + 1; c < n; ++c) {
+        if (a == b || a == c) continue;
+        ScoredTriple scored;
+        if (ScoreTriple(patterns[a], patterns[b], patterns[c], patterns, scored)) found.push_back(scored);
+      }
+  return DropRepeats(std::move(found));
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "reader/finder_patterns.h"
+#include "reader/own_reading.h"
 #include "reader/picture_warp.h"
 #include "reader/symbol_geometry.h"
 #include "reader/zbar_reading.h"
@@ -22,19 +23,57 @@ bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
   return a.position == b.position && a.total == b.total && a.parity == b.parity && a.bytes == b.bytes;
 }
 
+bool Known(const PictureFindings& findings, const SymbolRead& symbol) {
+  return std::any_of(findings.symbols.begin(), findings.symbols.end(), [&](const SymbolRead& s) { return SameSymbol(s, symbol); });
+}
+
 // Adds what is new; returns how many were.
 int Keep(std::vector<SymbolRead> found, int pictureIndex, SearchPass pass, PictureFindings& findings) {
   int added = 0;
   for (SymbolRead& symbol : found) {
     symbol.picture = pictureIndex;
     symbol.pass = pass;
-    const bool known = std::any_of(findings.symbols.begin(), findings.symbols.end(),
-                                   [&](const SymbolRead& s) { return SameSymbol(s, symbol); });
-    if (known) continue;
+    if (Known(findings, symbol)) continue;
     findings.symbols.push_back(std::move(symbol));
     ++added;
   }
   return added;
+}
+
+// A library's reads, each looked at again our own way where it lies: when
+// both agree the read is backed twice, else the library's stands alone.
+std::vector<SymbolRead> Confirm(const LumPicture& picture, std::vector<SymbolRead> found, const DecodingHints& hints) {
+  for (SymbolRead& symbol : found) {
+    SymbolRead own;
+    if (ReadOwn(picture, symbol.where, hints, 0, own) && SameSymbol(own, symbol)) {
+      own.agreeing = symbol.reader;
+      own.backing = SymbolRead::Backing::agreement;
+      symbol = std::move(own);
+    }
+  }
+  return found;
+}
+
+// Our own reading first where a symbol should be; the libraries' only when it
+// fails or passes without margin, and then as its second opinion.
+template <typename LibraryRead>
+int ReadPlace(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, int pictureIndex,
+              SearchPass pass, PictureFindings& findings, LibraryRead libraryRead) {
+  SymbolRead own;
+  const bool ownRead = ReadOwn(picture, corners, hints, guessVersion, own);
+  if (ownRead && own.own.withMargin) {
+    own.backing = SymbolRead::Backing::ownMargin;
+    return Keep({own}, pictureIndex, pass, findings);
+  }
+  std::vector<SymbolRead> found = libraryRead();
+  for (SymbolRead& symbol : found) {
+    if (ownRead && SameSymbol(own, symbol)) {
+      own.agreeing = symbol.reader;
+      own.backing = SymbolRead::Backing::agreement;
+      symbol = own;
+    }
+  }
+  return Keep(std::move(found), pictureIndex, pass, findings);
 }
 
 std::vector<SymbolRead> MapBack(std::vector<SymbolRead> found, const Homography& toPicture) {
@@ -109,6 +148,18 @@ int SequenceVersion(const LumPicture& picture, const PictureFindings& findings, 
   return 0;
 }
 
+// What the symbols read so far tell about the others of their sheet.
+DecodingHints SheetHints(const LumPicture& picture, const PictureFindings& findings) {
+  DecodingHints hints;
+  const std::vector<SequenceKey> keys = Sequences(findings);
+  if (keys.empty()) return hints;
+  hints.version = SequenceVersion(picture, findings, keys.front());
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == keys.front().total && s.parity == keys.front().parity) hints.level = s.level;
+  }
+  return hints;
+}
+
 // The corners of the symbol at position on the sheet, in modules.
 void SheetCorners(int position, int total, int side, PlanePoint corners[4]) {
   const int columns = GridColumns(total);
@@ -140,6 +191,11 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
   }
   Homography sheetToPicture;
   if (!FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture)) return 0;
+  DecodingHints hints;
+  hints.version = version;
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == key.total && s.parity == key.parity) hints.level = s.level;
+  }
   int added = 0;
   const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
   for (int position : MissingPositions(findings, key)) {
@@ -147,22 +203,25 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
     SheetCorners(position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
     if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
-    // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
-    Homography cellToSheet;
-    cellToSheet.m[0] = 1.0 / kCellScale;
-    cellToSheet.m[2] = corners[0].x - kQuietZone;
-    cellToSheet.m[4] = 1.0 / kCellScale;
-    cellToSheet.m[5] = corners[0].y - kQuietZone;
-    Homography cellToPicture;
-    const double* a = sheetToPicture.m;
-    const double* b = cellToSheet.m;
-    for (int i = 0; i < 3; ++i) {
-      for (int j = 0; j < 3; ++j) {
-        cellToPicture.m[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+    Quad predicted;
+    for (int i = 0; i < 4; ++i) predicted.corner[i] = MapPoint(sheetToPicture, corners[i]);
+    added += ReadPlace(picture, predicted, hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
+      // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
+      Homography cellToSheet;
+      cellToSheet.m[0] = 1.0 / kCellScale;
+      cellToSheet.m[2] = corners[0].x - kQuietZone;
+      cellToSheet.m[4] = 1.0 / kCellScale;
+      cellToSheet.m[5] = corners[0].y - kQuietZone;
+      Homography cellToPicture;
+      const double* a = sheetToPicture.m;
+      const double* b = cellToSheet.m;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          cellToPicture.m[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+        }
       }
-    }
-    const LumPicture cell = WarpPicture(picture, cellToPicture, cellPixels, cellPixels);
-    added += Keep(MapBack(ReadRegion(cell), cellToPicture), pictureIndex, SearchPass::gridCell, findings);
+      return MapBack(ReadRegion(WarpPicture(picture, cellToPicture, cellPixels, cellPixels)), cellToPicture);
+    });
   }
   return added;
 }
@@ -195,8 +254,9 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
     Homography toPicture;
     if (!FitHomography(out, place.corner, 4, toPicture)) continue;
     const int pixels = static_cast<int>(size + 2 * margin);
-    const LumPicture region = WarpPicture(picture, toPicture, pixels, pixels);
-    Keep(MapBack(ReadRegion(region), toPicture), pictureIndex, SearchPass::zbarPlace, findings);
+    const Quad corners{{place.corner[0], place.corner[3], place.corner[2], place.corner[1]}};
+    ReadPlace(picture, corners, SheetHints(picture, findings), 0, pictureIndex, SearchPass::zbarPlace, findings,
+              [&] { return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture); });
   }
 }
 
@@ -233,8 +293,11 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
     const int pixels = (modules + 2 * kQuietZone) * kCellScale;
     // Once one symbol is read the grid finds its neighbours, and the
     // patterns inside them need no look of their own.
-    if (Keep(MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture), pictureIndex,
-             SearchPass::finderPatterns, findings) > 0) {
+    const int added = ReadPlace(picture, t.corners, SheetHints(picture, findings), version, pictureIndex,
+                                SearchPass::finderPatterns, findings, [&] {
+                                  return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture);
+                                });
+    if (added > 0) {
       ReadAllGrids(picture, pictureIndex, findings);
       if (!AnyMissing(findings)) return;
     }
@@ -242,7 +305,7 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
 }
 
 void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
-  Keep(ReadWithZxing(picture, ZxingMode::whole), pictureIndex, SearchPass::wholePicture, findings);
+  Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::whole), {}), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, findings);
   if (!AnyMissing(findings)) return;
 
@@ -251,16 +314,18 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& f
   if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
     Homography half;
     half.m[0] = half.m[4] = 0.5;
-    Keep(MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), pictureIndex, SearchPass::enlarged,
-         findings);
+    Keep(Confirm(picture, MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings)),
+         pictureIndex, SearchPass::enlarged, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), pictureIndex, SearchPass::thresholded, findings);
+    Keep(Confirm(picture, ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings)),
+         pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(ReadWithZxing(picture, ZxingMode::global), pictureIndex, SearchPass::globalThreshold, findings);
+    Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::global), SheetHints(picture, findings)), pictureIndex,
+         SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (!AnyMissing(findings)) return;

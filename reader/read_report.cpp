@@ -59,6 +59,29 @@ const char* PassName(SearchPass pass) {
   return "?";
 }
 
+const char* ReaderName(SymbolReader reader) {
+  switch (reader) {
+    case SymbolReader::own: return "brelvo";
+    case SymbolReader::zxing: return "zxing-cpp";
+    case SymbolReader::zbar: return "zbar";
+  }
+  return "?";
+}
+
+// How a symbol read counts, and what our own decoding found in it.
+std::string Account(const SymbolRead& s) {
+  std::string out = ", \"counts\": \"";
+  switch (s.backing) {
+    case SymbolRead::Backing::ownMargin: out += "error correction with margin"; break;
+    case SymbolRead::Backing::agreement: out += std::string("agrees with ") + ReaderName(s.agreeing); break;
+    case SymbolRead::Backing::libraryAlone: out += "library alone"; break;
+  }
+  out += "\"";
+  if (!s.own.read) return out + ", \"errors\": null, \"erasures\": null, \"marking\": null";
+  return out + ", \"errors\": " + std::to_string(s.own.errors) + ", \"erasures\": " + std::to_string(s.own.erasures) +
+         ", \"marking\": " + (s.own.marked ? "true" : "false");
+}
+
 }  // namespace
 
 std::string DescribeSequence(const JoinedSequence& s) {
@@ -85,9 +108,8 @@ std::string JsonReport(const std::vector<PictureReport>& pictures, const std::ve
         out += "\"position\": null, ";
       }
       out += "\"version\": " + (s.version > 0 ? std::to_string(s.version) : std::string("null")) + ", \"level\": \"" +
-             std::string(1, s.level) + "\", \"reader\": \"" + (s.reader == SymbolReader::zxing ? "zxing-cpp" : "zbar") +
-             "\", \"foundBy\": \"" + PassName(s.pass) +
-             "\", \"bytes\": " + std::to_string(s.bytes.size()) + "}";
+             std::string(1, s.level) + "\", \"reader\": \"" + ReaderName(s.reader) + "\"" + Account(s) +
+             ", \"foundBy\": \"" + PassName(s.pass) + "\", \"bytes\": " + std::to_string(s.bytes.size()) + "}";
     }
     out += first ? "]" : "\n    ]";
     out += ", \"zbarJoinedSets\": " + std::to_string(pictures[p].findings.zbarJoined.size()) + "}";

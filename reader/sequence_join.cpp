@@ -64,8 +64,10 @@ void FillFromZbar(const std::vector<Bytes>& zbarSets, std::vector<const Bytes*>&
   }
 }
 
-void CheckSequence(const std::vector<const SymbolRead*>& members, const std::vector<Bytes>& zbarSets,
-                   JoinedSequence& sequence) {
+// Takes each position's bytes from the first symbol read there and notes the
+// positions whose copies disagree; fills the gaps from a zbar set that agrees.
+std::vector<const Bytes*> CollectPieces(const std::vector<const SymbolRead*>& members, const std::vector<Bytes>& zbarSets,
+                                        std::vector<Bytes>& slices, JoinedSequence& sequence) {
   const int total = sequence.total;
   std::vector<const Bytes*> pieces(static_cast<std::size_t>(total), nullptr);
   for (const SymbolRead* s : members) {
@@ -80,25 +82,30 @@ void CheckSequence(const std::vector<const SymbolRead*>& members, const std::vec
   for (int i = 0; i < total; ++i) {
     if (pieces[static_cast<std::size_t>(i)] != nullptr) sequence.found.push_back(i);
   }
-  std::vector<Bytes> slices;
   if (static_cast<int>(sequence.found.size()) < total) FillFromZbar(zbarSets, pieces, slices, sequence);
   for (int i = 0; i < total; ++i) {
     if (pieces[static_cast<std::size_t>(i)] == nullptr) sequence.missing.push_back(i);
   }
   std::sort(sequence.disagreeing.begin(), sequence.disagreeing.end());
+  return pieces;
+}
 
+// Every position once, and its copies alike.
+bool CheckPositions(JoinedSequence& sequence) {
   if (!sequence.missing.empty() || !sequence.disagreeing.empty()) {
     sequence.positions = CheckState::failed;
     sequence.problem = !sequence.missing.empty()
                            ? "missing position" + std::string(sequence.missing.size() > 1 ? "s " : " ") + PositionList(sequence.missing)
                            : "position" + std::string(sequence.disagreeing.size() > 1 ? "s " : " ") + PositionList(sequence.disagreeing) +
                                  " read with different bytes";
-    return;
+    return false;
   }
   sequence.positions = CheckState::passed;
+  return true;
+}
 
-  Bytes record;
-  for (const Bytes* piece : pieces) record.insert(record.end(), piece->begin(), piece->end());
+// The headers' parity against the XOR of the joined record.
+bool CheckParity(const Bytes& record, JoinedSequence& sequence) {
   std::uint8_t parity = 0;
   for (std::uint8_t byte : record) parity ^= byte;
   sequence.computedParity = parity;
@@ -108,10 +115,14 @@ void CheckSequence(const std::vector<const SymbolRead*>& members, const std::vec
     std::snprintf(text, sizeof text, "parity check failed: the headers say 0x%02X, the joined bytes give 0x%02X",
                   static_cast<unsigned>(sequence.parity), static_cast<unsigned>(parity));
     sequence.problem = text;
-    return;
+    return false;
   }
   sequence.parityCheck = CheckState::passed;
+  return true;
+}
 
+// The record's frame, then the JPEG it carries; keeps the body once both pass.
+void CheckRecordAndJpeg(const Bytes& record, JoinedSequence& sequence) {
   std::size_t bodyOffset = 0, bodyLength = 0;
   std::string problem;
   if (!ParseContentRecord(record, bodyOffset, bodyLength, problem)) {
@@ -128,6 +139,18 @@ void CheckSequence(const std::vector<const SymbolRead*>& members, const std::vec
   sequence.jpegCheck = CheckState::passed;
   sequence.jpeg.assign(record.begin() + static_cast<std::ptrdiff_t>(bodyOffset),
                        record.begin() + static_cast<std::ptrdiff_t>(bodyOffset + bodyLength));
+}
+
+// The checks in order; each runs only once those before it passed.
+void CheckSequence(const std::vector<const SymbolRead*>& members, const std::vector<Bytes>& zbarSets,
+                   JoinedSequence& sequence) {
+  std::vector<Bytes> slices;
+  const std::vector<const Bytes*> pieces = CollectPieces(members, zbarSets, slices, sequence);
+  if (!CheckPositions(sequence)) return;
+  Bytes record;
+  for (const Bytes* piece : pieces) record.insert(record.end(), piece->begin(), piece->end());
+  if (!CheckParity(record, sequence)) return;
+  CheckRecordAndJpeg(record, sequence);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the QR standard and the sheet's layout fix about a symbol: data
-// capacity per version and level, the segment header, the grid.
+// capacity per version and level (from the encoder's tables), the segment
+// header, the grid.
 #pragma once
 
 #include <cstdint>

@@ -7,7 +7,8 @@
 
 #include "reader/picture_warp.h"
 
-enum class SymbolReader { zxing, zbar };
+// The way that read a symbol: our own sampling and decoding, or a library.
+enum class SymbolReader { own, zxing, zbar };
 
 // Which way of looking found a symbol, from the first tried to the last.
 enum class SearchPass {
@@ -31,6 +32,17 @@ struct SymbolRead {
   SymbolReader reader = SymbolReader::zxing;
   int version = 0;         // 0 when it could not be told
   SearchPass pass = SearchPass::wholePicture;
+  // Our own decoding's account of the symbol, when it read it.
+  struct OwnAccount {
+    bool read = false;
+    int errors = 0;    // codewords mended
+    int erasures = 0;  // codewords sampled unsure and given as erasures
+    bool marked = false;
+    bool withMargin = false;
+  } own;
+  // How the read counts: our decoding with margin, two ways agreeing, or a library alone.
+  enum class Backing { ownMargin, agreement, libraryAlone } backing = Backing::libraryAlone;
+  SymbolReader agreeing = SymbolReader::own;  // the library that read it alike, with agreement
 };
 
 inline bool HasHeader(const SymbolRead& symbol) {

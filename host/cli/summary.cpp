@@ -26,7 +26,7 @@ std::string SummaryLine(const std::string& title, const SheetDelivery& delivery,
   std::string line = title + ": ";
   if (facts.read != 0) {
     line += Count(facts.symbols, "symbol", "symbols") + ", version " + std::to_string(facts.version) + "-" +
-            LevelLetter(facts.level) + FitNote(driver.fit, FitChoice::version) + ", JPEG " +
+            UiLevelLetter(facts.level) + FitNote(driver.fit, FitChoice::version) + ", JPEG " +
             std::to_string(facts.jpegBytes) + " bytes at quality " + std::to_string(facts.quality) +
             FitNote(driver.fit, FitChoice::quality) + ", ";
   }
@@ -69,7 +69,7 @@ std::string JsonReport(const std::string& picturePath, const SheetDelivery& deli
   // sheet of them (more than 16 symbols).
   if (facts.read != 0) {
     json += ",\"symbols\":" + std::to_string(facts.symbols) + ",\"version\":" + std::to_string(facts.version) +
-            ",\"level\":\"" + LevelLetter(facts.level) + "\",\"jpeg_bytes\":" + std::to_string(facts.jpegBytes) +
+            ",\"level\":\"" + UiLevelLetter(facts.level) + "\",\"jpeg_bytes\":" + std::to_string(facts.jpegBytes) +
             ",\"jpeg\":{\"quality\":" + std::to_string(facts.quality) +
             ",\"smoothing\":" + std::to_string(facts.smoothing) + ",\"sampling\":" + std::to_string(facts.sampling) +
             ",\"progressive\":" + Boolean(facts.progressive) + ",\"grayscale\":" + Boolean(facts.grayscale) +

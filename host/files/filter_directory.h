@@ -20,6 +20,14 @@ std::string DirectoryWriteProblem(const std::string& directory);
 // "versionIndex 57, levelIndex 9"; empty when there are none or no file.
 std::string DamagedSettingsFields(const std::string& settingsPath);
 
+// What the filter makes of a settings file that is not a whole record, which
+// it does without a word: one cut short (a save torn by a crash) fills only
+// the fields it reaches, the others keeping the defaults at the process's
+// first load (firstLoad) and the options of the run before at a later one;
+// one that is not a regular file is not read at all. Empty for a missing
+// file and for one of the record's size or longer.
+std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad);
+
 // Identity of a file, to tell afterwards whether it was replaced.
 struct FileIdentity {
   bool exists = false;

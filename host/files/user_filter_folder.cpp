@@ -1,13 +1,16 @@
 #include "host/files/user_filter_folder.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -34,10 +37,6 @@ int MakeDirectories(const std::string& path, std::string& error) {
   return 1;
 }
 
-int SameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec ? 1 : 0;
-}
-
 int CopyWhole(int from, int to) {
   std::array<char, 65536> buffer{};
   for (;;) {
@@ -56,10 +55,208 @@ int CopyWhole(int from, int to) {
   }
 }
 
-// Copies shipped to target through a temporary file in the same folder,
-// renamed over target once it is complete.
-int CopyLibrary(const std::string& shipped, const struct stat& shippedStatus, const std::string& target,
-                std::string& error) {
+// The user's name for a message: "alice (uid 1001)", or "uid 1001" without
+// an account.
+std::string UserName(uid_t uid) {
+  const struct passwd* user = getpwuid(uid);
+  const std::string number = "uid " + std::to_string(uid);
+  return user != nullptr ? std::string(user->pw_name) + " (" + number + ")" : number;
+}
+
+std::string ModeText(mode_t mode) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+  return text;
+}
+
+// Whether what is at path, as fstat or stat found it (status), is the user's
+// own and writable by no one else; what, "the filter folder" or "the filter
+// library", names it in the message.
+int CheckPrivate(const std::string& path, const struct stat& status, const char* what, std::string& error) {
+  const uid_t user = getuid();
+  if (status.st_uid != user) {
+    error = std::string(what) + " '" + path + "' belongs to " + UserName(status.st_uid) + ", not to " +
+            UserName(user) + " who runs brelvo, so nothing is loaded from it: run brelvo as its owner, or set " +
+            "XDG_DATA_HOME to a folder of your own (sudo -E and su without - keep another user's)";
+    return 0;
+  }
+  if ((status.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    error = std::string(what) + " '" + path + "' can be written by " +
+            ((status.st_mode & S_IWOTH) != 0 ? "other users" : "its group") + " (mode " + ModeText(status.st_mode) +
+            "), who could put a library of theirs in its place, so nothing is loaded from it: make it yours " +
+            "alone with chmod go-w '" + path + "'";
+    return 0;
+  }
+  return 1;
+}
+
+// The folder at resolved (a path without links) and every folder above it
+// are kept from other users: owned by the user or root, and writable by others
+// only when sticky (as /tmp), where no one may rename what is not theirs.
+// folder, the filter folder, is named in the message.
+int CheckFoldersAbove(const std::string& resolved, const std::string& folder, std::string& error) {
+  const uid_t user = getuid();
+  std::string above = resolved;
+  for (;;) {
+    struct stat status{};
+    if (stat(above.c_str(), &status) != 0) {
+      error = "cannot check the folder '" + above + "' above the filter folder: " + Reason();
+      return 0;
+    }
+    const bool trustedOwner = status.st_uid == user || status.st_uid == 0;
+    const bool shielded = (status.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (status.st_mode & S_ISVTX) != 0;
+    if (!trustedOwner || !shielded) {
+      error = "the folder '" + above + "' above the filter folder '" + folder + "' " +
+              (!trustedOwner ? "belongs to " + UserName(status.st_uid)
+                             : "can be written by others (mode " + ModeText(status.st_mode) + ")") +
+              ", who could put another folder in its place, so nothing is loaded from it: set XDG_DATA_HOME to a "
+              "folder of your own, or make '" + above + "' yours alone";
+      return 0;
+    }
+    if (above == "/") return 1;
+    const std::size_t slash = above.find_last_of('/');
+    above = slash == 0 || slash == std::string::npos ? "/" : above.substr(0, slash);
+  }
+}
+
+// Before anything is made on the way to the folder: the nearest folder on its
+// path that is there, and those above it, are kept from other users, so that
+// nothing is made in another user's folder (root with another user's
+// XDG_DATA_HOME would leave a folder there that its owner could not use).
+int CheckWayToFolder(const std::string& folder, std::string& error) {
+  std::string there = folder;
+  struct stat status{};
+  while (stat(there.c_str(), &status) != 0) {
+    const std::size_t slash = there.find_last_of('/');
+    if (slash == std::string::npos) return 1;
+    there = slash == 0 ? "/" : there.substr(0, slash);
+  }
+  if (there == folder) {
+    const std::size_t slash = folder.find_last_of('/');
+    if (slash == std::string::npos) return 1;
+    there = slash == 0 ? "/" : folder.substr(0, slash);
+  }
+  char* resolved = realpath(there.c_str(), nullptr);
+  if (resolved == nullptr) return 1;  // told when the folder itself is checked
+  const std::string path = resolved;
+  std::free(resolved);
+  return CheckFoldersAbove(path, folder, error);
+}
+
+// The folder must be the user's own, and every folder above it kept from
+// other users.
+int CheckFolderChain(const std::string& folder, std::string& error) {
+  char* resolved = realpath(folder.c_str(), nullptr);
+  if (resolved == nullptr) {
+    error = "cannot find the filter folder '" + folder + "': " + Reason();
+    return 0;
+  }
+  const std::string path = resolved;
+  std::free(resolved);
+  struct stat status{};
+  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+    error = "'" + folder + "' is not a folder; the filter files cannot be kept there";
+    return 0;
+  }
+  if (CheckPrivate(folder, status, "the filter folder", error) == 0) return 0;
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? 1 : CheckFoldersAbove(slash == 0 ? "/" : path.substr(0, slash), folder, error);
+}
+
+// Whether the two open files hold the same bytes.
+int SameBytes(int first, int second) {
+  std::array<char, 65536> one{};
+  std::array<char, 65536> two{};
+  for (;;) {
+    ssize_t got = 0;
+    while ((got = read(first, one.data(), one.size())) < 0 && errno == EINTR) {
+    }
+    if (got < 0) return 0;
+    std::size_t matched = 0;
+    while (matched < static_cast<std::size_t>(got)) {
+      const ssize_t part = read(second, two.data() + matched, static_cast<std::size_t>(got) - matched);
+      if (part < 0 && errno == EINTR) continue;
+      if (part <= 0) return 0;
+      matched += static_cast<std::size_t>(part);
+    }
+    if (std::memcmp(one.data(), two.data(), matched) != 0) return 0;
+    if (got == 0) {
+      char extra = 0;
+      return read(second, &extra, 1) == 0 ? 1 : 0;
+    }
+  }
+}
+
+// Whether the copy may be loaded as it is: a regular file of the user's own
+// that no one else may write (else 0 with a message), and then, in current,
+// whether it holds the shipped library's bytes.
+int CheckCopy(const std::string& shipped, const std::string& copy, bool& current, std::string& error) {
+  current = false;
+  const int descriptor = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (descriptor < 0) {
+    if (errno == ENOENT) return 1;
+    error = "cannot read the filter library '" + copy + "': " +
+            (errno == ELOOP ? std::string("it is a symbolic link; remove it") : Reason());
+    return 0;
+  }
+  struct stat status{};
+  if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(descriptor);
+    error = "the filter library '" + copy + "' is not a regular file; remove it";
+    return 0;
+  }
+  if (CheckPrivate(copy, status, "the filter library", error) == 0) {
+    close(descriptor);
+    return 0;
+  }
+  const int from = open(shipped.c_str(), O_RDONLY | O_CLOEXEC);
+  current = from >= 0 && SameBytes(from, descriptor) != 0;
+  if (from >= 0) close(from);
+  close(descriptor);
+  return 1;
+}
+
+// The temporary copies are named like mkstemp's: the library's name, a dot and
+// six letters or digits.
+bool IsTemporaryCopyName(const char* name) {
+  const std::size_t prefix = std::strlen(kFilterLibraryName);
+  if (std::strncmp(name, kFilterLibraryName, prefix) != 0 || name[prefix] != '.') return false;
+  const char* letters = name + prefix + 1;
+  if (std::strlen(letters) != 6) return false;
+  for (const char* c = letters; *c != '\0'; ++c) {
+    const bool alphanumeric = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') || (*c >= '0' && *c <= '9');
+    if (!alphanumeric) return false;
+  }
+  return true;
+}
+
+// A run holds the lock of its temporary copy from just after its making to
+// its rename: one whose lock is free was left by a run that was killed while
+// copying. (A run that is between its mkostemp and its flock just then loses
+// its copy and says so; it is never loaded half made.)
+void RemoveLeftoverCopies(const std::string& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return;
+  while (const struct dirent* entry = readdir(listing)) {
+    if (!IsTemporaryCopyName(entry->d_name)) continue;
+    const std::string path = folder + "/" + entry->d_name;
+    const int descriptor = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    struct stat opened{};
+    struct stat named{};
+    if (fstat(descriptor, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_uid == getuid() &&
+        flock(descriptor, LOCK_EX | LOCK_NB) == 0 && lstat(path.c_str(), &named) == 0 &&
+        named.st_ino == opened.st_ino && named.st_dev == opened.st_dev) {
+      unlink(path.c_str());
+    }
+    close(descriptor);
+  }
+  closedir(listing);
+}
+
+// Copies shipped to target through a temporary file in the same folder, made
+// new and locked while it is written, renamed over target once it is complete.
+int CopyLibrary(const std::string& shipped, const std::string& target, std::string& error) {
   const int from = open(shipped.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) {
     error = "cannot read the filter library '" + shipped + "': " + Reason();
@@ -72,15 +269,15 @@ int CopyLibrary(const std::string& shipped, const struct stat& shippedStatus, co
     close(from);
     return 0;
   }
-  const struct timespec times[2] = {shippedStatus.st_atim, shippedStatus.st_mtim};
-  const int copied = CopyWhole(from, to) != 0 && fchmod(to, 0755) == 0 && futimens(to, times) == 0 &&
-                     fsync(to) == 0;
+  const int copied = flock(to, LOCK_EX) == 0 && CopyWhole(from, to) != 0 && fchmod(to, 0755) == 0 && fsync(to) == 0;
   const std::string reason = Reason();
+  const int renamed = copied != 0 && rename(temporary.c_str(), target.c_str()) == 0;
+  const std::string renameReason = Reason();
+  if (renamed == 0) unlink(temporary.c_str());
   const int closed = close(to) == 0;
   close(from);
-  if (copied != 0 && closed != 0 && rename(temporary.c_str(), target.c_str()) == 0) return 1;
-  error = "cannot write a copy of the filter into '" + target + "': " + (copied != 0 ? Reason() : reason);
-  unlink(temporary.c_str());
+  if (renamed != 0 && closed != 0) return 1;
+  error = "cannot write a copy of the filter into '" + target + "': " + (copied == 0 ? reason : renameReason);
   return 0;
 }
 
@@ -112,15 +309,19 @@ int RefreshUserFilter(const std::string& shipped, const std::string& folder, std
     error = "cannot load the filter library '" + shipped + "': " + Reason();
     return 0;
   }
-  if (MakeDirectories(folder, error) == 0) return 0;
+  if (CheckWayToFolder(folder, error) == 0 || MakeDirectories(folder, error) == 0) return 0;
   userCopy = folder + "/" + kFilterLibraryName;
+  // The folder may be the shipped library's own folder: that library is the
+  // shipped one whoever may write beside it.
   struct stat copyStatus{};
-  if (stat(userCopy.c_str(), &copyStatus) == 0) {
-    // The folder may be the shipped library's own folder.
-    if (copyStatus.st_dev == shippedStatus.st_dev && copyStatus.st_ino == shippedStatus.st_ino) return 1;
-    if (copyStatus.st_size == shippedStatus.st_size && SameTime(copyStatus.st_mtim, shippedStatus.st_mtim) != 0) {
-      return 1;
-    }
+  if (stat(userCopy.c_str(), &copyStatus) == 0 && copyStatus.st_dev == shippedStatus.st_dev &&
+      copyStatus.st_ino == shippedStatus.st_ino) {
+    return 1;
   }
-  return CopyLibrary(shipped, shippedStatus, userCopy, error);
+  if (CheckFolderChain(folder, error) == 0) return 0;
+  RemoveLeftoverCopies(folder);
+  bool current = false;
+  if (CheckCopy(shipped, userCopy, current, error) == 0) return 0;
+  if (current) return 1;
+  return CopyLibrary(shipped, userCopy, error);
 }

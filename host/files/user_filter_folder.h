@@ -16,10 +16,15 @@ int UserFilterFolder(std::string& folder, std::string& error);
 
 // Makes folder/libbrelvo.so a copy of the shipped library: the folder is made
 // (private to the user) when missing, and the copy is made when missing and
-// made again when it is not the shipped file's twin: the copy takes the shipped
-// file's modification time, so a copy that is older, or of another release, or
-// of another size is replaced. A new copy appears whole or not at all, so a
-// run that has the old one loaded at the same time is not disturbed.
-// Returns 1 with userCopy set, or 0 with a message.
+// made again when its bytes are not the shipped file's. Before anything is
+// loaded from it, the folder, every folder above it and the copy are checked
+// as careful tools check their private folders: the folder and the copy must
+// belong to the user who runs the program (the real user: sudo -E keeps
+// another user's XDG_DATA_HOME) and be writable by nobody else; the folders
+// above may belong to root too, and be writable by others only when sticky.
+// Copies that a run killed while copying left behind are removed. A new copy
+// appears whole or not at all, so a run that has the old one loaded at the
+// same time is not disturbed. Returns 1 with userCopy set, or 0 with a message
+// that names the folder and what to fix.
 int RefreshUserFilter(const std::string& shipped, const std::string& folder, std::string& userCopy,
                       std::string& error);

@@ -31,6 +31,11 @@ int DeliverWheel(int delta, bool shift);
 // Space clicks the focused button (push, check or radio), and nothing else.
 int DeliverKey(HWND dialog, UserKey key);
 
+// The user asked to close a top-level window (the window manager's close box,
+// Alt+F4): WM_CLOSE, which a dialog takes as Cancel. Nothing happens for a
+// window that is disabled (a modal dialog's owner).
+int DeliverClose(HWND window);
+
 // A scroll action on a bar control: WM_HSCROLL or WM_VSCROLL to its parent with
 // the code and the thumb position; the bar itself does not move.
 int DeliverScrollAction(HWND bar, WORD code, int thumb);

@@ -1,6 +1,6 @@
 // Switches and counts for tests of the drawing and clipboard calls: how many
-// bitmaps and drawing contexts are alive, and an unavailable clipboard. The
-// filter never calls them.
+// bitmaps and drawing contexts are alive, and an unavailable clipboard. Only
+// the tests' build of the platform library has them.
 #pragma once
 
 #include <cstdint>

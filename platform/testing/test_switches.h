@@ -1,7 +1,7 @@
 // Switches for tests: make one allocation or one thread start fail, and count
 // what is alive, so that every failure way of a stage can be driven and its
-// clean-up checked. They live in the platform library only; the filter never
-// calls them.
+// clean-up checked. Only the tests' build of the platform library has them;
+// the shipped one and everything installed carry none.
 #pragma once
 
 #include <cstdint>

@@ -14,7 +14,7 @@ namespace {
 
 constexpr JOCTET kProtectComment[] = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"'};
 
-// Everything that the error way must release lives here, in the caller's
+// Everything that the error way must reach lives here, in the caller's
 // frame, so a jump back from the library finds it intact.
 struct CompressionJob {
   jpeg_compress_struct library;
@@ -24,19 +24,12 @@ struct CompressionJob {
   std::int32_t width;
   std::int32_t height;
   FetchRowFunction fetchRow;
+  int finished;  // set once the library has finished the file
 };
 
-// The library calls, in order, up to the finish. Returns 1, or 0 when the
-// library raised an error, in which case the object is already destroyed. The
-// file stays open either way.
-int RunCompression(CompressionJob& job) {
+// The library calls, in order, from the settings up to the finish.
+void CompressRows(CompressionJob& job) {
   jpeg_compress_struct& library = job.library;
-  library.err = SetUpJpegErrorContext(job.errors);
-  if (setjmp(job.errors.jump) != 0) {
-    jpeg_destroy_compress(&library);
-    return 0;
-  }
-  jpeg_create_compress(&library);
   jpeg_stdio_dest(&library, job.file);
 
   library.image_width = static_cast<JDIMENSION>(job.width);
@@ -68,7 +61,34 @@ int RunCompression(CompressionJob& job) {
     jpeg_write_scanlines(&library, &scanline, 1);
   }
   jpeg_finish_compress(&library);
-  return 1;
+}
+
+// Makes the library object, compresses into the open file and destroys the
+// object again, on the way through as on the library's error. Returns 1 when
+// the library finished the file, 0 when it raised an error. The file stays
+// open either way.
+int RunCompression(CompressionJob& job) {
+  job.library.err = SetUpJpegErrorContext(job.errors);
+  if (setjmp(job.errors.jump) == 0) {
+    jpeg_create_compress(&job.library);
+    CompressRows(job);
+    job.finished = 1;
+  }
+  jpeg_destroy_compress(&job.library);
+  return job.finished;
+}
+
+// Compresses into a new temporary file and closes it. Returns its length when
+// it was written whole, 0 otherwise, with no file left behind.
+long WriteTemporaryFile(CompressionJob& job) {
+  job.file = OpenFileStream(filterState.tempJpegPath, "wbST");
+  if (job.file == nullptr) return 0;
+  long length = RunCompression(job) != 0 ? std::ftell(job.file) : -1;
+  if (std::fclose(job.file) != 0) length = -1;
+  if (length > 0) return length;
+  // A file cut short by a failure would later be exported as if it were whole.
+  RemoveFileAt(filterState.tempJpegPath);
+  return 0;
 }
 
 }  // namespace
@@ -89,20 +109,7 @@ int CompressHostImage() {
   job.row = static_cast<std::uint8_t*>(
       HeapAlloc(GetProcessHeap(), 0, static_cast<std::size_t>(job.width) * 3));
   if (job.row == nullptr) return 0;
-  job.file = OpenFileStream(filterState.tempJpegPath, "wbST");
-  if (job.file == nullptr) {
-    HeapFree(GetProcessHeap(), 0, job.row);
-    return 0;
-  }
-
-  const int finished = RunCompression(job);
-  int written = finished;
-  const long length = finished != 0 ? std::ftell(job.file) : -1;
-  if (std::fclose(job.file) != 0 || length <= 0) written = 0;
-  if (finished != 0) jpeg_destroy_compress(&job.library);
-  // A file cut short by a failure would later be exported as if it were whole.
-  if (written == 0) RemoveFileAt(filterState.tempJpegPath);
-  if (written != 0) filterState.runJpegLength = length;
+  filterState.runJpegLength = WriteTemporaryFile(job);
   HeapFree(GetProcessHeap(), 0, job.row);
-  return written;
+  return filterState.runJpegLength != 0 ? 1 : 0;
 }

@@ -16,21 +16,16 @@ namespace {
 struct DecodeJob {
   jpeg_decompress_struct library;
   JpegErrorContext errors;
-  const std::uint8_t* bytes;
+  std::uint8_t* bytes;
   std::size_t length;
+  int decoded;  // set once every row was decoded from intact data
 };
 
-// The library calls, in order, up to the finish. Returns 1 when every row was
-// decoded from intact data, 0 otherwise; the object is destroyed on the ways
-// that return 0.
-int RunDecode(DecodeJob& job) {
+// The library calls, in order, from the header up to the finish. Returns 1
+// when every row was decoded from intact data, 0 for a file that does not fit
+// the run's buffer or that the library only warned about.
+int DecodeRows(DecodeJob& job) {
   jpeg_decompress_struct& library = job.library;
-  library.err = SetUpJpegErrorContext(job.errors);
-  if (setjmp(job.errors.jump) != 0) {
-    jpeg_destroy_decompress(&library);
-    return 0;
-  }
-  jpeg_create_decompress(&library);
   // The whole file in memory: the library's Huffman decoder takes its fast
   // way only with enough bytes at hand, which a small stdio buffer keeps
   // denying it at every refill. An empty file is the library's error too.
@@ -41,7 +36,6 @@ int RunDecode(DecodeJob& job) {
   if (filterState.imageBuffer == nullptr ||
       library.image_width != static_cast<JDIMENSION>(filterState.imageWidth) ||
       library.image_height != static_cast<JDIMENSION>(filterState.imageHeight)) {
-    jpeg_destroy_decompress(&library);
     return 0;
   }
   // The buffer's order, blue, green, red, straight from the colour converter;
@@ -51,7 +45,6 @@ int RunDecode(DecodeJob& job) {
   if (library.output_components != 3 ||
       library.output_width != static_cast<JDIMENSION>(filterState.imageWidth) ||
       library.output_height != static_cast<JDIMENSION>(filterState.imageHeight)) {
-    jpeg_destroy_decompress(&library);
     return 0;
   }
 
@@ -66,43 +59,47 @@ int RunDecode(DecodeJob& job) {
   jpeg_finish_decompress(&library);
   // A cut or corrupt file is only warned about: the library fills in what is
   // missing, so the picture was not decoded whole.
-  if (job.errors.manager.num_warnings != 0) {
-    jpeg_destroy_decompress(&library);
-    return 0;
+  return job.errors.manager.num_warnings == 0 ? 1 : 0;
+}
+
+// Makes the library object, decodes the bytes and destroys the object again,
+// on every way through as on the library's error. Returns 1 when the whole
+// picture was decoded from intact data, 0 otherwise.
+int RunDecode(DecodeJob& job) {
+  job.library.err = SetUpJpegErrorContext(job.errors);
+  if (setjmp(job.errors.jump) == 0) {
+    jpeg_create_decompress(&job.library);
+    job.decoded = DecodeRows(job);
   }
-  return 1;
+  jpeg_destroy_decompress(&job.library);
+  return job.decoded;
+}
+
+// Reads the temporary file whole into job.bytes, which the caller frees, and
+// records its length in jpegLength first, so that it stands whatever the
+// decoding does. Returns 1 when the bytes are there, 0 otherwise.
+int ReadTemporaryFile(DecodeJob& job) {
+  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
+  if (file == nullptr) return 0;
+  const long length = FileStreamLength(file);
+  if (length >= 0) {
+    filterState.jpegLength = length > std::numeric_limits<std::int32_t>::max()
+                                 ? std::numeric_limits<std::int32_t>::max()
+                                 : static_cast<std::int32_t>(length);
+    const std::size_t size = static_cast<std::size_t>(length);
+    job.bytes = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
+    // A file that shrank since its length was taken decodes as far as it goes.
+    if (job.bytes != nullptr) job.length = std::fread(job.bytes, 1, size, file);
+  }
+  std::fclose(file);
+  return job.bytes != nullptr ? 1 : 0;
 }
 
 }  // namespace
 
 int DecodePreviewJpeg() {
-  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
-  if (file == nullptr) return 0;
-
-  // Set before decoding, so it stands whatever the decoding does.
-  const long length = FileStreamLength(file);
-  if (length < 0) {
-    std::fclose(file);
-    return 0;
-  }
-  filterState.jpegLength = length > std::numeric_limits<std::int32_t>::max()
-                               ? std::numeric_limits<std::int32_t>::max()
-                               : static_cast<std::int32_t>(length);
-
-  const std::size_t size = static_cast<std::size_t>(length);
-  std::uint8_t* bytes = static_cast<std::uint8_t*>(HeapAlloc(GetProcessHeap(), 0, size > 0 ? size : 1));
-  if (bytes == nullptr) {
-    std::fclose(file);
-    return 0;
-  }
   DecodeJob job{};
-  job.bytes = bytes;
-  // A file that shrank since its length was taken decodes as far as it goes.
-  job.length = std::fread(bytes, 1, size, file);
-  std::fclose(file);
-
-  const int decoded = RunDecode(job);
-  if (decoded != 0) jpeg_destroy_decompress(&job.library);
-  HeapFree(GetProcessHeap(), 0, bytes);
+  const int decoded = ReadTemporaryFile(job) != 0 ? RunDecode(job) : 0;
+  if (job.bytes != nullptr) HeapFree(GetProcessHeap(), 0, job.bytes);
   return decoded;
 }

@@ -13,54 +13,59 @@ using Row9 = std::array<std::uint8_t, 9>;
 using Row8 = std::array<std::uint8_t, 8>;
 using Row5 = std::array<std::uint8_t, 5>;
 
+// Dark and light function modules, one letter each so that the templates
+// below show the patterns.
+constexpr std::uint8_t D = kDarkFunctionModule;
+constexpr std::uint8_t L = kLightFunctionModule;
+
 // Finder with its separator; row 8 and column 8 reserve the format modules.
 constexpr std::array<Row9, 9> kTopLeft = {{
-    {2, 2, 2, 2, 2, 2, 2, 3, 2},
-    {2, 3, 3, 3, 3, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 3, 3, 3, 3, 2, 3, 2},
-    {2, 2, 2, 2, 2, 2, 2, 3, 2},
-    {3, 3, 3, 3, 3, 3, 3, 3, 2},
-    {2, 2, 2, 2, 2, 2, 2, 2, 2},
+    {D, D, D, D, D, D, D, L, D},
+    {D, L, L, L, L, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, L, L, L, L, D, L, D},
+    {D, D, D, D, D, D, D, L, D},
+    {L, L, L, L, L, L, L, L, D},
+    {D, D, D, D, D, D, D, D, D},
 }};
 
 // Columns n - 8 to n - 1.
 constexpr std::array<Row8, 9> kTopRight = {{
-    {3, 2, 2, 2, 2, 2, 2, 2},
-    {3, 2, 3, 3, 3, 3, 3, 2},
-    {3, 2, 3, 2, 2, 2, 3, 2},
-    {3, 2, 3, 2, 2, 2, 3, 2},
-    {3, 2, 3, 2, 2, 2, 3, 2},
-    {3, 2, 3, 3, 3, 3, 3, 2},
-    {3, 2, 2, 2, 2, 2, 2, 2},
-    {3, 3, 3, 3, 3, 3, 3, 3},
-    {2, 2, 2, 2, 2, 2, 2, 2},
+    {L, D, D, D, D, D, D, D},
+    {L, D, L, L, L, L, L, D},
+    {L, D, L, D, D, D, L, D},
+    {L, D, L, D, D, D, L, D},
+    {L, D, L, D, D, D, L, D},
+    {L, D, L, L, L, L, L, D},
+    {L, D, D, D, D, D, D, D},
+    {L, L, L, L, L, L, L, L},
+    {D, D, D, D, D, D, D, D},
 }};
 
 // Rows n - 8 to n - 1; column 8 holds the dark module and the format area.
 constexpr std::array<Row9, 8> kBottomLeft = {{
-    {3, 3, 3, 3, 3, 3, 3, 3, 2},
-    {2, 2, 2, 2, 2, 2, 2, 3, 2},
-    {2, 3, 3, 3, 3, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 2, 2, 2, 3, 2, 3, 2},
-    {2, 3, 3, 3, 3, 3, 2, 3, 2},
-    {2, 2, 2, 2, 2, 2, 2, 3, 2},
+    {L, L, L, L, L, L, L, L, D},
+    {D, D, D, D, D, D, D, L, D},
+    {D, L, L, L, L, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, D, D, D, L, D, L, D},
+    {D, L, L, L, L, L, D, L, D},
+    {D, D, D, D, D, D, D, L, D},
 }};
 
 constexpr std::array<Row5, 5> kAlignment = {{
-    {2, 2, 2, 2, 2},
-    {2, 3, 3, 3, 2},
-    {2, 3, 2, 3, 2},
-    {2, 3, 3, 3, 2},
-    {2, 2, 2, 2, 2},
+    {D, D, D, D, D},
+    {D, L, L, L, D},
+    {D, L, D, L, D},
+    {D, L, L, L, D},
+    {D, D, D, D, D},
 }};
 
 // Four timing modules starting at an odd position: light, dark, light, dark.
-constexpr std::array<std::uint8_t, 4> kTimingGroup = {3, 2, 3, 2};
+constexpr std::array<std::uint8_t, 4> kTimingGroup = {L, D, L, D};
 
 template <std::size_t N>
 void CopyRow(std::uint8_t* target, const std::array<std::uint8_t, N>& row) {
@@ -73,7 +78,7 @@ void DrawFunctionPatterns(SymbolBuilder* builder) {
   std::uint8_t* m = builder->matrix.modules;
   const std::int32_t v = builder->version;
   const std::int32_t n = builder->side;
-  std::memset(m, 1, sizeof builder->matrix.modules);
+  std::memset(m, kFreeModule, sizeof builder->matrix.modules);
 
   for (std::int32_t r = 0; r < 9; ++r) CopyRow(m + r * n, kTopLeft[r]);
   for (std::int32_t r = 0; r < 9; ++r) CopyRow(m + r * n + n - 8, kTopRight[r]);
@@ -85,7 +90,7 @@ void DrawFunctionPatterns(SymbolBuilder* builder) {
     for (std::int32_t j = 1; j <= centres[0]; ++j) {
       const std::int32_t row = centres[j];
       const std::int32_t column = centres[i];
-      if (m[row * n + column] != 1) continue;
+      if (m[row * n + column] != kFreeModule) continue;
       for (std::int32_t r = 0; r < 5; ++r) CopyRow(m + (row - 2 + r) * n + column - 2, kAlignment[r]);
     }
   }
@@ -104,7 +109,7 @@ void DrawFunctionPatterns(SymbolBuilder* builder) {
     const std::int32_t first = n - 11;
     for (std::int32_t column = 0; column < 6; ++column) {
       for (std::int32_t row = 0; row < 3; ++row) {
-        const std::uint8_t value = (word >> (3 * column + row)) & 1 ? 2 : 3;
+        const std::uint8_t value = (word >> (3 * column + row)) & 1 ? D : L;
         m[(first + row) * n + column] = value;
         m[column * n + first + row] = value;
       }

@@ -10,6 +10,18 @@
 
 namespace {
 
+// The penalty rules' weights: a run of five equal modules in a line scores
+// kRunWeight and each further module of the run one more; every 2 x 2 block of
+// equal modules scores kBlockWeight; every full kBalanceStepPercent that the
+// share of light modules is away from half scores kBalanceWeight.
+constexpr std::uint32_t kRunWeight = 3;
+constexpr std::uint32_t kBlockWeight = 3;
+constexpr std::uint32_t kBalanceWeight = 10;
+constexpr std::int32_t kBalanceStepPercent = 5;
+
+// The packing below reads the module values by their bits.
+static_assert(kModuleLightBit == 1 && kModuleFunctionBit == 2);
+
 // ISO/IEC 18004 mask conditions: the module at row i, column j is inverted when true.
 constexpr bool Inverts(std::int32_t mask, std::int32_t i, std::int32_t j) {
   switch (mask) {
@@ -118,7 +130,8 @@ template <int W>
 inline std::uint32_t Runs(const PackedLine& line, const PackedLine& inside) {
   // equal: bit k when modules k and k + 1 match. Five in a row start at bit k
   // when four neighbouring pairs match; a run of L >= 5 holds L - 4 such starts,
-  // and its first one is not preceded by a match: L - 2 = (L - 4) + 2.
+  // and its first one is not preceded by a match: the run scores
+  // kRunWeight + (L - 5) = (L - 4) + (kRunWeight - 1).
   PackedLine equal = Down<W>(line, 1);
   for (int w = 0; w < W; ++w) equal.words[w] = ~(line.words[w] ^ equal.words[w]) & inside.words[w];
   PackedLine pairs = Down<W>(equal, 1);
@@ -128,7 +141,7 @@ inline std::uint32_t Runs(const PackedLine& line, const PackedLine& inside) {
   const PackedLine before = Up1<W>(equal);
   PackedLine first{};
   for (int w = 0; w < W; ++w) first.words[w] = five.words[w] & ~before.words[w];
-  return Count<W>(five) + 2 * Count<W>(first);
+  return Count<W>(five) + (kRunWeight - 1) * Count<W>(first);
 }
 
 template <int W>
@@ -148,7 +161,7 @@ std::uint32_t Blocks(const PackedLine* rows, std::int32_t side) {
     blocks += Count<W>(same);
     a1 = b1;
   }
-  return 3 * blocks;
+  return kBlockWeight * blocks;
 }
 
 template <typename F>
@@ -221,8 +234,8 @@ void PackMaskBase(const SymbolBuilder* builder, MaskBase* base) {
   std::memset(base->columnLight, 0, sizeof base->columnLight);
   std::memset(base->columnData, 0, sizeof base->columnData);
   const std::uint8_t* m = builder->matrix.modules;
-  // Eight modules at a time: the colour is bit 0 of a value, and the data
-  // modules (values 0 and 1) are those with bit 1 clear. The read of the last
+  // Eight modules at a time: the colour is a value's light bit (bit 0), and
+  // the data modules are those with the function bit (bit 1) clear. The read of the last
   // row may run up to 7 bytes past the symbol, still inside the matrix.
   for (std::int32_t r = 0; r < n; ++r) {
     const std::uint8_t* row = m + r * n;
@@ -250,7 +263,7 @@ std::uint32_t BlockPenalty(const PackedLine* rows, std::int32_t side) {
 std::uint32_t BalancePenalty(std::uint32_t light, std::uint32_t modules) {
   const std::int32_t percent = static_cast<std::int32_t>(100 * light / modules);
   const std::int32_t off = percent >= 50 ? percent - 50 : 50 - percent;
-  return static_cast<std::uint32_t>(10 * (off / 5));
+  return kBalanceWeight * static_cast<std::uint32_t>(off / kBalanceStepPercent);
 }
 
 namespace {
@@ -334,13 +347,14 @@ void WriteMaskedSymbol(SymbolBuilder* builder, std::int32_t mask) {
     std::uint8_t* row = m + r * n;
     for (std::int32_t c = 0; c < n; ++c) {
       const std::uint8_t v = row[c];
-      // Function modules (2, 3) keep their colour bit; data modules (0, 1) take the mask.
-      row[c] = static_cast<std::uint8_t>((v & 1) ^ (flip[c] & ((v >> 1) ^ 1)));
+      // Function modules keep their colour; data modules take the mask. Either
+      // ends as a data value, dark or light.
+      row[c] = static_cast<std::uint8_t>((v & kModuleLightBit) ^ (flip[c] & ((v >> 1) ^ 1)));
     }
   }
   const std::uint32_t word = FormatInfoTable[builder->level * 8 + mask];
   for (std::int32_t t = 0; t < 15; ++t) {
-    const std::uint8_t value = (word >> t) & 1 ? 0 : 1;
+    const std::uint8_t value = (word >> t) & 1 ? kDarkDataModule : kLightDataModule;
     const FormatPlace p = FormatPosition(n, t);
     m[p.rowA * n + p.columnA] = value;
     m[p.rowB * n + p.columnB] = value;

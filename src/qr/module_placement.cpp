@@ -11,7 +11,7 @@ void PlaceCodeword(SymbolBuilder* builder, std::uint8_t codeword) {
   std::int32_t rowStep = builder->rowStep;
   std::uint8_t* position = builder->cursorPosition;
   for (int bit = 7; bit >= 0; --bit) {
-    *position = static_cast<std::uint8_t>(1 - ((codeword >> bit) & 1));
+    *position = ((codeword >> bit) & 1) != 0 ? kDarkDataModule : kLightDataModule;
     // Advance until the cursor stands on a free module, or the path ends.
     for (;;) {
       // Left of the vertical timing column the odd column of a pair is its right one.
@@ -29,7 +29,7 @@ void PlaceCodeword(SymbolBuilder* builder, std::uint8_t codeword) {
         if (x == 6) x = 5;
       }
       position = modules + y * n + x;
-      if (*position == 1) break;
+      if (*position == kFreeModule) break;
     }
   }
   builder->cursorColumn = x;

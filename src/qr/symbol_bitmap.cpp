@@ -63,7 +63,7 @@ SymbolBitmap EncodeSymbolBitmap(std::uint32_t length, ErrorLevel level, const st
   for (std::int32_t r = 0; r < side; ++r) {
     std::uint8_t* row = pixels + static_cast<std::size_t>(side + kQuietZone - 1 - r) * stride;
     for (std::int32_t c = 0; c < side; ++c, ++module) {
-      if ((*module & 1) != 0) continue;
+      if ((*module & kModuleLightBit) != 0) continue;
       const std::int32_t x = c + kQuietZone;
       row[x / 8] &= static_cast<std::uint8_t>(~(0x80u >> (x % 8)));
     }

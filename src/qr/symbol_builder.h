@@ -5,7 +5,21 @@
 
 constexpr int kModuleMatrixSize = 31488;
 
-// Module values: 0 dark data, 1 free or light data, 2 dark function, 3 light function.
+// The values of a module while the symbol is built. Bit 0 is the colour (set:
+// light) and bit 1 marks a function module, which masking leaves alone. A free
+// module reads as light data until placement writes it; the finished symbol
+// holds only the two data values, as its dark and light modules.
+constexpr std::uint8_t kDarkDataModule = 0;
+constexpr std::uint8_t kLightDataModule = 1;
+constexpr std::uint8_t kDarkFunctionModule = 2;
+constexpr std::uint8_t kLightFunctionModule = 3;
+constexpr std::uint8_t kFreeModule = kLightDataModule;
+constexpr std::uint8_t kModuleLightBit = 1;
+constexpr std::uint8_t kModuleFunctionBit = 2;
+static_assert((kLightDataModule & kModuleLightBit) != 0 && (kLightFunctionModule & kModuleLightBit) != 0);
+static_assert((kDarkFunctionModule & kModuleFunctionBit) != 0 && (kLightFunctionModule & kModuleFunctionBit) != 0);
+static_assert((kDarkDataModule | kLightDataModule) < kModuleFunctionBit);
+
 struct ModuleMatrix {
   std::uint8_t modules[kModuleMatrixSize];
 };

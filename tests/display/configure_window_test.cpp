@@ -10,85 +10,31 @@
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
-#include <pango/pangocairo.h>
 
 #include <cmath>
 #include <cstring>
 
-#include "host_test_support.h"
+#include "configure_window_fixture.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/sheet_reader.h"
 #include "x_cursor.h"
-#include "x_session.h"
 
 namespace {
 
 using display_test::BackgroundRun;
+using display_test::ConfigureWindow;
+using display_test::Detail;
+using display_test::kPictureHeight;
+using display_test::kPictureWidth;
+using display_test::MeasuredBaseUnits;
+using display_test::Scale;
 using display_test::ScreenRect;
 using display_test::WidgetReport;
-using display_test::XServer;
+using display_test::WriteSettings;
 
 // Data codewords of the symbols used here, from the QR standard's table.
 constexpr host_test::SymbolKind kVersion10L{10, 274};
 constexpr host_test::SymbolKind kVersion40M{40, 2334};
-
-// What a GTK program on this display sees: the session without a bus, no
-// accessibility bridge, settings in memory, and any warning fatal.
-std::map<std::string, std::string> GtkEnvironment(const XServer& server, const std::string& report) {
-  return {{"DISPLAY", server.name()},
-          {"WAYLAND_DISPLAY", ""},
-          {"DBUS_SESSION_BUS_ADDRESS", ""},
-          {"G_DEBUG", "fatal-warnings"},
-          {"NO_AT_BRIDGE", "1"},
-          {"GSETTINGS_BACKEND", "memory"},
-          {"BRELVO_WIDGET_REPORT", report},
-          // fontconfig keeps its caches to the end of the process.
-          {"LSAN_OPTIONS", "print_suppressions=0:suppressions=" BRELVO_GTK_LEAK_SUPPRESSIONS}};
-}
-
-// Base units the way the original system takes them, from the font that GTK
-// draws the template's font with at the display's 96 dots per inch.
-std::pair<int, int> MeasuredBaseUnits(const char* family, int points) {
-  PangoFontMap* map = pango_cairo_font_map_new();
-  pango_cairo_font_map_set_resolution(PANGO_CAIRO_FONT_MAP(map), 96);
-  PangoContext* context = pango_font_map_create_context(map);
-  PangoLayout* layout = pango_layout_new(context);
-  PangoFontDescription* font = pango_font_description_new();
-  pango_font_description_set_family(font, family);
-  pango_font_description_set_size(font, points * PANGO_SCALE);
-  pango_layout_set_font_description(layout, font);
-  pango_layout_set_text(layout, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", -1);
-  int width = 0;
-  int height = 0;
-  pango_layout_get_pixel_size(layout, &width, &height);
-  pango_font_description_free(font);
-  g_object_unref(layout);
-  g_object_unref(context);
-  g_object_unref(map);
-  return {(width / 26 + 1) / 2, height};
-}
-
-int Scale(int value, int numerator, int denominator) {
-  return static_cast<int>(std::lround(static_cast<double>(value) * numerator / denominator));
-}
-
-// A picture with detail everywhere, larger than the pane shows at 2x.
-std::uint32_t Detail(int x, int y) {
-  const int r = (x * 255) / 239;
-  const int g = (y * 255) / 199;
-  const int b = ((x / 8 + y / 8) % 2) ? 220 : 40;
-  return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |
-         static_cast<std::uint32_t>(b) << 8 | 0xFF;
-}
-constexpr int kPictureWidth = 240;
-constexpr int kPictureHeight = 200;
-
-// The settings a run starts from: the defaults but for version 40.
-void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
-  std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
-  std::memcpy(bytes.data(), fields, sizeof fields);
-  host_test::WriteBytes(path, bytes);
-}
 
 // The JPEG decoded as the preview decodes it: RGB, the library's defaults.
 std::vector<std::uint8_t> DecodeRgb(const std::vector<std::uint8_t>& jpeg, int* width, int* height) {
@@ -135,25 +81,6 @@ void ExpectCursorShown(const std::string& display, const CursorTemplate& cursor)
   EXPECT_EQ(wrong, 0) << "cursor pixels differ";
 }
 
-class ConfigureWindow : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(server.ok()) << "Xvfb did not start (scripts/install-deps installs it)";
-    library = directory.CopyFilterLibrary();
-  }
-
-  BackgroundRun Start(const std::vector<std::string>& arguments) {
-    std::vector<std::string> argv{BRELVO_PROGRAM};
-    argv.insert(argv.end(), arguments.begin(), arguments.end());
-    argv.insert(argv.end(), {"--filter", library});
-    return BackgroundRun(argv, directory.path(), GtkEnvironment(server, directory.file("report.txt")));
-  }
-
-  XServer server;
-  host_test::PrivateDirectory directory;
-  std::string library;
-};
-
 TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
   host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
   WriteSettings(directory.file(kSettingsFileName), {80, 2, 0, 0, 0, 39, 0, 0});
@@ -178,7 +105,11 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
     EXPECT_EQ(report.controls[static_cast<std::size_t>(i)].first, item.id) << i;
     EXPECT_EQ(shown.x, report.client.x + Scale(item.x, baseX, 4)) << "control " << i << " " << item.caption;
     EXPECT_EQ(shown.y, report.client.y + Scale(item.y, baseY, 8)) << "control " << i << " " << item.caption;
-    EXPECT_EQ(shown.width, Scale(item.cx, baseX, 4)) << "control " << i << " " << item.caption;
+    // A static text may reach into the empty space to its right (the texts
+    // test checks that it stays there).
+    const bool staticText = std::strcmp(item.className, "STATIC") == 0 && (item.style & SS_TYPEMASK) != SS_OWNERDRAW;
+    if (staticText) EXPECT_GE(shown.width, Scale(item.cx, baseX, 4)) << "control " << i << " " << item.caption;
+    else EXPECT_EQ(shown.width, Scale(item.cx, baseX, 4)) << "control " << i << " " << item.caption;
     // A closed drop-down list is one line of the font high; its template
     // height includes the list.
     const bool list = std::strcmp(item.className, "COMBOBOX") == 0;
@@ -238,7 +169,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   // from (hpos, vpos) on: half the pane's size in image pixels stretched over
   // it to the nearest pixel, so each is 2 x 2 screen pixels (of an odd pane
   // height one row gets a third).
-  const std::vector<std::uint8_t> jpeg = host_test::ReadBytes(directory.file("TEMP.jpg"));
+  const std::vector<std::uint8_t> jpeg = ReadWholeFile(directory.file("TEMP.jpg"));
   ASSERT_FALSE(jpeg.empty());
   int width = 0;
   int height = 0;
@@ -270,7 +201,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
   EXPECT_EQ(run.err(), "") << "GTK or the program complained";
 
   // The settings are those the actions chose.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
@@ -302,7 +233,7 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);

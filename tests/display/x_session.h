@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -25,8 +26,10 @@ inline void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::m
 
 class XServer {
  public:
-  // Starts Xvfb on a display number of its own choosing (-displayfd).
-  XServer() {
+  // Starts Xvfb on a display number of its own choosing (-displayfd), with a
+  // screen of width x height pixels.
+  explicit XServer(int width = 1280, int height = 1024) {
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     int fds[2];
     if (pipe(fds) != 0) return;
     server_ = fork();
@@ -35,7 +38,7 @@ class XServer {
       if (std::freopen("/dev/null", "w", stderr) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
         _exit(126);
       const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -65,14 +68,21 @@ class XServer {
   }
   // Its output, first line.
   std::string Output(const std::string& command) const {
-    std::string line;
+    std::string line = AllOutput(command);
+    if (const std::size_t end = line.find('\n'); end != std::string::npos) line.resize(end);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+  }
+  // All of its output.
+  std::string AllOutput(const std::string& command) const {
+    std::string text;
     if (FILE* pipe = popen(("DISPLAY=" + name_ + " " + command).c_str(), "r"); pipe != nullptr) {
       char buffer[256];
-      if (std::fgets(buffer, sizeof buffer, pipe) != nullptr) line = buffer;
+      std::size_t got = 0;
+      while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, got);
       pclose(pipe);
     }
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-    return line;
+    return text;
   }
 
   // Real input through XTEST, with a pause for the program to take it in.
@@ -107,6 +117,48 @@ class XServer {
  private:
   pid_t server_ = -1;
   std::string name_;
+};
+
+// A window manager from Debian on a test's X server: openbox or metacity as
+// installed, with its own defaults, its settings and caches in a directory of
+// the test's. Started and stopped by the test.
+class WindowManager {
+ public:
+  WindowManager(const XServer& server, const std::string& program, const std::string& home) {
+    manager_ = fork();
+    if (manager_ == 0) {
+      setenv("DISPLAY", server.name().c_str(), 1);
+      setenv("HOME", home.c_str(), 1);
+      setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+      setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+      setenv("GSETTINGS_BACKEND", "memory", 1);
+      setenv("NO_AT_BRIDGE", "1", 1);
+      unsetenv("DBUS_SESSION_BUS_ADDRESS");
+      if (std::freopen("/dev/null", "w", stderr) == nullptr || std::freopen("/dev/null", "w", stdout) == nullptr)
+        _exit(126);
+      execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    // It manages the screen once it has said so on the root window.
+    for (int i = 0; i < 200 && !managing_; ++i) {
+      managing_ = server.Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
+      if (!managing_) Pause(50);
+    }
+  }
+  ~WindowManager() {
+    if (manager_ > 0) {
+      kill(manager_, SIGTERM);
+      waitpid(manager_, nullptr, 0);
+    }
+  }
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+
+  bool ok() const { return managing_; }
+
+ private:
+  pid_t manager_ = -1;
+  bool managing_ = false;
 };
 
 // The pixel at (x, y) of a pixbuf as 0xRRGGBB.
@@ -204,6 +256,9 @@ struct WidgetReport {
   std::map<int, std::string> texts;  // what the edits show
   std::map<int, int> lists;          // the lists' selections
   std::map<int, int> checks;         // the check boxes' and radio buttons' marks
+  std::map<int, ScreenRect> textAreas;           // by template order: where the control's text is drawn
+  std::map<int, std::vector<std::string>> items;  // the lists' entries
+  int focus = -1;                                 // template order of the focused control
 
   const ScreenRect* control(int id) const {
     for (const auto& [controlId, rect] : controls)
@@ -244,6 +299,19 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
     } else if (kind == "check") {
       int id = 0;
       words >> id >> report.checks[id];
+    } else if (kind == "textarea") {
+      int order = 0;
+      ScreenRect rect;
+      words >> order >> rect.x >> rect.y >> rect.width >> rect.height;
+      report.textAreas[order] = rect;
+    } else if (kind == "item") {
+      int id = 0;
+      words >> id;
+      std::string text;
+      std::getline(words >> std::ws, text);
+      report.items[id].push_back(text);
+    } else if (kind == "focus") {
+      words >> report.focus;
     } else if (kind == "picture") {
       words >> report.picture.x >> report.picture.y >> report.picture.width >> report.picture.height >>
           report.pictureScale;
@@ -252,6 +320,35 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
     }
   }
   return report;
+}
+
+// Where a top-level window is on the screen: its client area (xwininfo) and
+// its frame, the client area grown by the frame its window manager says it
+// drew (_NET_FRAME_EXTENTS); without a window manager both are the window.
+// Widths are 0 when the window is not known.
+struct WindowPlacement {
+  ScreenRect client;
+  ScreenRect frame;
+};
+
+inline WindowPlacement PlacementOf(const XServer& server, const std::string& window) {
+  ScreenRect client;
+  const std::string info = server.AllOutput("xwininfo -id " + window);
+  const auto number = [&info](const char* label) {
+    const std::size_t at = info.find(label);
+    return at == std::string::npos ? -1 : std::atoi(info.c_str() + at + std::strlen(label));
+  };
+  client.x = number("Absolute upper-left X:");
+  client.y = number("Absolute upper-left Y:");
+  client.width = number("Width:");
+  client.height = number("Height:");
+  if (client.width <= 0 || client.height <= 0) return WindowPlacement{};
+  const std::string extents = server.Output("xprop -id " + window + " _NET_FRAME_EXTENTS");
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (const std::size_t at = extents.find(" = "); at != std::string::npos)
+    std::sscanf(extents.c_str() + at, " = %d, %d, %d, %d", &left, &right, &top, &bottom);
+  return WindowPlacement{client, ScreenRect{client.x - left, client.y - top, client.width + left + right,
+                                            client.height + top + bottom}};
 }
 
 // Waits until the report is there whole and satisfies ready.

@@ -16,9 +16,9 @@
 
 #include "automation_messages.h"
 #include "filter/grid_shape.h"
-#include "settings/test_directory.h"
 #include "state/filter_state.h"
 #include "support/qr_readers.h"
+#include "support/scratch_directory.h"
 #include "test_probes.h"
 #include "win32.h"
 
@@ -45,7 +45,7 @@ class TempJpegPath {
   std::string path() const { return filterState.tempJpegPath; }
 
  private:
-  TestDirectory directory_;
+  ScratchDirectory directory_;
 };
 
 // What the host window saw when the command arrived.

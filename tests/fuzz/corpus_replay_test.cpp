@@ -23,6 +23,7 @@ constexpr Target kTargets[] = {
     {"settings_file", FuzzSettingsFile},
     {"preview_jpeg", FuzzPreviewJpeg},
     {"command_line", FuzzCommandLine},
+    {"sequence_join", FuzzSequenceJoin},
 };
 
 TEST(FuzzCorpus, EveryInputStaysHarmless) {

@@ -1,31 +1,15 @@
 // One scratch directory per fuzzing process, removed when the process ends.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
+
+#include "support/scratch_directory.h"
 
 namespace fuzz_support {
 
-class ScratchDirectory {
- public:
-  ScratchDirectory() {
-    char pattern[] = "/tmp/brelvo-fuzz-XXXXXX";
-    if (mkdtemp(pattern) != nullptr) path_ = pattern;
-  }
-  ~ScratchDirectory() {
-    std::error_code ignored;
-    if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-  }
-  std::string file(const char* name) const { return path_ + "/" + name; }
-  bool ok() const { return !path_.empty(); }
-
- private:
-  std::string path_;
-};
-
+// The scratch directory of this process.
 inline const ScratchDirectory& Scratch() {
   static ScratchDirectory directory;
   return directory;

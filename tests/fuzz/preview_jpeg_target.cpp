@@ -31,7 +31,7 @@ HostImage FrameSize(const std::uint8_t* data, std::size_t size) {
 }  // namespace
 
 int FuzzPreviewJpeg(const std::uint8_t* data, std::size_t size) {
-  const fuzz_support::ScratchDirectory& scratch = fuzz_support::Scratch();
+  const ScratchDirectory& scratch = fuzz_support::Scratch();
   if (!scratch.ok()) return 0;
   const std::string path = scratch.file("TEMP.jpg");
   if (path.size() >= sizeof filterState.tempJpegPath) return 0;

@@ -16,7 +16,7 @@ constexpr std::int32_t kHighest[8] = {100, 2, 1, 100, 1, 39, 3, 1};
 }  // namespace
 
 int FuzzSettingsFile(const std::uint8_t* data, std::size_t size) {
-  const fuzz_support::ScratchDirectory& scratch = fuzz_support::Scratch();
+  const ScratchDirectory& scratch = fuzz_support::Scratch();
   if (!scratch.ok()) return 0;
   const std::string path = scratch.file(kSettingsFileName);
   if (path.size() >= sizeof filterState.settingsPath) return 0;

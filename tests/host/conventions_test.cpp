@@ -1,17 +1,15 @@
 // The brelvo program as a Unix tool: the summary line, -q, --json, several
-// pictures with one exit status, --version, each user's own filter folder, and
-// --fit, all through the real program.
+// pictures with one exit status, --version and --fit, all through the real
+// program.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/brelvo_runs.h"
+#include "support/sheet_reader.h"
 
 namespace {
 
@@ -24,6 +22,8 @@ constexpr host_test::SymbolKind kVersion10L{10, 274};
 constexpr host_test::SymbolKind kVersion12M{12, 290};
 
 using host_test::Gradient;
+using host_test::JsonNumber;
+using host_test::JsonText;
 
 // Detail that grows with the quality: rings and a little noise.
 std::uint32_t Busy(int x, int y) {
@@ -33,27 +33,6 @@ std::uint32_t Busy(int x, int y) {
   const int ring = ((x - 40) * (x - 40) + (y - 30) * (y - 30)) / 23;
   const std::uint32_t grey = static_cast<std::uint32_t>((ring * 37 + static_cast<int>(noise >> 28)) & 0xFF);
   return grey << 24 | ((grey * 3) & 0xFF) << 16 | ((255 - grey) & 0xFF) << 8 | 0xFF;
-}
-
-// The number after "name": in a line of --json output, or -1.
-long JsonNumber(const std::string& json, const std::string& name) {
-  const std::string key = "\"" + name + "\":";
-  const std::size_t at = json.find(key);
-  if (at == std::string::npos) return -1;
-  const char* start = json.c_str() + at + key.size();
-  char* end = nullptr;
-  const long value = std::strtol(start, &end, 10);
-  return end != start ? value : -1;
-}
-
-// The string after "name": in a line of --json output (without escapes).
-std::string JsonText(const std::string& json, const std::string& name) {
-  const std::string key = "\"" + name + "\":\"";
-  const std::size_t at = json.find(key);
-  if (at == std::string::npos) return {};
-  const std::size_t start = at + key.size();
-  const std::size_t end = json.find('"', start);
-  return end == std::string::npos ? std::string() : json.substr(start, end - start);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -214,133 +193,6 @@ TEST_F(Conventions, VersionNamesTheProgramAndTheFilterFromItsVersionRecord) {
   EXPECT_EQ(notAFilter.status, 2);
   EXPECT_EQ(notAFilter.out, "brelvo 0.1\n");
   EXPECT_NE(notAFilter.err.find("does not export FilterGetTitle"), std::string::npos) << notAFilter.err;
-}
-
-// Runs without --filter load the user's own copy of the filter.
-class UserFolder : public ::testing::Test {
- protected:
-  void SetUp() override { host_test::SavePicture(directory.file("photo.png"), 24, 24, Gradient); }
-
-  ProgramRun Run(std::vector<std::string> arguments, std::vector<std::string> environment) {
-    return RunBrelvo(arguments, directory, environment);
-  }
-
-  PrivateDirectory directory;
-};
-
-TEST_F(UserFolder, TheCopyComesFromTheShippedFilterAndKeepsTheUsersFiles) {
-  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data"),
-                                                "HOME=" + directory.file("home")};
-  const std::string folder = directory.file("data/brelvo");
-  const ProgramRun first = Run({"photo.png", "--json", "--ui", "quality=55 level=Q ok"}, environment);
-  ASSERT_EQ(first.status, 0) << first.err;
-  EXPECT_TRUE(host_test::ReadBytes(folder + "/libbrelvo.so") == host_test::ReadBytes(BRELVO_FILTER_LIBRARY));
-  EXPECT_EQ(std::filesystem::file_size(folder + "/" + kSettingsFileName), kSettingsFileSize);
-  EXPECT_FALSE(std::filesystem::exists(folder + "/TEMP.jpg"));
-  EXPECT_FALSE(std::filesystem::exists(directory.file("home")));
-  struct stat status{};
-  ASSERT_EQ(stat(folder.c_str(), &status), 0);
-  EXPECT_EQ(status.st_mode & 0777, 0700u);
-
-  // The next run starts from the options the first one kept.
-  const ProgramRun second = Run({"photo.png", "--json"}, environment);
-  ASSERT_EQ(second.status, 0) << second.err;
-  EXPECT_EQ(JsonNumber(second.out, "quality"), 55);
-  EXPECT_EQ(JsonText(second.out, "level"), "Q");
-}
-
-TEST_F(UserFolder, AStaleOrDamagedCopyIsReplacedAndTheSettingsStay) {
-  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data")};
-  const std::string copy = directory.file("data/brelvo/libbrelvo.so");
-  ASSERT_EQ(Run({"photo.png", "--ui", "quality=44 ok"}, environment).status, 0);
-  const std::vector<std::uint8_t> shipped = host_test::ReadBytes(BRELVO_FILTER_LIBRARY);
-
-  // An older copy, as one left by an earlier release.
-  const auto shippedTime = std::filesystem::last_write_time(BRELVO_FILTER_LIBRARY);
-  std::filesystem::last_write_time(copy, shippedTime - std::chrono::hours(24));
-  const ProgramRun older = Run({"photo.png", "--json"}, environment);
-  ASSERT_EQ(older.status, 0) << older.err;
-  EXPECT_EQ(std::filesystem::last_write_time(copy), shippedTime);
-  EXPECT_EQ(JsonNumber(older.out, "quality"), 44);
-
-  // A copy cut short, with the shipped file's time.
-  std::filesystem::resize_file(copy, 4096);
-  std::filesystem::last_write_time(copy, shippedTime);
-  const ProgramRun cut = Run({"photo.png", "--json"}, environment);
-  ASSERT_EQ(cut.status, 0) << cut.err;
-  EXPECT_TRUE(host_test::ReadBytes(copy) == shipped);
-  EXPECT_EQ(JsonNumber(cut.out, "quality"), 44);
-}
-
-TEST_F(UserFolder, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
-  for (const char* dataHome : {"XDG_DATA_HOME=", "XDG_DATA_HOME=relative/data"}) {
-    std::filesystem::remove_all(directory.file("home"));
-    const ProgramRun run = Run({"photo.png"}, {dataHome, "HOME=" + directory.file("home")});
-    ASSERT_EQ(run.status, 0) << dataHome << run.err;
-    EXPECT_TRUE(std::filesystem::exists(directory.file("home/.local/share/brelvo/brelvo.dat"))) << dataHome;
-    EXPECT_FALSE(std::filesystem::exists(directory.file("relative")));
-  }
-}
-
-TEST_F(UserFolder, FilterLoadsExactlyTheLibraryItNames) {
-  const std::string library = directory.CopyFilterLibrary();
-  const ProgramRun run = Run({"photo.png", "--filter", library}, {"XDG_DATA_HOME=" + directory.file("data")});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(directory.has(kSettingsFileName));
-  EXPECT_FALSE(std::filesystem::exists(directory.file("data")));
-}
-
-TEST_F(UserFolder, AFolderThatCannotBeMadeIsRefusedClearly) {
-  host_test::WriteBytes(directory.file("file"), {'x'});
-  const ProgramRun run = Run({"photo.png"}, {"XDG_DATA_HOME=" + directory.file("file")});
-  EXPECT_EQ(run.status, 2);
-  EXPECT_NE(run.err.find("cannot make the folder '" + directory.file("file/brelvo") + "'"), std::string::npos)
-      << run.err;
-  EXPECT_FALSE(directory.has("photo-sheet.png"));
-}
-
-// A filter folder deeper than the original's 260 characters works; one so deep
-// that the filter's own files cannot be named in it (the library, named
-// shorter, still loads) gives that reason, not a mystery.
-TEST_F(UserFolder, DeepFilterFoldersWorkAndOneTooDeepForTheFilesSaysSo) {
-  struct Case {
-    std::size_t folderLength;  // without the trailing "/"
-    const char* libraryName;
-    bool works;
-  };
-  const Case cases[] = {
-      {300, "libbrelvo.so", true},
-      {PATH_MAX - sizeof "/brelvo.dat", "b.so", true},  // the settings path is exactly PATH_MAX - 1
-      {PATH_MAX - sizeof "/b.so", "b.so", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.folderLength);
-    std::string folder = directory.file("f");
-    while (folder.size() < c.folderLength) {
-      const std::size_t room = c.folderLength - folder.size();
-      folder.push_back('/');
-      folder.append(room > 201 ? 200 : room == 1 ? 1 : room - 1, 'd');
-      if (folder.size() > c.folderLength) folder.resize(c.folderLength);
-    }
-    ASSERT_EQ(folder.size(), c.folderLength);
-    std::filesystem::create_directories(folder);
-    const std::string library = folder + "/" + c.libraryName;
-    std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library);
-    const ProgramRun run = Run({"photo.png", "--filter", library}, {});
-    if (c.works) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_TRUE(std::filesystem::exists(folder + "/brelvo.dat"));
-    } else {
-      EXPECT_EQ(run.status, 1) << run.err;
-      std::string says = "the folder's name is too long for the filter's files (";
-      says.append(folder).append("/brelvo.dat would be ").append(std::to_string(folder.size() + 11));
-      EXPECT_NE(run.err.find(says), std::string::npos)
-          << run.err;
-      EXPECT_FALSE(directory.has("photo-sheet.png"));
-    }
-    std::filesystem::remove_all(directory.file("f"));
-    std::filesystem::remove(directory.file("photo-sheet.png"));
-  }
 }
 
 // --fit over a table of pictures: the program's own runs at the chosen quality

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "host/cli/command_line.h"
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/brelvo_runs.h"
 #include "support/qr_readers.h"
+#include "support/sheet_reader.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ TEST_F(EndToEnd, AUiScriptChangesVersionLevelAndJpegOptionsAndTheyAreKept) {
   EXPECT_FALSE(facts.protectComment);
 
   // The settings file holds what the last dialog showed.
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
@@ -166,7 +166,7 @@ TEST_F(EndToEnd, CancelWritesNothing) {
 
 TEST_F(EndToEnd, BadInputIsRefusedWithAClearMessageAndNothingRuns) {
   host_test::SavePicture(directory.file("picture.png"), 16, 16, Gradient);
-  host_test::WriteBytes(directory.file("notes.txt"), {'h', 'i', '\n'});
+  WriteWholeFile(directory.file("notes.txt"), {'h', 'i', '\n'});
   std::filesystem::create_directory(directory.file("folder"));
   struct Case {
     std::vector<std::string> arguments;

@@ -12,9 +12,9 @@
 
 #include "automation.h"
 #include "host/files/filter_library.h"
-#include "host_test_support.h"
 #include "interface/host_interface.h"
 #include "settings/settings_fields.h"
+#include "support/brelvo_runs.h"
 #include "test_switches.h"
 #include "win32.h"
 
@@ -35,7 +35,7 @@ CommandSeen* commandSeen = nullptr;
 LRESULT TestHostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_COMMAND && LOWORD(wParam) == kHostCommandTakeSheet && commandSeen != nullptr) {
     ++commandSeen->commands;
-    commandSeen->settingsAtCommand = host_test::ReadBytes(commandSeen->settingsPath);
+    commandSeen->settingsAtCommand = ReadWholeFile(commandSeen->settingsPath);
     if (OpenClipboard(window) != FALSE) {
       commandSeen->bitmapOnClipboard = GetClipboardData(CF_BITMAP) != nullptr;
       CloseClipboard();
@@ -141,7 +141,7 @@ TEST_F(FilterEntry, OkWithUnchangedOptionsRewritesTheSettingsFileBeforeTheExport
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(file.data(), fields, sizeof fields);
   for (std::size_t i = 33; i < kSettingsFileSize; i += 97) file[i] = static_cast<std::uint8_t>(i);
-  host_test::WriteBytes(directory.file(kSettingsFileName), file);
+  WriteWholeFile(directory.file(kSettingsFileName), file);
 
   EXPECT_EQ(RunWith(IDOK), 0);
   ASSERT_EQ(seen.commands, 1);
@@ -211,7 +211,7 @@ TEST_F(FilterEntry, NoPreviewBufferEndsTheRunBeforeTheDialog) {
 TEST_F(FilterEntry, ADialogThatCannotBeBuiltNeitherSavesNorExports) {
   // A temporary JPEG left beside the library by an earlier process: a dialog
   // that never opened made no new one, so this one must not go out.
-  host_test::WriteBytes(directory.file("TEMP.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
+  WriteWholeFile(directory.file("TEMP.jpg"), {0xFF, 0xD8, 0xFF, 0xD9});
   AutomationSetDialogDriver(PressButton, &driver);
   // The first allocation is the preview buffer; the ones after it build the
   // dialog, which fails whole (-1) when one of them is refused.

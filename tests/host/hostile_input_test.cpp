@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "host/files/picture_file.h"
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(HostileInput, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecoding) {
   ASSERT_EQ(cases[0].bytes.size(), 821u);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    host_test::WriteBytes(directory.file(c.name), c.bytes);
+    WriteWholeFile(directory.file(c.name), c.bytes);
     rusage usage{};
     const ProgramRun run = Run({c.name, "-o", "s.png"}, {}, &usage);
     EXPECT_EQ(run.status, 2) << run.out << run.err;
@@ -97,7 +97,7 @@ TEST_F(HostileInput, PicturesThatClaimTooManyPixelsAreRefusedBeforeDecoding) {
 // of their pixels' memory: the child that reads one reports its own peak.
 TEST_F(HostileInput, APictureWithinTheLimitsIsStillRead) {
   const std::string path = directory.file("big.png");
-  host_test::WriteBytes(path, host_test::WhitePng(10000, 10000));
+  WriteWholeFile(path, host_test::WhitePng(10000, 10000));
   int report[2];
   ASSERT_EQ(pipe(report), 0);
   const pid_t child = fork();
@@ -128,10 +128,10 @@ TEST_F(HostileInput, APictureWithinTheLimitsIsStillRead) {
 
 TEST_F(HostileInput, AJpegThatTheDecoderFindsDamagedIsRefusedWithItsMessage) {
   host_test::SavePicture(directory.file("whole.jpg"), 64, 48, Gradient, "jpeg");
-  const std::vector<std::uint8_t> whole = host_test::ReadBytes(directory.file("whole.jpg"));
+  const std::vector<std::uint8_t> whole = ReadWholeFile(directory.file("whole.jpg"));
   ASSERT_GT(whole.size(), 200u);
-  host_test::WriteBytes(directory.file("cut.jpg"), std::vector<std::uint8_t>(whole.begin(), whole.end() - 5));
-  host_test::WriteBytes(directory.file("half.jpg"),
+  WriteWholeFile(directory.file("cut.jpg"), std::vector<std::uint8_t>(whole.begin(), whole.end() - 5));
+  WriteWholeFile(directory.file("half.jpg"),
                         std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2)));
   for (const char* name : {"cut.jpg", "half.jpg"}) {
     SCOPED_TRACE(name);
@@ -170,7 +170,7 @@ TEST_F(HostileInput, OnlyARegularFileOrStandardInputIsReadAsThePicture) {
   ProgramRun run = Run({"-", "-o", "s.png"}, fromFile);
   ASSERT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(host_test::DecodedSize(host_test::JpegOnSheet(directory.file("s.png"))), std::make_pair(40, 30));
-  host_test::WriteBytes(directory.file("empty"), {});
+  WriteWholeFile(directory.file("empty"), {});
   fromFile.standardInput = directory.file("empty");
   run = Run({"-", "-o", "e.png"}, fromFile);
   EXPECT_EQ(run.status, 2);
@@ -179,7 +179,7 @@ TEST_F(HostileInput, OnlyARegularFileOrStandardInputIsReadAsThePicture) {
 }
 
 TEST_F(HostileInput, TheSheetNeverReplacesThePicture) {
-  const std::vector<std::uint8_t> picture = host_test::ReadBytes(directory.file("picture.png"));
+  const std::vector<std::uint8_t> picture = ReadWholeFile(directory.file("picture.png"));
   std::filesystem::create_hard_link(directory.file("picture.png"), directory.file("hard.png"));
   std::filesystem::create_symlink("picture.png", directory.file("soft.png"));
   for (const char* sheet : {"picture.png", "./picture.png", "hard.png", "soft.png"}) {
@@ -187,7 +187,7 @@ TEST_F(HostileInput, TheSheetNeverReplacesThePicture) {
     const ProgramRun run = Run({"picture.png", "-o", sheet});
     EXPECT_EQ(run.status, 2) << run.out << run.err;
     EXPECT_NE(run.err.find("the sheet would overwrite the picture"), std::string::npos) << run.err;
-    EXPECT_TRUE(host_test::ReadBytes(directory.file("picture.png")) == picture);
+    EXPECT_TRUE(ReadWholeFile(directory.file("picture.png")) == picture);
   }
   EXPECT_FALSE(directory.has(kSettingsFileName)) << "refused before the filter ran";
 }
@@ -206,7 +206,7 @@ TEST_F(HostileInput, SpecialFilesAreWrittenInPlaceAndLinksFollowed) {
   EXPECT_TRUE(S_ISCHR(info.st_mode));
 
   // A link, to a file that is there and to one that is not yet, stays a link.
-  host_test::WriteBytes(directory.file("old-target.png"), {'o', 'l', 'd'});
+  WriteWholeFile(directory.file("old-target.png"), {'o', 'l', 'd'});
   std::filesystem::create_symlink("old-target.png", directory.file("to-old.png"));
   std::filesystem::create_directory(directory.file("sub"));
   std::filesystem::create_symlink("sub/new-target.png", directory.file("to-new.png"));
@@ -225,7 +225,7 @@ TEST_F(HostileInput, TheSheetGoesToStandardOutputAndTheWordsToStandardError) {
   ASSERT_GT(run.out.size(), 8u);
   EXPECT_EQ(run.out.compare(0, 8, "\x89PNG\r\n\x1a\n"), 0);
   EXPECT_NE(run.err.find("written to standard output"), std::string::npos) << run.err;
-  host_test::WriteBytes(directory.file("from-stdout.png"), std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
+  WriteWholeFile(directory.file("from-stdout.png"), std::vector<std::uint8_t>(run.out.begin(), run.out.end()));
   EXPECT_EQ(host_test::DecodedSize(host_test::JpegOnSheet(directory.file("from-stdout.png"))), std::make_pair(40, 30));
 }
 

@@ -3,6 +3,8 @@
 // stays whole, and a run without a sheet says why.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -13,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -117,12 +119,12 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   const std::string filterDirectory = directory.file("filter");
   std::filesystem::create_directory(filterDirectory);
   std::filesystem::copy_file(library, filterDirectory + "/libbrelvo.so");
-  host_test::WriteBytes(filterDirectory + "/TEMP.jpg", expected[0]);
+  WriteWholeFile(filterDirectory + "/TEMP.jpg", expected[0]);
   ASSERT_EQ(chmod((filterDirectory + "/TEMP.jpg").c_str(), 0444), 0);
   std::vector<std::uint8_t> settings(kSettingsFileSize, 0);
   const std::int32_t fields[8] = {80, 2, 0, 0, 0, 9, 0, 0};
   std::memcpy(settings.data(), fields, sizeof fields);
-  host_test::WriteBytes(filterDirectory + "/" + kSettingsFileName, settings);
+  WriteWholeFile(filterDirectory + "/" + kSettingsFileName, settings);
   // The runs' own directory must stay theirs to write: their sheets go there.
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
   ASSERT_EQ(chmod(filterDirectory.c_str(), 0555), 0);
@@ -152,9 +154,65 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
       EXPECT_FALSE(directory.has("s" + std::to_string(i) + ".png"));
     }
   }
-  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/TEMP.jpg") == expected[0]);
-  EXPECT_TRUE(host_test::ReadBytes(filterDirectory + "/" + kSettingsFileName) == settings);
+  EXPECT_TRUE(ReadWholeFile(filterDirectory + "/TEMP.jpg") == expected[0]);
+  EXPECT_TRUE(ReadWholeFile(filterDirectory + "/" + kSettingsFileName) == settings);
   chmod(filterDirectory.c_str(), 0755);
+}
+
+// Two users share a folder through their group, each with umask 077: the
+// lock the first one makes lets the other in, so their runs take turns. It
+// used to be made 0600, and the other user's runs went on unlocked and
+// exported each other's pictures.
+TEST_F(OverlappingRuns, RunsOfTwoUsersOfAGroupThatSharesTheFolderTakeTurns) {
+  ASSERT_TRUE(host_test::RunningAsRoot()) << "the runs are made as throwaway users, which takes root";
+  uid_t first = 0;
+  for (uid_t uid = 61020; uid < 61100 && first == 0; ++uid) {
+    if (getpwuid(uid) == nullptr && getpwuid(uid + 1) == nullptr && getgrgid(uid + 2) == nullptr) first = uid;
+  }
+  ASSERT_NE(first, 0u) << "no free uids";
+  const uid_t users[2] = {first, first + 1};
+  const gid_t group = first + 2;
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 16; ++i) pictures.push_back(MakePicture(directory, i));
+  const std::vector<std::vector<std::uint8_t>> expected = SingleRunJpegs(pictures);
+
+  const std::string shared = directory.file("shared");
+  std::filesystem::create_directory(shared);
+  std::filesystem::copy_file(library, shared + "/libbrelvo.so");
+  ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  // The first user's run makes the lock, alone.
+  ProgramSetup alone;
+  alone.user = users[0];
+  alone.group = group;
+  alone.umaskBits = 077;
+  alone.tag = "first";
+  const ProgramRun made = FinishBrelvo(StartBrelvo(Arguments(pictures[0], "first.png", shared + "/libbrelvo.so"),
+                                                   directory, alone));
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct stat lock{};
+  ASSERT_EQ(stat((shared + "/brelvo.lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 0777, 0660u);
+
+  std::vector<StartedProgram> started;
+  for (int i = 0; i < 16; ++i) {
+    ProgramSetup setup;
+    setup.user = users[i % 2];
+    setup.group = group;
+    setup.umaskBits = 077;
+    setup.tag = "r" + std::to_string(i);
+    started.push_back(StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", shared + "/libbrelvo.so"),
+                                  directory, setup));
+  }
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    const ProgramRun run = FinishBrelvo(started[i]);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::uint8_t> jpeg = host_test::JpegOnSheet(directory.file("s" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(jpeg == expected[static_cast<std::size_t>(i)]) << "the sheet carries another JPEG";
+  }
+  chmod(directory.path().c_str(), 0700);
 }
 
 TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {
@@ -166,7 +224,7 @@ TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {
   // Bounded only so that a broken build cannot hang the suite.
   bool said = false;
   for (int i = 0; i < 3000 && !said; ++i) {
-    const std::vector<std::uint8_t> err = host_test::ReadBytes(started.errPath);
+    const std::vector<std::uint8_t> err = ReadWholeFile(started.errPath);
     said = std::string(err.begin(), err.end()).find("waiting for another brelvo run using " + directory.path()) !=
            std::string::npos;
     if (!said) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -202,7 +260,7 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   // No room for the JPEG: a file size limit stands in for a full disk. The
   // settings of an earlier run stay as they were.
   ASSERT_EQ(FinishBrelvo(StartBrelvo(Arguments(picture, "first.png", library), directory)).status, 0);
-  const std::vector<std::uint8_t> settings = host_test::ReadBytes(directory.file(kSettingsFileName));
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ProgramSetup limited;
   limited.fileSizeLimit = 600;
   // The noise picture's JPEG is far larger than the limit whatever the options.
@@ -214,20 +272,20 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   EXPECT_NE(run.err.find("the options could not be saved to " + directory.path() + "/brelvo.dat: File too large"),
             std::string::npos)
       << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file(kSettingsFileName)) == settings);
+  EXPECT_TRUE(ReadWholeFile(directory.file(kSettingsFileName)) == settings);
 
   // Damaged settings: the run says which fields, uses their defaults and mends the file.
   std::vector<std::uint8_t> damaged = settings;
   const std::int32_t version = 57;
   std::memcpy(damaged.data() + 20, &version, 4);
-  host_test::WriteBytes(directory.file(kSettingsFileName), damaged);
+  WriteWholeFile(directory.file(kSettingsFileName), damaged);
   run = FinishBrelvo(StartBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory));
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("brelvo.dat was damaged (versionIndex 57)"), std::string::npos) << run.err;
   std::string why;
   EXPECT_TRUE(host_test::SettingsFileValid(directory.file(kSettingsFileName), why)) << why;
   std::int32_t saved = 0;
-  std::memcpy(&saved, host_test::ReadBytes(directory.file(kSettingsFileName)).data() + 20, 4);
+  std::memcpy(&saved, ReadWholeFile(directory.file(kSettingsFileName)).data() + 20, 4);
   EXPECT_EQ(saved, 9);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "settings/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
@@ -41,12 +41,7 @@ class PictureFileTest : public ::testing::Test {
     return path;
   }
 
-  void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-
-  TestDirectory scratch;
+  ScratchDirectory scratch;
   const std::filesystem::path directory{scratch.path()};
 };
 
@@ -76,7 +71,7 @@ TEST_F(PictureFileTest, JpegAndGifAreRead) {
   const std::string jpeg = SaveSample("jpeg", false, "p.jpg");
   // A 1 by 1 GIF with one pure red pixel.
   const std::string gif = PathOf("p.gif");
-  WriteBytes(gif, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
+  WriteWholeFile(gif, {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00, 0x00, 0xFF, 0x00,
                    0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x02,
                    0x02, 0x44, 0x01, 0x00, 0x3B});
   LentPicture picture;
@@ -111,14 +106,14 @@ TEST_F(PictureFileTest, TransparencyIsLaidOnWhite) {
 
 TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause) {
   const std::string text = PathOf("notes.png");
-  WriteBytes(text, {'h', 'e', 'l', 'l', 'o', '\n'});
+  WriteWholeFile(text, {'h', 'e', 'l', 'l', 'o', '\n'});
   const std::string truncated = PathOf("cut.png");
   {
     const std::string whole = SaveSample("png", false, "whole.png");
     std::ifstream in(whole, std::ios::binary);
     std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     bytes.resize(bytes.size() / 2);
-    WriteBytes(truncated, bytes);
+    WriteWholeFile(truncated, bytes);
   }
   // An icon: a format gdk-pixbuf reads but the host does not offer.
   const std::string icon = SaveSample("ico", true, "p.ico");

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "host_test_support.h"
 #include "program_runs.h"
+#include "support/brelvo_runs.h"
 
 namespace {
 
@@ -68,6 +68,65 @@ TEST_F(PlantedFiles, ALockThatCannotBeTakenRefusesTheRunWithTheReason) {
   const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(directory.has("sheet.png"));
+}
+
+// The settings file as a crash or another user leaves it: the run goes on
+// from the defaults and says what it found; it used to load zeros without a
+// word ("needs 55 symbols"), or hang for good on a FIFO.
+TEST_F(PlantedFiles, ASettingsFileCutShortOrNotAFileIsToldAndTheDefaultsFillIn) {
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;  // the file's bytes; a FIFO when fifo
+    bool fifo;
+    const char* notice;
+    const char* summary;
+  };
+  const Case cases[] = {
+      {"empty", {}, false, "brelvo.dat was empty (0 of 65568 bytes); the options it does not hold took their defaults",
+       "version 10-L"},
+      {"8 bytes", {40, 0, 0, 0, 1, 0, 0, 0}, false,
+       "brelvo.dat was cut short (8 of 65568 bytes); the options it does not hold took their defaults",
+       "at quality 40"},
+      {"a FIFO", {}, true, "brelvo.dat is not a regular file; the filter did not read it and used the defaults",
+       "at quality 80"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string settings = directory.file("brelvo.dat");
+    if (c.fifo) {
+      ASSERT_EQ(mkfifo(settings.c_str(), 0666), 0);
+    } else {
+      WriteWholeFile(settings, c.bytes);
+    }
+    const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("brelvo: " + directory.path() + "/" + c.notice), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.summary), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("version 10-L"), std::string::npos) << run.err;
+    std::string why;
+    EXPECT_TRUE(host_test::SettingsFileValid(settings, why)) << why;
+    std::filesystem::remove(settings);
+    std::filesystem::remove(directory.file("sheet.png"));
+  }
+}
+
+// Links planted where the filter writes its files redirect nothing: the file
+// a link names stays as it was, and the run makes its own files new.
+TEST_F(PlantedFiles, LinksInThePlaceOfTheFilesTheFilterWritesRedirectNothing) {
+  const std::string notes = directory.file("notes.txt");
+  const std::vector<std::uint8_t> noteBytes = {'m', 'y', ' ', 'n', 'o', 't', 'e', 's'};
+  for (const char* name : {"brelvo.tmp", "TEMP.jpg"}) {
+    SCOPED_TRACE(name);
+    WriteWholeFile(notes, noteBytes);
+    std::filesystem::create_symlink(notes, directory.file(name));
+    const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(ReadWholeFile(notes), noteBytes);
+    EXPECT_FALSE(std::filesystem::is_symlink(directory.file(name)));
+    EXPECT_TRUE(directory.has("sheet.png"));
+    std::filesystem::remove(directory.file(name));
+    std::filesystem::remove(directory.file("sheet.png"));
+  }
 }
 
 }  // namespace

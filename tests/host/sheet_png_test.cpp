@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "settings/test_directory.h"
+#include "support/scratch_directory.h"
 
 namespace {
 
 class SheetPngTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(scratch.ok()); }
-  TestDirectory scratch;
+  ScratchDirectory scratch;
   const std::filesystem::path directory{scratch.path()};
 };
 

@@ -144,6 +144,21 @@ TEST_F(DecodePreviewJpegTest, MissingFileChangesNothing) {
   EXPECT_EQ(Buffer(), before);
 }
 
+// Without a block for the file's bytes nothing is decoded, but the length
+// stands and the file is closed again.
+TEST_F(DecodePreviewJpegTest, MissingReadBufferKeepsTheBufferWithTheLength) {
+  OpenRun(16, 16, ColourBlocks);
+  ASSERT_EQ(CompressHostImage(), 1);
+  filterState.jpegLength = 0;
+  FillBuffer(0x5C);
+  const std::vector<std::uint8_t> before = Buffer();
+  PlatformFailAllocation(1);
+  EXPECT_EQ(DecodePreviewJpeg(), 0);
+  EXPECT_EQ(PlatformAllocationFaultTaken(), 1);
+  EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(std::filesystem::file_size(jpegPath)));
+  EXPECT_EQ(Buffer(), before);
+}
+
 TEST_F(DecodePreviewJpegTest, DamagedFileIsRefusedWithItsLength) {
   OpenRun(16, 16, ColourBlocks);
   ASSERT_EQ(CompressHostImage(), 1);

@@ -1,18 +1,20 @@
 // One run of the filter around each JPEG stage test: a temporary directory for
 // TEMP.jpg, default settings, a picture from the test host, and a check that
-// every heap block of the stage was released.
+// every heap block and every file of the stage was released (the library's
+// own memory is LeakSanitizer's to watch).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "jpeg/test_host.h"
 #include "settings/filter_settings.h"
-#include "settings/test_directory.h"
 #include "state/filter_state.h"
+#include "support/scratch_directory.h"
+#include "support/test_host.h"
 #include "test_switches.h"
 
 inline void SetTempJpegPath(const std::string& path) {
@@ -46,6 +48,13 @@ inline ::testing::Message DescribeOptionSet(const JpegOptionSet& o) {
                               << " protect " << o.protect;
 }
 
+// The process's open file descriptors: a stage that leaves its file open shows.
+inline std::size_t OpenDescriptorCount() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 class JpegStageTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,6 +63,7 @@ class JpegStageTest : public ::testing::Test {
     SetTempJpegPath(jpegPath);
     PlatformResetFaults();
     liveBefore = PlatformLiveHeapBlocks();
+    descriptorsBefore = OpenDescriptorCount();
     ApplyFieldDefaults(filterSettings);
   }
 
@@ -61,6 +71,7 @@ class JpegStageTest : public ::testing::Test {
     if (runOpen) EndRun();
     PlatformResetFaults();
     EXPECT_EQ(PlatformLiveHeapBlocks(), liveBefore);
+    EXPECT_EQ(OpenDescriptorCount(), descriptorsBefore);
     filterState.tempJpegPath[0] = '\0';
   }
 
@@ -87,8 +98,9 @@ class JpegStageTest : public ::testing::Test {
     return filterState.imageBuffer + row * ImageBufferStride(filterState.imageWidth) + static_cast<std::size_t>(x) * 3;
   }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   std::string jpegPath;
   std::int64_t liveBefore = 0;
+  std::size_t descriptorsBefore = 0;
   bool runOpen = false;
 };

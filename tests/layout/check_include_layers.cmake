@@ -2,9 +2,15 @@
 # - a folder of the filter includes only from the folders below it, so every
 #   stage imports downwards;
 # - no file outside platform/ reaches the platform's internals (the build's
-#   include paths already refuse them; this names the file that tries);
-# - the resource and control numbers of dialog 104 are defined in one header.
+#   include paths already refuse most of them; this names the file that tries),
+#   and the GTK back end reaches the window manager only through the seam's
+#   header, like a back end from outside;
+# - nothing that ships includes the fault switches of platform/testing/;
+# - the resource and control numbers of dialog 104 are defined in one header;
+# - reader/ takes from the filter only the QR standard's tables and field
+#   arithmetic, never its run, dialog or state.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
+cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
 set(allowed_state "interface")
 set(allowed_settings "interface;state")
@@ -38,10 +44,63 @@ foreach(layer IN LISTS layers)
   endforeach()
 endforeach()
 
-set(internal_headers window_manager.h input_state.h gdi_objects.h fault_points.h headless_backend.h
-    automation_driver.h)
-file(GLOB_RECURSE outside "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/tests/*.h"
-     "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/bench/*")
+# The platform's internal headers are every header of its implementation
+# (linux/), of the back ends built into it or loaded beside it, and the hand-over
+# to automation; the seam's own headers in backends/ are public to back ends.
+file(GLOB_RECURSE internal_paths "${SOURCE_DIR}/platform/linux/*.h" "${SOURCE_DIR}/platform/backends/*/*.h")
+list(APPEND internal_paths "${SOURCE_DIR}/platform/automation/automation_hooks.h")
+set(internal_headers "")
+foreach(path IN LISTS internal_paths)
+  get_filename_component(header "${path}" NAME)
+  list(APPEND internal_headers "${header}")
+endforeach()
+foreach(expected window_manager.h fault_points.h gtk_views.h headless_backend.h automation_hooks.h)
+  if(NOT expected IN_LIST internal_headers)
+    string(APPEND failures "the platform's internal ${expected} is not where this check looks\n")
+  endif()
+endforeach()
+# The fault switches and probes: only the tests and the tests' build of the
+# platform library include them.
+set(testing_headers test_switches.h test_probes.h)
+
+file(GLOB_RECURSE outside "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
+     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp"
+     "${SOURCE_DIR}/bench/*")
+# A back end of its own library sees the window manager through the seam only,
+# as a back end from outside would.
+file(GLOB_RECURSE loaded_backends "${SOURCE_DIR}/platform/backends/gtk/*")
+foreach(file IN LISTS loaded_backends)
+  if(NOT file MATCHES "\\.(h|cpp)$")
+    continue()
+  endif()
+  foreach(header IN LISTS internal_headers)
+    get_filename_component(own_folder "${file}" DIRECTORY)
+    if(EXISTS "${own_folder}/${header}")
+      continue()
+    endif()
+    file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
+    if(hits)
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      string(APPEND failures "${name} reaches past the back-end seam to the platform's internal ${header}\n")
+    endif()
+  endforeach()
+endforeach()
+# Nothing that ships includes the testing room.
+file(GLOB_RECURSE shipped "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
+     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/platform/linux/*"
+     "${SOURCE_DIR}/platform/backends/*" "${SOURCE_DIR}/platform/automation/*" "${SOURCE_DIR}/platform/windows_build/*")
+foreach(file IN LISTS shipped)
+  if(NOT file MATCHES "\\.(h|cpp)$")
+    continue()
+  endif()
+  foreach(header IN LISTS testing_headers)
+    file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
+    if(hits)
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      string(APPEND failures "${name} ships but includes the fault switches' ${header}\n")
+    endif()
+  endforeach()
+endforeach()
 foreach(file IN LISTS outside)
   if(NOT file MATCHES "\\.(h|cpp)$")
     continue()
@@ -58,6 +117,23 @@ foreach(file IN LISTS outside)
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
     string(APPEND failures "${name} defines resource or control numbers of its own\n")
   endif()
+endforeach()
+
+# The headers of the filter that brelvo-read may include, and no other.
+set(reader_allowed_filter_headers "qr/symbol_tables.h")
+file(GLOB_RECURSE reader_files "${SOURCE_DIR}/reader/*.h" "${SOURCE_DIR}/reader/*.cpp")
+foreach(file IN LISTS reader_files)
+  file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "/.*" "" folder "${header}")
+    list(FIND layers "${folder}" of_filter)
+    list(FIND reader_allowed_filter_headers "${header}" allowed)
+    if(NOT of_filter EQUAL -1 AND allowed EQUAL -1)
+      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+      string(APPEND failures "${name}: ${line} takes from the filter more than its QR tables\n")
+    endif()
+  endforeach()
 endforeach()
 
 if(failures)

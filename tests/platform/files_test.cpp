@@ -15,7 +15,7 @@
 
 #include "automation_waits.h"
 #include "portable_calls.h"
-#include "settings/test_directory.h"
+#include "support/scratch_directory.h"
 #include "win32.h"
 
 namespace {
@@ -26,7 +26,7 @@ void ReportWait(const char* lockPath, void* context) {
 }
 
 TEST(FileLock, ASecondProcessWaitsUntilTheFirstLetsGoAndIsToldWhenItWaits) {
-  TestDirectory directory;
+  ScratchDirectory directory;
   const std::string path = directory.file("brelvo.lck");
   const FileLock held = AcquireFileLock(path.c_str(), nullptr);
   ASSERT_NE(held, kNoFileLock);
@@ -79,15 +79,15 @@ struct LockTry {
   std::string reason;
 };
 
-// Tries the lock in a child process, as uid when it is not 0, under umask 077,
-// as a careful user's shell has it.
-LockTry TryLockAs(const std::string& path, uid_t uid) {
+// Tries the lock in a child process, as uid when it is not 0 (with group gid,
+// uid's own by default), under umask 077, as a careful user's shell has it.
+LockTry TryLockAs(const std::string& path, uid_t uid, gid_t gid = 0) {
   int answer[2];
   if (pipe(answer) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     umask(077);
-    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(gid != 0 ? gid : uid) != 0 || setuid(uid) != 0)) _exit(125);
     FileLockProblem problem{};
     const FileLock lock = AcquireFileLock(path.c_str(), &problem);
     std::string report = std::string(lock != kNoFileLock ? "L" : "-") + (problem.folderWritable ? "W" : "-") +
@@ -111,7 +111,7 @@ LockTry TryLockAs(const std::string& path, uid_t uid) {
 }
 
 TEST(FileLock, AnythingButARegularFileInItsPlaceIsNoLockAndSaysWhat) {
-  TestDirectory directory;
+  ScratchDirectory directory;
   const std::string path = directory.file("brelvo.lck");
   const std::string target = directory.file("notes.txt");
   ASSERT_TRUE(WriteWholeFile(target, {'n', 'o', 't', 'e', 's'}));
@@ -164,7 +164,7 @@ TEST(FileLock, EveryoneWhoMayWriteTheFolderMayTakeTheLock) {
   const Case cases[] = {{0755, 0600}, {0770, 0660}, {0777, 0666}, {01777, 0666}, {0730, 0660}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folderMode);
-    TestDirectory directory;
+    ScratchDirectory directory;
     const std::string path = directory.file("brelvo.lck");
     ASSERT_EQ(chmod(directory.path().c_str(), c.folderMode), 0);
     const LockTry made = TryLockAs(path, 0);
@@ -175,9 +175,23 @@ TEST(FileLock, EveryoneWhoMayWriteTheFolderMayTakeTheLock) {
     EXPECT_EQ(info.st_mode & 07777, c.lockMode);
   }
 
+  // A folder a group shares: the lock one member makes under umask 077 is
+  // taken by another member, where it used to be 0600 and shut them out.
+  const uid_t second = other + 1;
+  const uid_t third = other + 2;
+  ASSERT_EQ(getpwuid(second), nullptr);
+  ASSERT_EQ(getpwuid(third), nullptr);
+  ScratchDirectory group;
+  ASSERT_EQ(chown(group.path().c_str(), 0, other), 0);
+  ASSERT_EQ(chmod(group.path().c_str(), 0770), 0);
+  const LockTry first = TryLockAs(group.file("brelvo.lck"), second, other);
+  EXPECT_TRUE(first.locked) << first.reason;
+  const LockTry member = TryLockAs(group.file("brelvo.lck"), third, other);
+  EXPECT_TRUE(member.locked) << member.reason;
+
   // A lock of root's at 0600 in a folder the other user may write: refused,
   // saying whose it is, where the old code went on unlocked.
-  TestDirectory shared;
+  ScratchDirectory shared;
   ASSERT_EQ(chmod(shared.path().c_str(), 0777), 0);
   const std::string path = shared.file("brelvo.lck");
   ASSERT_TRUE(WriteWholeFile(path, {}));
@@ -193,7 +207,7 @@ TEST(FileLock, EveryoneWhoMayWriteTheFolderMayTakeTheLock) {
   EXPECT_TRUE(reading.locked) << reading.reason;
 
   // A folder the other user cannot write: nothing to guard, no refusal.
-  TestDirectory closed;
+  ScratchDirectory closed;
   ASSERT_EQ(chmod(closed.path().c_str(), 0755), 0);
   const LockTry unguarded = TryLockAs(closed.file("brelvo.lck"), other);
   EXPECT_FALSE(unguarded.locked);
@@ -202,7 +216,7 @@ TEST(FileLock, EveryoneWhoMayWriteTheFolderMayTakeTheLock) {
 }
 
 TEST(MoveFile, ReplacesInOneStepOnlyWhenAskedAndNeverADirectory) {
-  TestDirectory directory;
+  ScratchDirectory directory;
   const std::string from = directory.file("new");
   const std::string to = directory.file("old");
   ASSERT_TRUE(WriteWholeFile(from, {1, 2, 3}));
@@ -220,7 +234,7 @@ TEST(MoveFile, ReplacesInOneStepOnlyWhenAskedAndNeverADirectory) {
 }
 
 TEST(FlushFile, SendsAnOpenFileAndRefusesAClosedOne) {
-  TestDirectory directory;
+  ScratchDirectory directory;
   const HFILE file = _lcreat(directory.file("f").c_str(), 0);
   ASSERT_NE(file, HFILE_ERROR);
   ASSERT_EQ(_lwrite(file, "abc", 3), 3u);

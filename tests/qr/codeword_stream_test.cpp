@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
-#include "symbol_probe.h"
+#include "support/symbol_probe.h"
 
 namespace {
 

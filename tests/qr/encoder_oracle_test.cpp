@@ -6,7 +6,7 @@
 #include <qrcodegen/qrcodegen.hpp>
 
 #include "qr/codeword_stream.h"
-#include "symbol_probe.h"
+#include "support/symbol_probe.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
-#include "qr/structured_segments.h"
 #include "support/qr_readers.h"
-#include "symbol_probe.h"
+#include "support/structured_segments.h"
+#include "support/symbol_probe.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "qr/function_patterns.h"
 #include "qr/module_placement.h"
 #include "qr/symbol_tables.h"
-#include "symbol_probe.h"
+#include "support/symbol_probe.h"
 
 namespace {
 

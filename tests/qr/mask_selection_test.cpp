@@ -11,7 +11,7 @@
 #include "qr/mask_penalty.h"
 #include "qr/mask_selection.h"
 #include "qr/module_placement.h"
-#include "symbol_probe.h"
+#include "support/symbol_probe.h"
 
 namespace {
 

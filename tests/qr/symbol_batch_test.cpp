@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "qr/structured_segments.h"
 #include "qr/symbol_batch.h"
 #include "support/qr_readers.h"
+#include "support/structured_segments.h"
 #include "test_switches.h"
 #include "win32.h"
 

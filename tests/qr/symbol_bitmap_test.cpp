@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
-#include "qr/structured_segments.h"
 #include "qr/symbol_batch.h"
 #include "support/qr_readers.h"
+#include "support/structured_segments.h"
 #include "test_switches.h"
 #include "win32.h"
 

@@ -1,9 +1,9 @@
 #include "encoded_sheet.h"
 
 #include "qr/codeword_stream.h"
-#include "qr/structured_segments.h"
-#include "qr/symbol_probe.h"
 #include "support/library_jpeg.h"
+#include "support/structured_segments.h"
+#include "support/symbol_probe.h"
 
 namespace reader_test {
 

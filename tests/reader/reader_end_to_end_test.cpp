@@ -91,14 +91,18 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     const std::string output = std::string(c.name) + ".jpg";
     const ProgramRun run = Read({sheet, "-o", output, "--json"});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
-    EXPECT_TRUE(host_test::ReadBytes(directory.file(output)) == expected);
+    EXPECT_TRUE(ReadWholeFile(directory.file(output)) == expected);
     const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) + " symbols, version " +
                                 c.version + ", parity 0x";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
     EXPECT_EQ(JsonList(run.out, "missing"), "");
     EXPECT_EQ(reader_test::Count(run.out, "\"passed\""), 4) << run.out;
-    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"zxing-cpp\""), c.symbols) << run.out;
+    // Every symbol read by our own decoding, the marking found in every block
+    // and undone, nothing left to mend on a clean sheet.
+    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), c.symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"marking\": true"), c.symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), c.symbols) << run.out;
   }
 }
 
@@ -111,11 +115,11 @@ TEST_F(ReaderTest, StandardOutputTheDefaultNameAndABmpGetTheSameBytes) {
   EXPECT_TRUE(std::vector<std::uint8_t>(piped.out.begin(), piped.out.end()) == expected);
   const ProgramRun named = Read({sheet});
   ASSERT_EQ(named.status, 0) << named.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("picture-sheet-read.jpg")) == expected);
+  EXPECT_TRUE(ReadWholeFile(directory.file("picture-sheet-read.jpg")) == expected);
   ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("screen.bmp")), 1);
   const ProgramRun bitmap = Read({"screen.bmp", "-o", "bitmap.jpg"});
   ASSERT_EQ(bitmap.status, 0) << bitmap.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("bitmap.jpg")) == expected);
+  EXPECT_TRUE(ReadWholeFile(directory.file("bitmap.jpg")) == expected);
   // A whole read with nowhere to put it is bad input, and leaves nothing behind.
   const ProgramRun nowhere = Read({sheet, "-o", "missing/x.jpg"});
   EXPECT_EQ(nowhere.status, 2) << nowhere.err;
@@ -133,7 +137,7 @@ TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
   ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(sheet, 4), directory.file("v1.png")), 1);
   const ProgramRun run = Read({"v1.png", "-o", "v1.jpg"});
   ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("v1.jpg")) == jpeg);
+  EXPECT_TRUE(ReadWholeFile(directory.file("v1.jpg")) == jpeg);
   const std::size_t total = (record.size() + 14) / 15;
   EXPECT_NE(run.err.find(std::to_string(total) + " of " + std::to_string(total) + " symbols, version 1-L"), std::string::npos)
       << run.err;
@@ -189,7 +193,7 @@ TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
     ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
     EXPECT_EQ(run.status, c.status) << run.err;
     if (c.status == 0) {
-      EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
       continue;
     }
     EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos) << run.err;
@@ -212,7 +216,7 @@ TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
     ProgramRun run;
     ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
     ASSERT_EQ(run.status, c.status) << run.err;
-    EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+    EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
   }
 }
 
@@ -241,14 +245,14 @@ TEST_F(ReaderTest, TwoOverlappingPartialPhotosJoinAndEachAloneNamesWhatItLacks) 
 
   const ProgramRun both = Read({"left.png", "right.png", "-o", "out.jpg"});
   ASSERT_EQ(both.status, 0) << both.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
 
   // With a screenshot of the whole sheet too, every symbol is read twice, alike.
   ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(clean, 3), directory.file("screen.png")), 1);
   std::filesystem::remove(directory.file("out.jpg"));
   const ProgramRun all = Read({"left.png", "right.png", "screen.png", "-o", "out.jpg"});
   ASSERT_EQ(all.status, 0) << all.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == expected);
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
 }
 
 TEST_F(ReaderTest, ABlankedSymbolIsNamedAndNothingIsWritten) {
@@ -301,12 +305,12 @@ TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {
   ASSERT_EQ(reader_test::MakePhoto(right, screen, directory.file("right.png")), 1);
   const ProgramRun good = Read({"right.png", "-o", "out.jpg"});
   EXPECT_EQ(good.status, 0) << good.err;
-  EXPECT_TRUE(host_test::ReadBytes(directory.file("out.jpg")) == jpeg);
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == jpeg);
 }
 
 TEST_F(ReaderTest, BadInputEndsWithStatusTwo) {
   host_test::SavePicture(directory.file("plain.png"), 300, 200, [](int x, int y) { return reader_test::Texture(x, y, 30); });
-  host_test::WriteBytes(directory.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
+  WriteWholeFile(directory.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
   struct Case {
     std::vector<std::string> arguments;
     const char* message;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_test_support.h"
+#include "support/brelvo_runs.h"
 #include "support/qr_readers.h"
 
 namespace reader_test {
@@ -47,8 +47,8 @@ inline host_test::ProgramRun RunProgram(const std::string& program, const std::v
   }
   int waitStatus = 0;
   if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  const std::vector<std::uint8_t> out = host_test::ReadBytes(outPath);
-  const std::vector<std::uint8_t> err = host_test::ReadBytes(errPath);
+  const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
+  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
   run.out.assign(out.begin(), out.end());
   run.err.assign(err.begin(), err.end());
   std::filesystem::remove(outPath);

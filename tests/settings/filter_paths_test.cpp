@@ -10,7 +10,7 @@
 #include "portable_calls.h"
 #include "settings/filter_paths.h"
 #include "state/filter_state.h"
-#include "test_directory.h"
+#include "support/scratch_directory.h"
 #include "win32.h"
 
 namespace {
@@ -60,7 +60,7 @@ struct PathCase {
 class FilterPathsTest : public ::testing::TestWithParam<PathCase> {};
 
 TEST_P(FilterPathsTest, PathsFollowTheLoadedLibrary) {
-  TestDirectory base;
+  ScratchDirectory base;
   ASSERT_TRUE(base.ok());
   const std::string directory = DirectoryOfLength(base.path(), GetParam().directoryLength);
   ASSERT_EQ(directory.size(), GetParam().directoryLength);
@@ -96,7 +96,7 @@ INSTANTIATE_TEST_SUITE_P(DirectoryLengths, FilterPathsTest,
 // A host may open the library under a relative name; the paths stay full ones
 // that hold after the working directory changes.
 TEST(FilterPathsRelativeLoad, GivesFullPaths) {
-  TestDirectory base;
+  ScratchDirectory base;
   ASSERT_TRUE(base.ok());
   const std::string directory = base.path() + "/";
   std::error_code error;

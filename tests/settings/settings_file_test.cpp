@@ -14,7 +14,7 @@
 
 #include "settings/settings_file.h"
 #include "state/filter_state.h"
-#include "test_directory.h"
+#include "support/scratch_directory.h"
 #include "test_switches.h"
 
 namespace {
@@ -68,7 +68,7 @@ class SettingsFileTest : public ::testing::Test {
   }
   void TearDown() override { filterState.settingsPath[0] = '\0'; }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   std::string path;
 };
 

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "automation.h"
-#include "jpeg/test_host.h"
 #include "res/resources.h"
 #include "settings/settings_file.h"
-#include "settings/test_directory.h"
 #include "state/filter_state.h"
+#include "support/scratch_directory.h"
+#include "support/test_host.h"
 #include "ui/configure_dialog.h"
 #include "ui/preview_pane.h"
 #include "win32.h"
@@ -82,7 +82,7 @@ class ConfigureDialogTest : public ::testing::Test {
     return state.maximum;
   }
 
-  TestDirectory directory;
+  ScratchDirectory directory;
   bool runOpen = false;
 
  private:

@@ -19,15 +19,14 @@
 #include <thread>
 #include <vector>
 
-#include "host_test_support.h"
 #include "settings/settings_fields.h"
-#include "sheet_reader.h"
+#include "support/brelvo_runs.h"
+#include "support/sheet_reader.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
-using host_test::ReadBytes;
 using host_test::SymbolKind;
 
 // A run that has not ended by then is stuck (a dialog nobody answers); it is
@@ -74,7 +73,7 @@ pid_t StartWine(const std::vector<std::string>& arguments, const std::string& di
 }
 
 std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadBytes(path);
+  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
   return std::string(bytes.begin(), bytes.end());
 }
 
@@ -251,7 +250,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(facts.firstSampling, c.jpeg.firstSampling);
     EXPECT_EQ(facts.protectComment, c.jpeg.protectComment);
     EXPECT_FALSE(windows.has("TEMP.jpg"));
-    const std::vector<std::uint8_t> settings = ReadBytes(windows.file(kSettingsFileName));
+    const std::vector<std::uint8_t> settings = ReadWholeFile(windows.file(kSettingsFileName));
     EXPECT_EQ(settings.size(), kSettingsFileSize);
 
     if (!c.samePixels) continue;
@@ -263,7 +262,7 @@ TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
     EXPECT_EQ(sheet.width, linuxSheet.width);
     EXPECT_EQ(sheet.height, linuxSheet.height);
     EXPECT_TRUE(sheet.pixels == linuxSheet.pixels) << "the sheets differ";
-    EXPECT_TRUE(settings == ReadBytes(linuxSide.file(kSettingsFileName))) << "the settings files differ";
+    EXPECT_TRUE(settings == ReadWholeFile(linuxSide.file(kSettingsFileName))) << "the settings files differ";
     EXPECT_FALSE(linuxSide.has("TEMP.jpg"));
   }
 }
@@ -276,6 +275,7 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
     int status;
     const char* says;
     bool settingsWritten;  // OK saves the settings before the export
+    bool lockIsADirectory = false;  // a directory stands where the lock file goes
   };
   const Case cases[] = {
       {"cancelled after a change", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=30 protect cancel"}, 1,
@@ -287,12 +287,16 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
       {"a sheet format that is not offered", {"sample.png", "-o", "sheet.gif", "--accept"}, 2, ".bmp or .png", false},
       {"an unknown --ui word", {"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 wobble ok"}, 2, "wobble",
        false},
+      // Refused, with the filter's box, rather than run unlocked.
+      {"a directory in the lock file's place", {"sample.png", "-o", "sheet.bmp", "--accept"}, 2,
+       "brelvo.lck: it is a directory, not a lock file", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     WindowsDirectory windows;
     MakePicture(PictureKind::sample, windows.file("sample.png"));
     std::ofstream(windows.file("notes.png")) << "not a picture\n";
+    if (c.lockIsADirectory) std::filesystem::create_directory(windows.file("brelvo.lck"));
     const ProgramRun run = RunWindowsHost(c.arguments, windows);
     EXPECT_EQ(run.status, c.status) << run.out << run.err;
     EXPECT_NE((run.out + run.err).find(c.says), std::string::npos) << run.out << run.err;

@@ -97,6 +97,9 @@ void MoveFocus(DialogView& dialog, bool forward) {
 
 // Returns true when GTK is not to see the key.
 bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
+  // GTK draws the focus once the keyboard is used; it never sees the keys
+  // that move the focus here, so it is told.
+  gtk_window_set_focus_visible(GTK_WINDOW(dialog.window), TRUE);
   switch (event.keyval) {
     case GDK_KEY_Return:
     case GDK_KEY_KP_Enter:
@@ -117,6 +120,13 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
     case GDK_KEY_KP_Space:
       DeliverKey(dialog.handle, UserKey::space);
       return true;
+    case GDK_KEY_F4:
+      // Alt+F4 that no window manager took for itself: the system's close key.
+      if (event.state & GDK_MOD1_MASK) {
+        DeliverClose(dialog.handle);
+        return true;
+      }
+      break;
     default:
       break;
   }

@@ -34,14 +34,31 @@ int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY
 void InstallDialogStyle(const char* fontName, int pointSize) {
   // The theme's minimum sizes would override the rectangles; above the
   // application's priority and only inside our dialogs, they give way.
-  const std::string css = std::string("#brelvo-dialog, #brelvo-dialog * { font-family: \"") + fontName +
-                          "\"; font-size: " + std::to_string(pointSize) +
-                          "pt; }\n"
-                          "#brelvo-dialog button, #brelvo-dialog entry, #brelvo-dialog combobox button {"
-                          " min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }\n"
-                          "#brelvo-dialog radio, #brelvo-dialog check { min-height: 0; min-width: 0;"
-                          " margin: 0 4px 0 0; }\n"
-                          "#brelvo-dialog checkbutton, #brelvo-dialog radiobutton { padding: 0; }\n";
+  // Check boxes and radio buttons: the theme's indicator, but not the margins
+  // and label padding that the original controls do not have; a small gap
+  // between the box and its text stays.
+  // Edit controls: the frame drawn inside the box (an inset shadow takes no
+  // room) and a small margin, which a text as wide as the box gives up (see
+  // FitEditText), so the text area is the whole box when it must be. A
+  // read-only box has the window's colour and no caret.
+  const std::string frame = std::to_string(kEditFrame) + "px";
+  const std::string margin = std::to_string(kEditMargin) + "px";
+  const std::string css =
+      std::string("#brelvo-dialog, #brelvo-dialog * { font-family: \"") + fontName +
+      "\"; font-size: " + std::to_string(pointSize) +
+      "pt; }\n"
+      "#brelvo-dialog button, #brelvo-dialog entry, #brelvo-dialog combobox button {"
+      " min-height: 0; min-width: 0; padding-top: 0; padding-bottom: 0; }\n"
+      "#brelvo-dialog entry, #brelvo-dialog entry:focus, #brelvo-dialog entry:backdrop {"
+      " border-width: 0; padding-left: " + margin + "; padding-right: " + margin +
+      "; box-shadow: inset 0 0 0 " + frame + " mix(@theme_fg_color, @theme_bg_color, 0.7); }\n"
+      "#brelvo-dialog entry:focus:not(.brelvo-read-only) { box-shadow: inset 0 0 0 " + frame +
+      " @theme_selected_bg_color; }\n"
+      "#brelvo-dialog entry.brelvo-tight { padding-left: 0; padding-right: 0; }\n"
+      "#brelvo-dialog entry.brelvo-read-only { background-color: @theme_bg_color; caret-color: transparent; }\n"
+      "#brelvo-dialog radio, #brelvo-dialog check { margin: 0 3px 0 0; }\n"
+      "#brelvo-dialog checkbutton, #brelvo-dialog radiobutton { padding: 0; }\n"
+      "#brelvo-dialog checkbutton label, #brelvo-dialog radiobutton label { padding: 0; margin: 0; }\n";
   GdkScreen* screen = gdk_screen_get_default();
   if (installed != nullptr) gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(installed));
   else installed = gtk_css_provider_new();

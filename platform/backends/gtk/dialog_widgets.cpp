@@ -1,9 +1,11 @@
 // Every window of a dialog as a GTK widget at the window manager's rectangle,
 // kept showing the window manager's state.
+#include <algorithm>
 #include <map>
 #include <memory>
 
 #include "gtk_views.h"
+#include "input_delivery.h"
 
 bool applyingState = false;
 
@@ -56,10 +58,26 @@ GtkWidget* MakeButton(DialogView& dialog, const WindowRecord& record, ControlVie
   return widget;
 }
 
+// The margin inside an edit box goes when the text would not fit beside it.
+void FitEditText(GtkWidget* widget) {
+  int width = 0;
+  gtk_widget_get_size_request(widget, &width, nullptr);
+  int textWidth = 0;
+  pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &textWidth, nullptr);
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  if (textWidth > width - 2 * (kEditFrame + kEditMargin)) gtk_style_context_add_class(style, "brelvo-tight");
+  else gtk_style_context_remove_class(style, "brelvo-tight");
+}
+
 GtkWidget* MakeEdit(const WindowRecord& record) {
   GtkWidget* widget = gtk_entry_new();
   GtkEntry* entry = GTK_ENTRY(widget);
-  gtk_editable_set_editable(GTK_EDITABLE(widget), (record.style & ES_READONLY) ? FALSE : TRUE);
+  const bool readOnly = (record.style & ES_READONLY) != 0;
+  gtk_editable_set_editable(GTK_EDITABLE(widget), readOnly ? FALSE : TRUE);
+  // The theme's read-only look is asked for by a class of our own: GTK does
+  // not mark an entry that cannot be edited.
+  GtkStyleContext* style = gtk_widget_get_style_context(widget);
+  if (readOnly) gtk_style_context_add_class(style, "brelvo-read-only");
   gtk_entry_set_has_frame(entry, TRUE);
   gtk_entry_set_width_chars(entry, 1);
   const bool right = (record.exStyle & WS_EX_RIGHT) || (record.style & ES_RIGHT);
@@ -94,8 +112,48 @@ GtkWidget* MakeStatic(const WindowRecord& record, ControlView& view) {
   GtkWidget* label = gtk_label_new(record.text.c_str());
   gtk_label_set_xalign(GTK_LABEL(label), 0.0f);  // SS_LEFT
   gtk_label_set_yalign(GTK_LABEL(label), 0.0f);
+  // Only where even the room beside it is too small (see WidenStaticText).
   gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
   return label;
+}
+
+// The pixels between a group box's edge and the inside of its frame.
+constexpr int kGroupFrameInset = 2;
+
+// How wide a static text may be drawn: from its left edge up to the nearest
+// control beside it, the frame of a group box around it, or the dialog's edge.
+int StaticTextRoom(const DialogView& dialog, const WindowRecord& label) {
+  RECT client{};
+  GetClientRect(dialog.handle, &client);
+  const RECT& text = label.rect;
+  LONG right = client.right;
+  for (const HWND other : dialog.controls) {
+    const WindowRecord* record = ReadWindowRecord(other);
+    if (record == nullptr || record == &label || !(record->style & WS_VISIBLE)) continue;
+    const RECT& place = record->rect;
+    if (place.top >= text.bottom || place.bottom <= text.top) continue;
+    const bool encloses = place.left <= text.left && place.right >= text.right && place.top <= text.top &&
+                          place.bottom >= text.bottom;
+    if (encloses && record->kind == ControlKind::button && ButtonType(*record) == BS_GROUPBOX)
+      right = std::min<LONG>(right, place.right - kGroupFrameInset);
+    else if (place.left > text.left)
+      right = std::min<LONG>(right, place.left);
+  }
+  return static_cast<int>(right - text.left);
+}
+
+// A static text wider than its rectangle uses the empty space to its right,
+// as the original system draws it; the rectangle is never made smaller.
+void WidenStaticText(const DialogView& dialog, const ControlView& view) {
+  const WindowRecord* record = ReadWindowRecord(view.handle);
+  if (record == nullptr || view.ownerDrawn || !GTK_IS_LABEL(view.widget)) return;
+  PangoLayout* layout = gtk_widget_create_pango_layout(view.widget, record->text.c_str());
+  int textWidth = 0;
+  pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+  g_object_unref(layout);
+  const int width = static_cast<int>(record->rect.right - record->rect.left);
+  const int wanted = std::max(width, std::min(textWidth, StaticTextRoom(dialog, *record)));
+  gtk_widget_set_size_request(view.widget, wanted, static_cast<int>(record->rect.bottom - record->rect.top));
 }
 
 GtkWidget* MakeScrollBar(const WindowRecord& record) {
@@ -148,6 +206,7 @@ void ShowState(ControlView& view, const WindowRecord& record) {
     case ControlKind::edit:
       if (g_strcmp0(gtk_entry_get_text(GTK_ENTRY(widget)), record.text.c_str()) != 0)
         gtk_entry_set_text(GTK_ENTRY(widget), record.text.c_str());
+      FitEditText(widget);
       break;
     case ControlKind::staticText:
       if (!view.ownerDrawn) gtk_label_set_text(GTK_LABEL(widget), record.text.c_str());
@@ -164,6 +223,11 @@ void ShowState(ControlView& view, const WindowRecord& record) {
   gtk_widget_set_sensitive(widget, (record.style & WS_DISABLED) ? FALSE : TRUE);
   if (GetFocus() == record.handle && gtk_widget_get_can_focus(widget) && !gtk_widget_has_focus(widget))
     gtk_widget_grab_focus(widget);
+  // An edit with the focus shows its whole text selected, as the dialog
+  // manager selects it when the focus comes: a read-only box has no caret to
+  // show the focus otherwise.
+  if (record.kind == ControlKind::edit && gtk_widget_has_focus(widget))
+    gtk_editable_select_region(GTK_EDITABLE(widget), 0, -1);
 }
 
 void ApplyCursor(GtkWidget* window) {
@@ -178,7 +242,33 @@ void OnRealize(GtkWidget* window, gpointer) {
   ApplyCursor(window);
 }
 
-gboolean RefuseClose(GtkWidget*, GdkEvent*, gpointer) { return TRUE; }
+// The window manager's close box and its close key ask the dialog to close,
+// which the dialog manager takes as Cancel; the window itself stays until
+// the dialog has ended.
+gboolean RequestClose(GtkWidget*, GdkEvent*, gpointer data) {
+  const HWND dialog = static_cast<HWND>(data);
+  const WindowRecord* record = ReadWindowRecord(dialog);
+  if (record != nullptr && !record->dialog.ended) DeliverClose(dialog);
+  return TRUE;
+}
+
+// The window manager's frame, whatever its size, centred where the window
+// manager's nominal frame was placed (the screen's centre for DS_CENTER):
+// once the frame is known, the window moves so that its centre is there.
+gboolean CentreWithFrame(GtkWidget* window, GdkEvent*, gpointer data) {
+  DialogView* view = FindDialogView(static_cast<HWND>(data));
+  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
+  if (view == nullptr || record == nullptr || view->centred) return FALSE;
+  view->centred = true;
+  GdkRectangle frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(window), &frame);
+  const RECT& nominal = record->rect;
+  const int x = static_cast<int>((nominal.left + nominal.right) / 2) - frame.width / 2;
+  const int y = static_cast<int>((nominal.top + nominal.bottom) / 2) - frame.height / 2;
+  // With the default north-west gravity a move places the frame's corner.
+  if (x != frame.x || y != frame.y) gtk_window_move(GTK_WINDOW(window), x, y);
+  return FALSE;
+}
 
 // A loaded cursor's 16-colour image with its mask, as a GDK cursor.
 GdkCursor* MakeCursor(const CursorTemplate& image) {
@@ -243,9 +333,10 @@ void ViewWindowCreated(HWND window) {
     gtk_window_set_resizable(GTK_WINDOW(view->window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(view->window), GDK_WINDOW_TYPE_HINT_DIALOG);
     // No system menu, so no close box; where a window manager draws one anyway,
-    // closing does nothing.
+    // it cancels (RequestClose).
     gtk_window_set_deletable(GTK_WINDOW(view->window), FALSE);
-    g_signal_connect(view->window, "delete-event", G_CALLBACK(RefuseClose), nullptr);
+    g_signal_connect(view->window, "delete-event", G_CALLBACK(RequestClose), window);
+    g_signal_connect(view->window, "map-event", G_CALLBACK(CentreWithFrame), window);
     g_signal_connect(view->window, "realize", G_CALLBACK(OnRealize), nullptr);
     gtk_widget_add_events(view->window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                             GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
@@ -341,10 +432,9 @@ void RunDialogView(HWND dialog) {
   DialogView* view = FindDialogView(dialog);
   const WindowRecord* record = ReadWindowRecord(dialog);
   if (view == nullptr || record == nullptr) return;
-  // Where the window manager centred it: its client area at the nominal
-  // frame's inside.
-  gtk_window_move(GTK_WINDOW(view->window), record->rect.left + kFrameWidth,
-                  record->rect.top + kFrameWidth + kCaptionHeight);
+  // Where the window manager placed its nominal frame; CentreWithFrame
+  // corrects it for the real one.
+  gtk_window_move(GTK_WINDOW(view->window), record->rect.left, record->rect.top);
   gtk_window_set_modal(GTK_WINDOW(view->window), TRUE);
   applyingState = true;
   gtk_widget_show(view->fixed);
@@ -353,6 +443,7 @@ void RunDialogView(HWND dialog) {
     const ControlView* shown = FindControlView(control);
     const WindowRecord* controlRecord = ReadWindowRecord(control);
     if (shown == nullptr || controlRecord == nullptr) continue;
+    if (controlRecord->kind == ControlKind::staticText) WidenStaticText(*view, *shown);
     if (controlRecord->style & WS_VISIBLE) gtk_widget_show_all(shown->widget);
     if (controlRecord->kind == ControlKind::button && ButtonType(*controlRecord) == BS_DEFPUSHBUTTON)
       defaultButton = shown->widget;

@@ -37,6 +37,7 @@ struct DialogView {
   std::vector<HWND> controls;       // template order
   double wheelRemainder = 0;        // smooth wheel motion not yet a whole notch
   bool reportPending = false;
+  bool centred = false;             // moved to the centre once its frame was known
 };
 
 ControlView* FindControlView(HWND window);
@@ -67,6 +68,11 @@ int ShiftAtLastInput();
 // Input: every GDK event passes here before GTK sees it.
 void HandleGdkEvent(GdkEvent* event, gpointer data);
 void ConnectControlSignals(ControlView& view);
+
+// An edit box's frame, drawn inside it, and the margin between the frame and
+// the text, in pixels.
+constexpr int kEditFrame = 1;
+constexpr int kEditMargin = 2;
 
 // The CSS that makes widgets take exactly their rectangles, in the dialog font.
 void InstallDialogStyle(const char* fontName, int pointSize);

@@ -10,6 +10,42 @@
 
 namespace {
 
+// Where the widget's own text is drawn, in the dialog window's pixels: the
+// text area of an edit, the label of a button, a group box or a static text,
+// the closed list's entry.
+// Returns 0 for a control without text.
+int TextArea(const ControlView& view, GtkWidget* window, GdkRectangle* area) {
+  GtkWidget* label = nullptr;
+  if (GTK_IS_ENTRY(view.widget)) {
+    GdkRectangle inside{};
+    gtk_entry_get_text_area(GTK_ENTRY(view.widget), &inside);
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(view.widget, window, inside.x, inside.y, &x, &y);
+    *area = GdkRectangle{x, y, inside.width, inside.height};
+    return 1;
+  }
+  if (GTK_IS_COMBO_BOX(view.widget)) {
+    // The closed list shows its entry in a cell view.
+    GtkWidget* cell = gtk_bin_get_child(GTK_BIN(view.widget));
+    if (cell == nullptr) return 0;
+    int x = 0;
+    int y = 0;
+    gtk_widget_translate_coordinates(cell, window, 0, 0, &x, &y);
+    *area = GdkRectangle{x, y, gtk_widget_get_allocated_width(cell), gtk_widget_get_allocated_height(cell)};
+    return 1;
+  }
+  if (GTK_IS_LABEL(view.widget)) label = view.widget;
+  else if (GTK_IS_FRAME(view.widget)) label = gtk_frame_get_label_widget(GTK_FRAME(view.widget));
+  else if (GTK_IS_BIN(view.widget)) label = gtk_bin_get_child(GTK_BIN(view.widget));
+  if (label == nullptr || !GTK_IS_LABEL(label)) return 0;
+  int x = 0;
+  int y = 0;
+  gtk_widget_translate_coordinates(label, window, 0, 0, &x, &y);
+  *area = GdkRectangle{x, y, gtk_widget_get_allocated_width(label), gtk_widget_get_allocated_height(label)};
+  return 1;
+}
+
 void Write(const DialogView& dialog, const char* path) {
   GdkWindow* top = gtk_widget_get_window(dialog.window);
   if (top == nullptr || !gtk_widget_get_mapped(dialog.window)) return;
@@ -34,11 +70,17 @@ void Write(const DialogView& dialog, const char* path) {
     gtk_widget_translate_coordinates(view->widget, dialog.window, 0, 0, &x, &y);
     std::fprintf(file, "control %d %d %d %d %d %d\n", order++, GetDlgCtrlID(control), originX + x, originY + y,
                  gtk_widget_get_allocated_width(view->widget), gtk_widget_get_allocated_height(view->widget));
+    if (GdkRectangle area{}; TextArea(*view, dialog.window, &area) != 0)
+      std::fprintf(file, "textarea %d %d %d %d %d\n", order - 1, originX + area.x, originY + area.y, area.width,
+                   area.height);
     // What the control shows, so that a test knows its input was taken in.
     if (view->kind == ControlKind::edit)
       std::fprintf(file, "text %d %s\n", GetDlgCtrlID(control), gtk_entry_get_text(GTK_ENTRY(view->widget)));
-    if (view->kind == ControlKind::comboBox)
+    if (view->kind == ControlKind::comboBox) {
       std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
+      for (const std::string& item : view->items) std::fprintf(file, "item %d %s\n", GetDlgCtrlID(control), item.c_str());
+    }
+    if (gtk_widget_has_focus(view->widget)) std::fprintf(file, "focus %d\n", order - 1);
     if (view->pushLike && GTK_IS_TOGGLE_BUTTON(view->widget))
       std::fprintf(file, "check %d %d\n", GetDlgCtrlID(control),
                    gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(view->widget)) ? 1 : 0);

@@ -3,7 +3,7 @@
 // manager's virtual screen, and automation's keys and boxes.
 #include "headless_backend.h"
 
-#include "automation_driver.h"
+#include "automation_hooks.h"
 
 extern const WindowBackend kHeadlessBackend{
     .name = "headless",

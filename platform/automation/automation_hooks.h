@@ -1,0 +1,12 @@
+// Inside the platform: where the window manager and the file calls hand over
+// to automation.
+#pragma once
+
+#include "win32_window.h"
+
+// The headless back end's modal loop: runs the registered automation driver.
+void RunAutomationDriver(HWND dialog);
+
+// Tells the registered lock-wait observer, if any, that a lock call is about
+// to wait for the lock file at path.
+void ReportLockWait(const char* path);

@@ -1,0 +1,329 @@
+#include "reader/module_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qr/symbol_tables.h"
+
+namespace {
+
+// Correlations below this are no pattern.
+constexpr double kPatternFit = 0.35;
+// Modules of the neighbourhood (each way) whose mean is a module's threshold.
+constexpr int kThresholdReach = 4;
+
+double Pixel(const LumPicture& p, double x, double y) {
+  x -= 0.5;
+  y -= 0.5;
+  if (x < 0) x = 0;
+  if (y < 0) y = 0;
+  if (x > p.width - 1) x = p.width - 1;
+  if (y > p.height - 1) y = p.height - 1;
+  const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
+  const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
+  const double fx = x - x0, fy = y - y0;
+  const std::uint8_t* row0 = p.pixels.data() + static_cast<std::size_t>(y0) * static_cast<std::size_t>(p.width);
+  const std::uint8_t* row1 = p.pixels.data() + static_cast<std::size_t>(y1) * static_cast<std::size_t>(p.width);
+  const double top = row0[x0] + (row0[x1] - row0[x0]) * fx;
+  const double bottom = row1[x0] + (row1[x1] - row1[x0]) * fx;
+  return top + (bottom - top) * fy;
+}
+
+struct Affine {
+  PlanePoint origin, ex, ey;  // the point, and one module right and down from it
+  PlanePoint At(double u, double v) const { return {origin.x + u * ex.x + v * ey.x, origin.y + u * ex.y + v * ey.y}; }
+};
+
+Affine LocalAffine(const Homography& h, double u, double v) {
+  const PlanePoint o = MapPoint(h, {u, v}), r = MapPoint(h, {u + 1, v}), d = MapPoint(h, {u, v + 1});
+  return {o, {r.x - o.x, r.y - o.y}, {d.x - o.x, d.y - o.y}};
+}
+
+// Dark (+1) and light (-1) of the finder pattern with its light ring, and of
+// the alignment pattern, by the ring's distance from the centre.
+double FinderTemplate(int ring) { return ring <= 1 || ring == 3 ? 1 : -1; }
+double AlignmentTemplate(int ring) { return ring == 1 ? -1 : 1; }
+
+// Pearson correlation of the pattern with the picture, the pattern centred at
+// offset (a, b) modules from the affine's origin.
+double PatternFit(const LumPicture& p, const Affine& local, double a, double b, int reach, double (*pattern)(int)) {
+  double sum = 0, sumSquares = 0, sumProduct = 0, sumTemplate = 0, sumTemplateSquares = 0;
+  int n = 0;
+  for (int dv = -reach; dv <= reach; ++dv)
+    for (int du = -reach; du <= reach; ++du) {
+      const PlanePoint q = local.At(a + du, b + dv);
+      const double value = Pixel(p, q.x, q.y);
+      const double t = pattern(std::max(std::abs(du), std::abs(dv)));
+      sum += value, sumSquares += value * value, sumProduct += value * t;
+      sumTemplate += t, sumTemplateSquares += t * t;
+      ++n;
+    }
+  const double covariance = sumProduct - sum * sumTemplate / n;
+  const double spread = (sumSquares - sum * sum / n) * (sumTemplateSquares - sumTemplate * sumTemplate / n);
+  // Dark is low, so a good fit correlates negatively.
+  return spread > 1e-9 ? -covariance / std::sqrt(spread) : 0;
+}
+
+// Looks for the pattern within `within` modules of where local puts it,
+// coarse then fine; moves local's origin onto the best place and returns its
+// fit. A sharp picture fits equally well over a plateau as wide as a module,
+// so the fine step takes the middle of the places that fit best.
+double FindPattern(const LumPicture& p, Affine& local, double within, int reach, double (*pattern)(int)) {
+  double bestA = 0, bestB = 0, best = -2;
+  for (double b = -within; b <= within + 1e-9; b += 0.5)
+    for (double a = -within; a <= within + 1e-9; a += 0.5) {
+      const double fit = PatternFit(p, local, a, b, reach, pattern);
+      if (fit > best) best = fit, bestA = a, bestB = b;
+    }
+  constexpr int kSteps = 6;  // each way, an eighth of a module apart
+  double fits[2 * kSteps + 1][2 * kSteps + 1];
+  double fineBest = -2;
+  for (int j = -kSteps; j <= kSteps; ++j)
+    for (int i = -kSteps; i <= kSteps; ++i) {
+      const double fit = PatternFit(p, local, bestA + i * 0.125, bestB + j * 0.125, reach, pattern);
+      fits[j + kSteps][i + kSteps] = fit;
+      fineBest = std::max(fineBest, fit);
+    }
+  double sumA = 0, sumB = 0;
+  int n = 0;
+  for (int j = -kSteps; j <= kSteps; ++j)
+    for (int i = -kSteps; i <= kSteps; ++i) {
+      if (fits[j + kSteps][i + kSteps] < fineBest - 0.02) continue;
+      sumA += bestA + i * 0.125, sumB += bestB + j * 0.125;
+      ++n;
+    }
+  local.origin = local.At(sumA / n, sumB / n);
+  return fineBest;
+}
+
+// The affine mapping that takes the three points from to the three points to;
+// 0 when from lie on a line.
+int AffineThrough(const PlanePoint from[3], const PlanePoint to[3], Homography& h) {
+  const double ax = from[1].x - from[0].x, ay = from[1].y - from[0].y, bx = from[2].x - from[0].x, by = from[2].y - from[0].y;
+  const double det = ax * by - ay * bx;
+  if (std::fabs(det) < 1e-9) return 0;
+  // Columns: where one unit of x and of y goes.
+  const double px = to[1].x - to[0].x, py = to[1].y - to[0].y, qx = to[2].x - to[0].x, qy = to[2].y - to[0].y;
+  const double m00 = (px * by - qx * ay) / det, m01 = (qx * ax - px * bx) / det;
+  const double m10 = (py * by - qy * ay) / det, m11 = (qy * ax - py * bx) / det;
+  h.m[0] = m00, h.m[1] = m01, h.m[2] = to[0].x - m00 * from[0].x - m01 * from[0].y;
+  h.m[3] = m10, h.m[4] = m11, h.m[5] = to[0].y - m10 * from[0].x - m11 * from[0].y;
+  h.m[6] = 0, h.m[7] = 0, h.m[8] = 1;
+  return 1;
+}
+
+Homography Compose(const Homography& outer, const Homography& inner) {
+  Homography r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      r.m[i * 3 + j] = 0;
+      for (int t = 0; t < 3; ++t) r.m[i * 3 + j] += outer.m[i * 3 + t] * inner.m[t * 3 + j];
+    }
+  return r;
+}
+
+struct Anchor {
+  PlanePoint module;   // in module coordinates
+  PlanePoint picture;  // where it was found, or predicted
+  bool found = false;
+};
+
+// The corners of the quad turned by quarter turns so that the three finder
+// patterns sit where the symbol's own top left, top right and bottom left are.
+Quad TurnToFinders(const LumPicture& p, const Quad& guess, int side) {
+  Homography h;
+  const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
+                                {0, static_cast<double>(side)}};
+  if (!FitHomography(square, guess.corner, 4, h)) return guess;
+  const PlanePoint centres[4] = {{3.5, 3.5}, {side - 3.5, 3.5}, {side - 3.5, side - 3.5}, {3.5, side - 3.5}};
+  double fit[4];
+  for (int i = 0; i < 4; ++i) fit[i] = PatternFit(p, LocalAffine(h, centres[i].x, centres[i].y), 0, 0, 4, FinderTemplate);
+  // The corner without a finder is the bottom right.
+  const int bottomRight = static_cast<int>(std::min_element(fit, fit + 4) - fit);
+  Quad turned;
+  for (int i = 0; i < 4; ++i) turned.corner[i] = guess.corner[(i + bottomRight + 2) % 4];
+  return turned;
+}
+
+}  // namespace
+
+int SampleSymbol(const LumPicture& p, const Quad& rough, int version, SampledModules& modules, Quad& fitted) {
+  modules = {};
+  if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
+  const int side = 4 * version + 17;
+  const Quad guess = TurnToFinders(p, rough, side);
+  const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
+                                {0, static_cast<double>(side)}};
+  Homography first;
+  if (!FitHomography(square, guess.corner, 4, first)) return 0;
+
+  // The anchor grid: alignment centres, with the finders standing in at three corners.
+  const auto& table = AlignmentTable[static_cast<std::size_t>(version - 1)];
+  std::vector<double> lines;
+  if (table[0] == 0) {
+    lines = {3.5, side - 3.5};
+  } else {
+    for (int i = 1; i <= table[0]; ++i) lines.push_back(table[static_cast<std::size_t>(i)] + 0.5);
+  }
+  const int k = static_cast<int>(lines.size());
+  std::vector<Anchor> anchors(static_cast<std::size_t>(k * k));
+  auto anchor = [&](int i, int j) -> Anchor& { return anchors[static_cast<std::size_t>(j * k + i)]; };
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) anchor(i, j).module = {lines[static_cast<std::size_t>(i)], lines[static_cast<std::size_t>(j)]};
+  anchor(0, 0).module = {3.5, 3.5};
+  anchor(k - 1, 0).module = {side - 3.5, 3.5};
+  anchor(0, k - 1).module = {3.5, side - 3.5};
+
+  // Finders first, then the alignment patterns outwards from the top left,
+  // each predicted from the patterns already placed around it.
+  const double within = std::clamp(side / 30.0, 2.0, 4.0);
+  int finders = 0;
+  for (auto [i, j] : {std::pair{0, 0}, std::pair{k - 1, 0}, std::pair{0, k - 1}}) {
+    Anchor& a = anchor(i, j);
+    Affine local = LocalAffine(first, a.module.x, a.module.y);
+    const double fit = FindPattern(p, local, within, 4, FinderTemplate);
+    a.picture = local.origin;
+    a.found = fit >= kPatternFit;
+    finders += a.found ? 1 : 0;
+  }
+  if (finders < 2) return 0;
+  std::vector<PlanePoint> from, to;
+  auto refit = [&](Homography& h) {
+    from.clear(), to.clear();
+    for (const Anchor& a : anchors) {
+      if (a.found) from.push_back(a.module), to.push_back(a.picture);
+    }
+    if (from.size() >= 4) return FitHomography(from.data(), to.data(), static_cast<int>(from.size()), h);
+    // Too few for a homography: the guess's perspective, moved onto the finders.
+    PlanePoint guessed[3], placed[3];
+    for (int n = 0; n < 3; ++n) {
+      const Anchor& a = n == 0 ? anchor(0, 0) : n == 1 ? anchor(k - 1, 0) : anchor(0, k - 1);
+      guessed[n] = MapPoint(first, a.module);
+      placed[n] = a.found ? a.picture : guessed[n];
+    }
+    Homography move;
+    if (!AffineThrough(guessed, placed, move)) return 0;
+    h = Compose(move, first);
+    return 1;
+  };
+  Homography global = first;
+  refit(global);
+  auto isFinder = [&](int i, int j) { return (i == 0 && j == 0) || (i == k - 1 && j == 0) || (i == 0 && j == k - 1); };
+  for (int sum = 1; sum <= 2 * (k - 1); ++sum)
+    for (int j = 0; j < k; ++j) {
+      const int i = sum - j;
+      if (i < 0 || i >= k || isFinder(i, j)) continue;
+      Anchor& a = anchor(i, j);
+      // Beside three placed neighbours their own affine predicts best; else the fit so far.
+      PlanePoint predicted = MapPoint(global, a.module);
+      if (i > 0 && j > 0 && anchor(i - 1, j).found && anchor(i, j - 1).found && anchor(i - 1, j - 1).found) {
+        const PlanePoint m[3] = {anchor(i - 1, j - 1).module, anchor(i, j - 1).module, anchor(i - 1, j).module};
+        const PlanePoint q[3] = {anchor(i - 1, j - 1).picture, anchor(i, j - 1).picture, anchor(i - 1, j).picture};
+        Homography near;
+        if (AffineThrough(m, q, near)) predicted = MapPoint(near, a.module);
+      }
+      Affine local = LocalAffine(global, a.module.x, a.module.y);
+      local.origin = predicted;
+      const double fit = FindPattern(p, local, 2.0, 2, AlignmentTemplate);
+      a.found = fit >= kPatternFit;
+      a.picture = a.found ? local.origin : predicted;
+      if (a.found) refit(global);
+    }
+  for (Anchor& a : anchors) {
+    if (!a.found) a.picture = MapPoint(global, a.module);
+  }
+
+  // One mapping per cell of the anchor grid; modules beyond the outer anchors
+  // take the outer cells'.
+  const int cells = std::max(k - 1, 1);
+  std::vector<Homography> cellMaps(static_cast<std::size_t>(cells * cells), global);
+  if (k >= 2) {
+    for (int j = 0; j + 1 < k; ++j)
+      for (int i = 0; i + 1 < k; ++i) {
+        const PlanePoint m[4] = {anchor(i, j).module, anchor(i + 1, j).module, anchor(i + 1, j + 1).module, anchor(i, j + 1).module};
+        const PlanePoint q[4] = {anchor(i, j).picture, anchor(i + 1, j).picture, anchor(i + 1, j + 1).picture,
+                                 anchor(i, j + 1).picture};
+        Homography h;
+        if (FitHomography(m, q, 4, h)) cellMaps[static_cast<std::size_t>(j * cells + i)] = h;
+      }
+  }
+  auto cellOf = [&](double coordinate) {
+    int c = 0;
+    while (c + 1 < cells && coordinate > lines[static_cast<std::size_t>(c + 1)]) ++c;
+    return c;
+  };
+
+  modules.version = version;
+  modules.side = side;
+  const std::size_t count = static_cast<std::size_t>(side * side);
+  std::vector<double> value(count);
+  for (int r = 0; r < side; ++r) {
+    const int cj = cellOf(r + 0.5);
+    for (int c = 0; c < side; ++c) {
+      const Homography& h = cellMaps[static_cast<std::size_t>(cj * cells + cellOf(c + 0.5))];
+      // The centre counts twice, four points a fifth of a module out once each.
+      double sum = 0;
+      const PlanePoint centre = MapPoint(h, {c + 0.5, r + 0.5});
+      sum += 2 * Pixel(p, centre.x, centre.y);
+      for (auto [du, dv] : {std::pair{-0.2, 0.0}, std::pair{0.2, 0.0}, std::pair{0.0, -0.2}, std::pair{0.0, 0.2}}) {
+        const PlanePoint q = MapPoint(h, {c + 0.5 + du, r + 0.5 + dv});
+        sum += Pixel(p, q.x, q.y);
+      }
+      value[static_cast<std::size_t>(r * side + c)] = sum / 6;
+    }
+  }
+
+  // Threshold: first the mean of the module's neighbourhood; then halfway
+  // between the neighbourhood's dark and light modules as that mean splits
+  // them, which stays true where the neighbourhood is mostly one colour.
+  // Sureness: the distance from it against half the dark-to-light step.
+  const int stride = side + 1;
+  auto integrate = [&](const std::vector<double>& cells) {
+    std::vector<double> table(static_cast<std::size_t>(stride * stride), 0);
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) {
+        table[static_cast<std::size_t>((r + 1) * stride + c + 1)] =
+            cells[static_cast<std::size_t>(r * side + c)] + table[static_cast<std::size_t>(r * stride + c + 1)] +
+            table[static_cast<std::size_t>((r + 1) * stride + c)] - table[static_cast<std::size_t>(r * stride + c)];
+      }
+    return table;
+  };
+  auto windowSum = [&](const std::vector<double>& table, int r, int c) {
+    const int top = std::max(0, r - kThresholdReach), bottom = std::min(side, r + kThresholdReach + 1);
+    const int left = std::max(0, c - kThresholdReach), right = std::min(side, c + kThresholdReach + 1);
+    return table[static_cast<std::size_t>(bottom * stride + right)] - table[static_cast<std::size_t>(top * stride + right)] -
+           table[static_cast<std::size_t>(bottom * stride + left)] + table[static_cast<std::size_t>(top * stride + left)];
+  };
+  auto windowCount = [&](int r, int c) {
+    const int top = std::max(0, r - kThresholdReach), bottom = std::min(side, r + kThresholdReach + 1);
+    const int left = std::max(0, c - kThresholdReach), right = std::min(side, c + kThresholdReach + 1);
+    return static_cast<double>((bottom - top) * (right - left));
+  };
+  const std::vector<double> sums = integrate(value);
+  std::vector<double> darkValue(count, 0), darkCount(count, 0), lightValue(count, 0);
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const std::size_t at = static_cast<std::size_t>(r * side + c);
+      const bool dark = value[at] < windowSum(sums, r, c) / windowCount(r, c);
+      darkValue[at] = dark ? value[at] : 0;
+      darkCount[at] = dark ? 1 : 0;
+      lightValue[at] = dark ? 0 : value[at];
+    }
+  const std::vector<double> darkSums = integrate(darkValue), darkCounts = integrate(darkCount), lightSums = integrate(lightValue);
+  modules.dark.resize(count);
+  modules.sureness.resize(count);
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const std::size_t at = static_cast<std::size_t>(r * side + c);
+      const double all = windowCount(r, c), darks = windowSum(darkCounts, r, c);
+      const double mean = windowSum(sums, r, c) / all;
+      const double darkLevel = darks > 0 ? windowSum(darkSums, r, c) / darks : mean;
+      const double lightLevel = darks < all ? windowSum(lightSums, r, c) / (all - darks) : mean;
+      const double threshold = (darkLevel + lightLevel) / 2;
+      const double halfStep = std::max((lightLevel - darkLevel) / 2, 4.0);
+      modules.dark[at] = value[at] < threshold ? 1 : 0;
+      modules.sureness[at] = static_cast<std::uint8_t>(std::clamp(std::fabs(value[at] - threshold) / halfStep * 255, 0.0, 255.0));
+    }
+  for (int c = 0; c < 4; ++c) fitted.corner[c] = MapPoint(global, square[c]);
+  return 1;
+}

@@ -1,0 +1,17 @@
+// Our own sampling of one symbol's modules in a picture. From a first guess
+// of its corners the grid is fitted locally: the three finder patterns and
+// every alignment pattern of the version are looked for where the guess and
+// the patterns found so far put them, and each cell between four of them
+// gets its own mapping, so that perspective and a lens's bulge are followed
+// piece by piece. Each module is compared with a threshold of its own
+// neighbourhood, and how sure that comparison is is kept.
+#pragma once
+
+#include "reader/lum_picture.h"
+#include "reader/picture_warp.h"
+#include "reader/symbol_decoding.h"
+
+// Samples the symbol of version whose corners (top left, top right, bottom
+// right, bottom left, in any turn) are roughly at guess. Returns 1 with
+// modules filled, and the corners as fitted; 0 when no finder pattern fits.
+int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, SampledModules& modules, Quad& fitted);

@@ -1,0 +1,278 @@
+// Each user's own filter folder: runs without --filter copy the shipped filter
+// there and load the copy, which keeps the user's options; the folder and the
+// copy are checked before anything is loaded from them. Through the real
+// program.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "settings/settings_fields.h"
+#include "support/brelvo_runs.h"
+
+namespace {
+
+using host_test::Gradient;
+using host_test::JsonNumber;
+using host_test::JsonText;
+using host_test::PrivateDirectory;
+using host_test::ProgramRun;
+using host_test::RunBrelvo;
+
+// Runs without --filter load the user's own copy of the filter.
+class UserFolder : public ::testing::Test {
+ protected:
+  void SetUp() override { host_test::SavePicture(directory.file("photo.png"), 24, 24, Gradient); }
+
+  ProgramRun Run(std::vector<std::string> arguments, std::vector<std::string> environment) {
+    return RunBrelvo(arguments, directory, environment);
+  }
+
+  PrivateDirectory directory;
+};
+
+TEST_F(UserFolder, TheCopyComesFromTheShippedFilterAndKeepsTheUsersFiles) {
+  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data"),
+                                                "HOME=" + directory.file("home")};
+  const std::string folder = directory.file("data/brelvo");
+  const ProgramRun first = Run({"photo.png", "--json", "--ui", "quality=55 level=Q ok"}, environment);
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_TRUE(ReadWholeFile(folder + "/libbrelvo.so") == ReadWholeFile(BRELVO_FILTER_LIBRARY));
+  EXPECT_EQ(std::filesystem::file_size(folder + "/" + kSettingsFileName), kSettingsFileSize);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/TEMP.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(directory.file("home")));
+  struct stat status{};
+  ASSERT_EQ(stat(folder.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+
+  // The next run starts from the options the first one kept.
+  const ProgramRun second = Run({"photo.png", "--json"}, environment);
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(JsonNumber(second.out, "quality"), 55);
+  EXPECT_EQ(JsonText(second.out, "level"), "Q");
+}
+
+// Whether the copy is current is told by its bytes: one of another release
+// with the shipped file's size and time (what a planted library would
+// copy) is replaced, as one cut short is; one that holds the shipped bytes is
+// kept whatever its time.
+TEST_F(UserFolder, ACopyIsReplacedUnlessItHoldsTheShippedBytesAndTheSettingsStay) {
+  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data")};
+  const std::string copy = directory.file("data/brelvo/libbrelvo.so");
+  ASSERT_EQ(Run({"photo.png", "--ui", "quality=44 ok"}, environment).status, 0);
+  const std::vector<std::uint8_t> shipped = ReadWholeFile(BRELVO_FILTER_LIBRARY);
+  const auto shippedTime = std::filesystem::last_write_time(BRELVO_FILTER_LIBRARY);
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& copy);
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"other bytes of the same size",
+       [](const std::string& path) {
+         std::vector<std::uint8_t> bytes = ReadWholeFile(path);
+         bytes[bytes.size() / 2] ^= 0x5A;
+         WriteWholeFile(path, bytes);
+       },
+       true},
+      {"cut short", [](const std::string& path) { std::filesystem::resize_file(path, 4096); }, true},
+      {"the same bytes, older", [](const std::string&) {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.change(copy);
+    // The shipped file's time, or a day older: the time decides nothing.
+    std::filesystem::last_write_time(copy, c.replaced ? shippedTime : shippedTime - std::chrono::hours(24));
+    struct stat before{};
+    ASSERT_EQ(stat(copy.c_str(), &before), 0);
+    const ProgramRun run = Run({"photo.png", "--json"}, environment);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(copy) == shipped);
+    struct stat after{};
+    ASSERT_EQ(stat(copy.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
+    EXPECT_EQ(JsonNumber(run.out, "quality"), 44);
+  }
+}
+
+// A uid that no account uses, for a throwaway owner of the test's own.
+uid_t FreeUid() {
+  for (uid_t uid = 61000; uid < 61100; ++uid) {
+    if (getpwuid(uid) == nullptr) return uid;
+  }
+  return 0;
+}
+
+// Nothing is loaded from a folder or a copy that another user may write or
+// owns, nor from under a folder that is not kept from other users; it used to
+// run what another user planted there, as root too (sudo -E).
+TEST_F(UserFolder, AFolderOrCopyNotTheUsersAloneIsRefusedWithWhatToFix) {
+  ASSERT_EQ(geteuid(), 0u) << "the test hands folders to a throwaway owner, which takes root";
+  const uid_t other = FreeUid();
+  ASSERT_NE(other, 0u);
+  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data")};
+  const std::string data = directory.file("data");
+  const std::string folder = directory.file("data/brelvo");
+  const std::string copy = folder + "/libbrelvo.so";
+  ASSERT_EQ(Run({"photo.png"}, environment).status, 0);
+  const std::string otherName = "uid " + std::to_string(other);
+  struct Case {
+    const char* what;
+    std::string path;  // what is changed
+    mode_t mode;       // its mode then, or 0 to keep it
+    bool handOver;     // given to the other user
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"a folder others may write", folder, 0777, false,
+       "the filter folder '" + folder + "' can be written by other users (mode 0777)"},
+      {"a folder its group may write", folder, 0770, false,
+       "the filter folder '" + folder + "' can be written by its group (mode 0770)"},
+      {"a copy others may write", copy, 0666, false,
+       "the filter library '" + copy + "' can be written by other users (mode 0666)"},
+      {"another user's folder", folder, 0, true,
+       "the filter folder '" + folder + "' belongs to " + otherName + ", not to root (uid 0) who runs brelvo"},
+      {"another user's copy", copy, 0, true, "the filter library '" + copy + "' belongs to " + otherName},
+      {"a folder above others may write", data, 0777, false,
+       "the folder '" + data + "' above the filter folder '" + folder + "' can be written by others (mode 0777)"},
+      {"a folder above of another user's", data, 0, true,
+       "the folder '" + data + "' above the filter folder '" + folder + "' belongs to " + otherName},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct stat before{};
+    ASSERT_EQ(stat(c.path.c_str(), &before), 0);
+    if (c.mode != 0) {
+      ASSERT_EQ(chmod(c.path.c_str(), c.mode), 0);
+    }
+    if (c.handOver) {
+      ASSERT_EQ(chown(c.path.c_str(), other, other), 0);
+    }
+    const ProgramRun run = Run({"photo.png", "-o", "sheet.png"}, environment);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("brelvo: " + c.said), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("so nothing is loaded from it"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("sheet.png"));
+    ASSERT_EQ(chown(c.path.c_str(), before.st_uid, before.st_gid), 0);
+    ASSERT_EQ(chmod(c.path.c_str(), before.st_mode & 07777), 0);
+  }
+  // Nothing is made in another user's folder: root with a borrowed
+  // XDG_DATA_HOME leaves no folder there that its owner could not use.
+  std::filesystem::remove_all(folder);
+  ASSERT_EQ(chown(data.c_str(), other, other), 0);
+  const ProgramRun borrowed = Run({"photo.png", "-o", "sheet.png"}, environment);
+  EXPECT_EQ(borrowed.status, 2) << borrowed.err;
+  EXPECT_NE(borrowed.err.find("the folder '" + data + "' above the filter folder '" + folder + "' belongs to " +
+                              otherName),
+            std::string::npos)
+      << borrowed.err;
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  ASSERT_EQ(chown(data.c_str(), 0, 0), 0);
+
+  // A sticky folder above, as /tmp, keeps what is not theirs from other users.
+  ASSERT_EQ(chmod(data.c_str(), 01777), 0);
+  const ProgramRun sticky = Run({"photo.png", "-o", "sheet.png"}, environment);
+  EXPECT_EQ(sticky.status, 0) << sticky.err;
+}
+
+// Copies that a run killed while copying left behind go with the next run;
+// one that a run is still writing (its lock held) stays.
+TEST_F(UserFolder, LeftoverCopiesOfAKilledRunAreRemoved) {
+  const std::vector<std::string> environment = {"XDG_DATA_HOME=" + directory.file("data")};
+  const std::string folder = directory.file("data/brelvo");
+  ASSERT_EQ(Run({"photo.png"}, environment).status, 0);
+  for (const char* name : {"libbrelvo.so.a1B2c3", "libbrelvo.so.ZZZZZZ"}) WriteWholeFile(folder + "/" + name, {1});
+  WriteWholeFile(folder + "/libbrelvo.so.held00", {2});
+  WriteWholeFile(folder + "/libbrelvo.so.notes", {3});
+  const int held = open((folder + "/libbrelvo.so.held00").c_str(), O_RDONLY);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const ProgramRun run = Run({"photo.png"}, environment);
+  EXPECT_EQ(run.status, 0) << run.err;
+  close(held);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/libbrelvo.so.a1B2c3"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "/libbrelvo.so.ZZZZZZ"));
+  EXPECT_TRUE(std::filesystem::exists(folder + "/libbrelvo.so.held00")) << "a copy still being written";
+  EXPECT_TRUE(std::filesystem::exists(folder + "/libbrelvo.so.notes")) << "not a name of ours";
+}
+
+TEST_F(UserFolder, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
+  for (const char* dataHome : {"XDG_DATA_HOME=", "XDG_DATA_HOME=relative/data"}) {
+    std::filesystem::remove_all(directory.file("home"));
+    const ProgramRun run = Run({"photo.png"}, {dataHome, "HOME=" + directory.file("home")});
+    ASSERT_EQ(run.status, 0) << dataHome << run.err;
+    EXPECT_TRUE(std::filesystem::exists(directory.file("home/.local/share/brelvo/brelvo.dat"))) << dataHome;
+    EXPECT_FALSE(std::filesystem::exists(directory.file("relative")));
+  }
+}
+
+TEST_F(UserFolder, FilterLoadsExactlyTheLibraryItNames) {
+  const std::string library = directory.CopyFilterLibrary();
+  const ProgramRun run = Run({"photo.png", "--filter", library}, {"XDG_DATA_HOME=" + directory.file("data")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(directory.has(kSettingsFileName));
+  EXPECT_FALSE(std::filesystem::exists(directory.file("data")));
+}
+
+TEST_F(UserFolder, AFolderThatCannotBeMadeIsRefusedClearly) {
+  WriteWholeFile(directory.file("file"), {'x'});
+  const ProgramRun run = Run({"photo.png"}, {"XDG_DATA_HOME=" + directory.file("file")});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_NE(run.err.find("cannot make the folder '" + directory.file("file/brelvo") + "'"), std::string::npos)
+      << run.err;
+  EXPECT_FALSE(directory.has("photo-sheet.png"));
+}
+
+// A filter folder deeper than the original's 260 characters works; one so deep
+// that the filter's own files cannot be named in it (the library, named
+// shorter, still loads) gives that reason, not a mystery.
+TEST_F(UserFolder, DeepFilterFoldersWorkAndOneTooDeepForTheFilesSaysSo) {
+  struct Case {
+    std::size_t folderLength;  // without the trailing "/"
+    const char* libraryName;
+    bool works;
+  };
+  const Case cases[] = {
+      {300, "libbrelvo.so", true},
+      {PATH_MAX - sizeof "/brelvo.dat", "b.so", true},  // the settings path is exactly PATH_MAX - 1
+      {PATH_MAX - sizeof "/b.so", "b.so", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folderLength);
+    std::string folder = directory.file("f");
+    while (folder.size() < c.folderLength) {
+      const std::size_t room = c.folderLength - folder.size();
+      folder.push_back('/');
+      folder.append(room > 201 ? 200 : room == 1 ? 1 : room - 1, 'd');
+      if (folder.size() > c.folderLength) folder.resize(c.folderLength);
+    }
+    ASSERT_EQ(folder.size(), c.folderLength);
+    std::filesystem::create_directories(folder);
+    const std::string library = folder + "/" + c.libraryName;
+    std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library);
+    const ProgramRun run = Run({"photo.png", "--filter", library}, {});
+    if (c.works) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(std::filesystem::exists(folder + "/brelvo.dat"));
+    } else {
+      EXPECT_EQ(run.status, 1) << run.err;
+      std::string says = "the folder's name is too long for the filter's files (";
+      says.append(folder).append("/brelvo.dat would be ").append(std::to_string(folder.size() + 11));
+      EXPECT_NE(run.err.find(says), std::string::npos)
+          << run.err;
+      EXPECT_FALSE(directory.has("photo-sheet.png"));
+    }
+    std::filesystem::remove_all(directory.file("f"));
+    std::filesystem::remove(directory.file("photo-sheet.png"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// brelvo-read's own decoding, without a picture: Reed-Solomon blocks mended
+// up to their capacity and refused past it, format and version information
+// read through bit errors, and whole symbols of our encoder (marked, unmarked,
+// damaged) and of another encoder read from their modules.
+#include <gtest/gtest.h>
+#include <qrcodegen/qrcodegen.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "qr/codeword_stream.h"
+#include "reader/reed_solomon.h"
+#include "reader/symbol_decoding.h"
+#include "reader/symbol_layout.h"
+#include "support/structured_segments.h"
+#include "support/symbol_probe.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A block of the given shape, its error correction from the encoder.
+Bytes EncodedBlock(int dataLength, int eccIndex, std::uint32_t seed) {
+  Bytes block = qr_test::RandomBytes(static_cast<std::uint32_t>(dataLength), seed);
+  block.resize(static_cast<std::size_t>(dataLength + EccLengthTable[static_cast<std::size_t>(eccIndex)]));
+  ComputeEcc(eccIndex, static_cast<std::uint32_t>(dataLength), block.data(), block.data() + dataLength);
+  return block;
+}
+
+// Distinct places spread over the block, a different spread per seed.
+std::vector<int> Places(int count, int length, std::uint32_t seed) {
+  std::vector<int> all(static_cast<std::size_t>(length));
+  for (int i = 0; i < length; ++i) all[static_cast<std::size_t>(i)] = i;
+  std::uint32_t state = seed * 2246822519u + 7;
+  for (int i = length - 1; i > 0; --i) {
+    state = state * 1664525u + 1013904223u;
+    std::swap(all[static_cast<std::size_t>(i)], all[(state >> 8) % static_cast<std::uint32_t>(i + 1)]);
+  }
+  all.resize(static_cast<std::size_t>(count));
+  return all;
+}
+
+struct BlockCase {
+  const char* name;
+  int dataLength, eccIndex;  // eccIndex into the ecc lengths 7, 10, ... 30
+  int errors;                // codewords changed and not named
+  int erasures;              // codewords named unsure: the first `wrongErasures` of them also changed
+  int wrongErasures;
+  bool mended;
+};
+
+// Shapes of 1-L (19 + 7), 20-M (41 + 26) and 40-L (118 + 30) blocks.
+constexpr BlockCase kBlocks[] = {
+    {"clean", 19, 0, 0, 0, 0, true},
+    {"1-L: three errors, its capacity", 19, 0, 3, 0, 0, true},
+    {"1-L: four errors, past it", 19, 0, 4, 0, 0, false},
+    {"1-L: seven erasures, all wrong", 19, 0, 0, 7, 7, true},
+    {"1-L: two errors and three erasures", 19, 0, 2, 3, 3, true},
+    {"1-L: two errors and four erasures, past it", 19, 0, 2, 4, 4, false},
+    {"20-M: thirteen errors", 41, 10, 13, 0, 0, true},
+    {"20-M: fourteen errors, past it", 41, 10, 14, 0, 0, false},
+    {"20-M: six errors and fourteen erasures, half of them right", 41, 10, 6, 14, 7, true},
+    {"20-M: twenty-six erasures", 41, 10, 0, 26, 26, true},
+    {"20-M: twenty-seven erasures, past it", 41, 10, 0, 27, 27, false},
+    {"40-L: fifteen errors", 118, 12, 15, 0, 0, true},
+    {"40-L: sixteen errors, past it", 118, 12, 16, 0, 0, false},
+    {"40-L: ten errors and ten erasures", 118, 12, 10, 10, 10, true},
+    {"40-L: eleven errors and nine erasures, past it", 118, 12, 11, 9, 9, false},
+    {"40-L: thirty erasures, none wrong", 118, 12, 0, 30, 0, true},
+};
+
+TEST(ReedSolomon, BlocksAreMendedUpToTheirCapacityAndRefusedPastIt) {
+  for (const BlockCase& c : kBlocks) {
+    SCOPED_TRACE(c.name);
+    // Many spreads of the damage: past capacity not one may pass as another codeword.
+    for (std::uint32_t seed = 1; seed <= 40; ++seed) {
+      const Bytes original = EncodedBlock(c.dataLength, c.eccIndex, seed);
+      const int length = static_cast<int>(original.size());
+      const std::vector<int> places = Places(c.errors + c.erasures, length, seed);
+      Bytes damaged = original;
+      std::vector<int> erasures(places.begin() + c.errors, places.end());
+      for (int i = 0; i < c.errors + c.wrongErasures; ++i) {
+        damaged[static_cast<std::size_t>(places[static_cast<std::size_t>(i)])] ^= static_cast<std::uint8_t>(1 + (seed * 37 + i * 11) % 255);
+      }
+      Bytes block = damaged;
+      BlockCorrection correction;
+      const int eccLength = EccLengthTable[static_cast<std::size_t>(c.eccIndex)];
+      const int mended = CorrectBlock(block.data(), length, eccLength, erasures, correction);
+      ASSERT_EQ(mended, c.mended ? 1 : 0) << "seed " << seed;
+      if (c.mended) {
+        EXPECT_TRUE(block == original) << "seed " << seed;
+        EXPECT_EQ(correction.errors, c.errors);
+        EXPECT_EQ(correction.erasures, c.erasures);
+      } else {
+        EXPECT_TRUE(block == damaged) << "a refused block is left as given, seed " << seed;
+      }
+    }
+  }
+}
+
+TEST(ReedSolomon, NonsenseArgumentsAreRefused) {
+  Bytes block = EncodedBlock(19, 0, 3);
+  BlockCorrection correction;
+  EXPECT_EQ(CorrectBlock(block.data(), 26, 7, {26}, correction), 0);  // past the end
+  EXPECT_EQ(CorrectBlock(block.data(), 26, 7, {3, 3}, correction), 0);  // twice
+  EXPECT_EQ(CorrectBlock(block.data(), 26, 7, {0, 1, 2, 3, 4, 5, 6, 7}, correction), 0);  // more than the ecc
+  EXPECT_EQ(CorrectBlock(block.data(), 7, 7, {}, correction), 0);  // no data
+  EXPECT_EQ(CorrectBlock(nullptr, 26, 7, {}, correction), 0);
+}
+
+TEST(SymbolLayout, FormatAndVersionWordsReadThroughThreeWrongBits) {
+  for (int level = 0; level < 4; ++level)
+    for (int mask = 0; mask < 8; ++mask) {
+      const std::uint32_t word = FormatInfoTable[static_cast<std::size_t>(level * 8 + mask)];
+      FormatInfo format;
+      // The same three bits wrong in both copies.
+      ASSERT_EQ(DecodeFormatInfo(word ^ 0x4102, word ^ 0x4102, -1, format), 1);
+      EXPECT_EQ(format.levelIndex, level);
+      EXPECT_EQ(format.mask, mask);
+      EXPECT_EQ(format.distance, 3);
+      // One copy lost, the other one bit wrong; the sheet's level given.
+      ASSERT_EQ(DecodeFormatInfo(0x7FFF, word ^ 0x0010, level, format), 1);
+      EXPECT_EQ(format.mask, mask);
+    }
+  // Seven bits from every word: no word is taken.
+  FormatInfo format;
+  EXPECT_EQ(DecodeFormatInfo(FormatInfoTable[0] ^ 0x007F, FormatInfoTable[0] ^ 0x7F00, -1, format), 0);
+  for (int version = 7; version <= 40; ++version) {
+    const std::uint32_t word = VersionInfoTable[static_cast<std::size_t>(version - 1)];
+    EXPECT_EQ(DecodeVersionInfo(word ^ 0x20101, word ^ 0x3F000), version);
+  }
+}
+
+TEST(SymbolLayout, DataPathsHoldEveryCodewordOfTheirVersion) {
+  for (int version = 1; version <= 40; ++version) {
+    const BlockSplit split = SplitOf(version, 0);
+    const int codewords = split.dataCodewords + (split.shortBlocks + split.longBlocks) * split.eccLength;
+    const std::vector<int> path = DataPath(version, FunctionModules(version));
+    EXPECT_EQ(path.size(), static_cast<std::size_t>(codewords) * 8) << version;
+  }
+}
+
+// A segment as an export lays it out, encoded by our encoder; its modules as
+// sampled with full sureness.
+SampledModules EncodedModules(const Bytes& segment, std::int32_t versionIndex, ErrorLevel level) {
+  auto builder = qr_test::NewBuilder();
+  EXPECT_EQ(EncodeSymbol(builder.get(), versionIndex, static_cast<std::uint32_t>(segment.size() - (segment[0] == 0xFF ? 1 : 0)),
+                         level, segment.data()),
+            1);
+  SampledModules m;
+  m.version = versionIndex + 1;
+  m.side = builder->side;
+  for (std::uint8_t value : qr_test::Modules(*builder)) m.dark.push_back((value & 1) == 0 ? 1 : 0);
+  m.sureness.assign(m.dark.size(), 255);
+  return m;
+}
+
+Bytes Segment(std::uint32_t position, std::uint32_t total, const Bytes& data, std::int32_t versionIndex, ErrorLevel level) {
+  Bytes segment(kSegmentCapacity);
+  const std::uint32_t n = brelvo_test::WriteSegment(position, total, 0x5A, data.data(), static_cast<std::uint32_t>(data.size()),
+                                                    versionIndex, level, segment.data());
+  segment.resize(n);
+  return segment;
+}
+
+TEST(SymbolDecoding, OurSymbolsAreReadWithTheMarkingUndoneAndTheirDamageCounted) {
+  struct Case {
+    std::int32_t versionIndex;
+    ErrorLevel level;
+  };
+  for (const Case c : {Case{0, 0}, Case{9, 1}, Case{19, 1}, Case{39, 0}, Case{24, 3}}) {
+    SCOPED_TRACE(c.versionIndex + 1);
+    const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(c.versionIndex, c.level) - 3, c.versionIndex + 5);
+    const Bytes segment = Segment(2, 7, data, c.versionIndex, c.level);
+    SampledModules m = EncodedModules(segment, c.versionIndex, c.level);
+    OwnDecoding read;
+    ASSERT_EQ(DecodeModules(m, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.position, 2);
+    EXPECT_EQ(read.total, 7);
+    EXPECT_EQ(read.parity, 0x5A);
+    EXPECT_EQ(read.level, "LMQH"[c.level]);
+    EXPECT_TRUE(read.marked);
+    EXPECT_EQ(read.errors, 0);
+    EXPECT_EQ(read.erasures, 0);
+    EXPECT_TRUE(read.withMargin);
+
+    // Wrong modules become errors; unsure ones erasures.
+    const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
+    m.dark[static_cast<std::size_t>(path[8 * 3 + 1])] ^= 1;   // codeword 3
+    m.dark[static_cast<std::size_t>(path[8 * 5 + 6])] ^= 1;   // codeword 5
+    m.sureness[static_cast<std::size_t>(path[8 * 5 + 6])] = 10;
+    m.sureness[static_cast<std::size_t>(path[8 * 9])] = 10;   // codeword 9, sampled right
+    ASSERT_EQ(DecodeModules(m, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.errors, 1);
+    EXPECT_EQ(read.erasures, 2);
+    EXPECT_TRUE(read.marked);
+
+    // Without the marking (a leading 0xFF) the same data reads, and says so.
+    Bytes plain{0xFF};
+    plain.insert(plain.end(), segment.begin(), segment.end());
+    ASSERT_EQ(DecodeModules(EncodedModules(plain, c.versionIndex, c.level), {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_FALSE(read.marked);
+    EXPECT_EQ(read.errors, 0);
+  }
+}
+
+TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
+  const Bytes data = qr_test::RandomBytes(100, 9);
+  SampledModules m = EncodedModules(Segment(0, 2, data, 9, 1), 9, 1);
+  // Both copies of the format information wiped.
+  for (int bit = 0; bit < 15; ++bit) {
+    int at[2][2];
+    FormatBitPlaces(m.side, bit, at);
+    for (auto& place : at) m.dark[static_cast<std::size_t>(place[0] * m.side + place[1])] = bit % 2;
+  }
+  OwnDecoding read;
+  EXPECT_EQ(DecodeModules(m, {}, read), 0);
+  DecodingHints hints;
+  hints.level = 'M';
+  ASSERT_EQ(DecodeModules(m, hints, read), 1);
+  EXPECT_TRUE(read.bytes == data);
+  EXPECT_EQ(read.level, 'M');
+}
+
+TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
+  // Structured Append and byte mode, laid out by us, encoded by qrcodegen with a fixed mask.
+  const Bytes data = qr_test::RandomBytes(200, 4);
+  const Bytes segment = Segment(1, 3, data, 11, 1);
+  const Bytes codewords = qr_test::Padded(segment, 11, 1);
+  for (int mask : {0, 5}) {
+    const qrcodegen::QrCode other(12, qrcodegen::QrCode::Ecc::MEDIUM, codewords, mask);
+    SampledModules m;
+    m.version = 12;
+    m.side = other.getSize();
+    for (int y = 0; y < m.side; ++y)
+      for (int x = 0; x < m.side; ++x) m.dark.push_back(other.getModule(x, y) ? 1 : 0);
+    m.sureness.assign(m.dark.size(), 255);
+    OwnDecoding read;
+    ASSERT_EQ(DecodeModules(m, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.position, 1);
+    EXPECT_EQ(read.mask, mask);
+    EXPECT_FALSE(read.marked);
+    EXPECT_EQ(read.errors, 0);
+  }
+}
+
+}  // namespace
