@@ -442,7 +442,7 @@ TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
                   c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
         folder);
     ASSERT_EQ(again.status, 0) << again.out << again.err;
-    EXPECT_TRUE(ReadBytes(folder + "/sheet.bmp") == ReadBytes(folder + "/again.bmp")) << "the options were not kept";
+    EXPECT_TRUE(ReadWholeFile(folder + "/sheet.bmp") == ReadWholeFile(folder + "/again.bmp")) << "the options were not kept";
   }
 }
 
@@ -513,7 +513,7 @@ TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCa
   EXPECT_EQ(firstRun.status, 0) << firstRun.out << firstRun.err;
   EXPECT_EQ(waitingRun.status, 0) << waitingRun.out << waitingRun.err;
   EXPECT_NE(waitingRun.out.find("pings: the main window left 0 of"), std::string::npos) << waitingRun.out << waitingRun.err;
-  EXPECT_TRUE(ReadBytes(windows.file("first.bmp")) == ReadBytes(windows.file("second.bmp")))
+  EXPECT_TRUE(ReadWholeFile(windows.file("first.bmp")) == ReadWholeFile(windows.file("second.bmp")))
       << "the waiting run did not start from the options the first one saved";
   EXPECT_FALSE(windows.has("TEMP.jpg"));
 }
