@@ -20,7 +20,7 @@
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
-#include "host/files/sheet_output.h"
+#include "common/result_file/result_file.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
@@ -120,21 +120,14 @@ int ShowVersion(const HostOptions& options) {
   return 0;
 }
 
-// Refuses a run whose sheet cannot be written or would replace the picture, or
-// whose picture cannot be read. Returns 1 with the picture read, or 0 with the
+// Refuses a run whose sheet cannot be written or whose picture cannot be read
+// (a sheet that would replace a picture is refused for the whole call first). Returns 1 with the picture read, or 0 with the
 // outcome.
 int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPath, LentPicture& picture,
                       RunOutcome& outcome) {
   std::string error;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
-    return 0;
-  }
-  if (SheetWouldReplacePicture(sheetPath, picturePath)) {
-    outcome = RunOutcome{kExitBadInput,
-                         "brelvo: the sheet would overwrite the picture: '" + sheetPath + "' is the file '" +
-                             picturePath + "'\n",
-                         true};
     return 0;
   }
   if (LoadPicture(picturePath, picture, error) == 0) {
@@ -275,6 +268,9 @@ int main(int argc, char** argv) {
       return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
     }
   }
+  // No sheet of this call may land on any of its pictures, the later ones
+  // included: refused before anything is written.
+  if (CheckNoResultReplacesAnInput(sheets, pictures, "the sheet", "picture", error) == 0) return Fail(error);
 
   std::string filterPath;
   FilterLibrary library;
