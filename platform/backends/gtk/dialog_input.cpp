@@ -219,6 +219,9 @@ void HandleEvent(GdkEvent* event) {
       break;
     case GDK_BUTTON_PRESS:
       if (ours) {
+        // A click lands where the window is now, even when the news of its
+        // last move has not come yet.
+        dialog->placeKnown = false;
         DeliverButton(event->button, true);
         const ControlView* control = EventControl(event);
         passOn = control != nullptr && !control->pushLike && !control->ownerDrawn;
