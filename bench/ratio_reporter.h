@@ -62,6 +62,10 @@ class RatioReporter : public benchmark::ConsoleReporter {
         failures.push_back(run.benchmark_name() + ": " + run.error_message);
         continue;
       }
+      // A case registered past AddCase would be timed in full here.
+      if (smokeRun && run.run_type == Run::RT_Iteration && run.iterations != 1) {
+        failures.push_back(run.benchmark_name() + ": more than one iteration in a smoke run (not added by AddCase)");
+      }
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)) {
         times[run.run_name.function_name] = run.GetAdjustedRealTime();

@@ -111,7 +111,7 @@ bool EndsDialog(UiActionKind kind) { return kind == UiActionKind::ok || kind == 
 
 }  // namespace
 
-char LevelLetter(int level) { return level >= 0 && level < 4 ? kLevelLetters[static_cast<std::size_t>(level)] : '?'; }
+char UiLevelLetter(int level) { return level >= 0 && level < 4 ? kLevelLetters[static_cast<std::size_t>(level)] : '?'; }
 
 int ParseUiScript(const std::string& script, std::vector<UiAction>& actions, std::string& error) {
   actions.clear();

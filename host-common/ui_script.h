@@ -44,7 +44,7 @@ UiTarget UiActionTarget(const UiAction& action);
 
 // The letter of a level index as the script and the dialog's list name it:
 // 'L', 'M', 'Q' or 'H'; '?' for any other index.
-char LevelLetter(int level);
+char UiLevelLetter(int level);
 
 // Parses a script. A script must end with ok or cancel, and nothing may follow
 // them: the dialog would otherwise be left waiting, or gone before the rest.

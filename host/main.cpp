@@ -20,7 +20,7 @@
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
-#include "host/files/sheet_output.h"
+#include "common/result_file/result_file.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
@@ -120,78 +120,96 @@ int ShowVersion(const HostOptions& options) {
   return 0;
 }
 
-// One run of the loaded filter (loaded from filterPath) on one picture; says
-// what became of it. filterRan tells whether the filter has been run in this
-// process (this run sets it); dialogOpened whether the run got as far as the
-// dialog.
-int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-              const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
-              bool& filterRan, bool& dialogOpened) {
-  SheetDelivery delivery;
-  delivery.sheetPath = sheetPath;
-  delivery.scale = options.scale;
-  DialogDriver driver;
+// Refuses a run whose sheet cannot be written or whose picture cannot be read
+// (a sheet that would replace a picture is refused for the whole call first). Returns 1 with the picture read, or 0 with the
+// outcome.
+int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPath, LentPicture& picture,
+                      RunOutcome& outcome) {
   std::string error;
-  LentPicture picture;
-  RunOutcome outcome;
   if (CheckSheetPathWritable(sheetPath, error) == 0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
-  } else if (SheetWouldReplacePicture(sheetPath, picturePath)) {
-    outcome = RunOutcome{kExitBadInput,
-                         "brelvo: the sheet would overwrite the picture: '" + sheetPath + "' is the file '" +
-                             picturePath + "'\n",
-                         true};
-  } else if (LoadPicture(picturePath, picture, error) == 0) {
-    outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
-  } else {
-    const std::string title = FilterTitle(library);
-    // The filter mends damaged options and fails to save them without a word.
-    FilterDirectoryCheck directory;
-    directory.directory = FilterDirectoryOf(filterPath);
-    const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
-    const std::string damaged = DamagedSettingsFields(settingsPath);
-    if (!damaged.empty()) {
-      std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
-                   settingsPath.c_str(), damaged.c_str());
-    }
-    const std::string notice = SettingsFileNotice(settingsPath, !filterRan);
-    if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
-    const FileIdentity settingsBefore = IdentifyFile(settingsPath);
-    const HWND window = CreateHostWindow(&delivery);
-    if (window == nullptr) {
-      outcome = RunOutcome{kExitBadInput, "brelvo: cannot create the main window\n", true};
-    } else {
-      AutomationClearMessageBoxes();
-      bool quiet = options.tool.quiet;
-      AutomationSetLockWaitObserver(SayWhenWaiting, &quiet);
-      StartDialogDriver(options, driver);
-      LendPicture(&picture);
-      HostImage image{picture.width, picture.height};
-      HostCallbacks callbacks{FetchLentRow};
-      library.proc(window, &image, 0, &callbacks);
-      filterRan = true;
-      LendPicture(nullptr);
-      AutomationSetLockWaitObserver(nullptr, nullptr);
-      StopDialogDriver(driver);
-      ReleaseClipboardContents();
-      DestroyHostWindow(window);
-
-      const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
-      const FileIdentity settingsAfter = IdentifyFile(settingsPath);
-      const bool saved = settingsAfter.exists && settingsAfter.size == static_cast<long long>(kSettingsFileSize) &&
-                         (!settingsBefore.exists || settingsAfter.inode != settingsBefore.inode ||
-                          settingsAfter.device != settingsBefore.device);
-      const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
-      if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
-      if (okPressed && !saved) {
-        std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
-                     directory.writeProblem.empty() ? "the filter could not write the file"
-                                                    : directory.writeProblem.c_str());
-      }
-      outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
-      dialogOpened = driver.opened;
-    }
+    return 0;
   }
+  if (LoadPicture(picturePath, picture, error) == 0) {
+    outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
+    return 0;
+  }
+  return 1;
+}
+
+// The filter mends damaged options without a word: says so before it runs.
+void SayWhatTheSettingsFileHolds(const std::string& settingsPath, bool firstRun) {
+  const std::string damaged = DamagedSettingsFields(settingsPath);
+  if (!damaged.empty()) {
+    std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
+                 settingsPath.c_str(), damaged.c_str());
+  }
+  const std::string notice = SettingsFileNotice(settingsPath, firstRun);
+  if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
+}
+
+// Lends the picture and runs the filter once in window, the driver playing
+// the dialog and the waits for another run's lock told as news.
+void RunOnce(const HostOptions& options, const FilterLibrary& library, HWND window, const LentPicture& picture,
+             DialogDriver& driver) {
+  AutomationClearMessageBoxes();
+  bool quiet = options.tool.quiet;
+  AutomationSetLockWaitObserver(SayWhenWaiting, &quiet);
+  StartDialogDriver(options, driver);
+  LendPicture(&picture);
+  HostImage image{picture.width, picture.height};
+  HostCallbacks callbacks{FetchLentRow};
+  library.proc(window, &image, 0, &callbacks);
+  LendPicture(nullptr);
+  AutomationSetLockWaitObserver(nullptr, nullptr);
+  StopDialogDriver(driver);
+}
+
+// The filter fails to save the options without a word: after OK, whether the
+// settings file was replaced, and why the directory takes no file when the
+// options or the JPEG went missing.
+void CheckWhatWasSaved(const std::string& settingsPath, const FileIdentity& before, const SheetDelivery& delivery,
+                       const DialogDriver& driver, FilterDirectoryCheck& directory) {
+  const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
+  const FileIdentity after = IdentifyFile(settingsPath);
+  const bool saved = after.exists && after.size == static_cast<long long>(kSettingsFileSize) &&
+                     (!before.exists || after.inode != before.inode || after.device != before.device);
+  const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
+  if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  if (okPressed && !saved) {
+    std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
+                 directory.writeProblem.empty() ? "the filter could not write the file" : directory.writeProblem.c_str());
+  }
+}
+
+// Runs the loaded filter (loaded from filterPath) once on the picture and
+// says what became of it. filterRan tells whether a run came before this one,
+// and is set; dialogOpened tells whether the run got as far as the dialog.
+RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
+                          const LentPicture& picture, SheetDelivery& delivery, DialogDriver& driver,
+                          bool& filterRan, bool& dialogOpened) {
+  const std::string title = FilterTitle(library);
+  FilterDirectoryCheck directory;
+  directory.directory = FilterDirectoryOf(filterPath);
+  const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
+  SayWhatTheSettingsFileHolds(settingsPath, !filterRan);
+  const FileIdentity settingsBefore = IdentifyFile(settingsPath);
+  const HWND window = CreateHostWindow(&delivery);
+  if (window == nullptr) return RunOutcome{kExitBadInput, "brelvo: cannot create the main window\n", true};
+  RunOnce(options, library, window, picture, driver);
+  filterRan = true;
+  ReleaseClipboardContents();
+  DestroyHostWindow(window);
+  CheckWhatWasSaved(settingsPath, settingsBefore, delivery, driver, directory);
+  dialogOpened = driver.opened;
+  return DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
+}
+
+// What became of the run, on the streams and in --json, and the sheet in a
+// window when --show asks for it.
+void ReportRun(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath,
+               const SheetDelivery& delivery, const DialogDriver& driver, const RunOutcome& outcome,
+               const DisplaySession& session) {
   // -q keeps the errors and drops the news of a sheet written.
   if (!(options.tool.quiet && outcome.exitStatus == kExitSheetWritten)) {
     std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
@@ -201,9 +219,27 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   }
   std::fflush(stdout);
   // A sheet sent to standard output has no file to show.
+  std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
       ShowSheetWindow(session, sheetPath, error) == 0)
     std::fprintf(stderr, "brelvo: %s\n", error.c_str());
+}
+
+// One run of the loaded filter on one picture: checking the paths and reading
+// the picture, running once, reporting. Returns the run's exit status.
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
+              const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
+              bool& filterRan, bool& dialogOpened) {
+  SheetDelivery delivery;
+  delivery.sheetPath = sheetPath;
+  delivery.scale = options.scale;
+  DialogDriver driver;
+  LentPicture picture;
+  RunOutcome outcome;
+  if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
+    outcome = RunAndDescribe(options, library, filterPath, picture, delivery, driver, filterRan, dialogOpened);
+  }
+  ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
   return outcome.exitStatus;
 }
 
@@ -232,6 +268,9 @@ int main(int argc, char** argv) {
       return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
     }
   }
+  // No sheet of this call may land on any of its pictures, the later ones
+  // included: refused before anything is written.
+  if (CheckNoResultReplacesAnInput(sheets, pictures, "the sheet", "picture", error) == 0) return Fail(error);
 
   std::string filterPath;
   FilterLibrary library;

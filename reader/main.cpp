@@ -1,12 +1,10 @@
 // brelvo-read: a Brelvo sheet, or photos or screenshots of it, back to the
 // JPEG it carries, or exactly what is missing when that cannot be done.
-#include <unistd.h>
-
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "common/result_file/result_file.h"
 #include "reader/lum_picture.h"
 #include "reader/picture_search.h"
 #include "reader/read_options.h"
@@ -16,38 +14,6 @@
 namespace {
 
 void Say(const std::string& line) { std::fprintf(stderr, "brelvo-read: %s\n", line.c_str()); }
-
-// Writes the bytes beside path first and renames, so that a write cut short
-// never leaves a file that looks whole.
-int WriteJpeg(const std::string& path, const std::vector<std::uint8_t>& jpeg, std::string& error) {
-  if (path == "-") {
-    const bool written = std::fwrite(jpeg.data(), 1, jpeg.size(), stdout) == jpeg.size();
-    if (std::fflush(stdout) != 0 || !written) {
-      error = "cannot write the JPEG to standard output";
-      return 0;
-    }
-    return 1;
-  }
-  std::string temporary = path + ".XXXXXX";
-  const int descriptor = mkstemp(temporary.data());
-  if (descriptor < 0) {
-    error = "cannot write " + path;
-    return 0;
-  }
-  std::size_t done = 0;
-  while (done < jpeg.size()) {
-    const ssize_t n = write(descriptor, jpeg.data() + done, jpeg.size() - done);
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  const bool closed = close(descriptor) == 0;
-  if (done != jpeg.size() || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    error = "cannot write " + path;
-    return 0;
-  }
-  return 1;
-}
 
 int Finish(const ReadOptions& options, const std::vector<PictureReport>& pictures,
            const std::vector<JoinedSequence>& sequences, const std::string& output, int status,
@@ -69,6 +35,14 @@ int main(int argc, char** argv) {
   if (options.showHelp) {
     std::fputs(ReadUsageText(), stdout);
     return kExitWhole;
+  }
+
+  // Where the JPEG goes is settled before any picture is read: a path that
+  // cannot take it, or one that is one of the pictures, is refused at once.
+  const std::string output = options.outputPath.empty() ? DefaultJpegPath(options.pictures.front()) : options.outputPath;
+  if (CheckResultTarget(output, "the JPEG", error) == 0 ||
+      CheckNoResultReplacesAnInput({output}, options.pictures, "the JPEG", "picture", error) == 0) {
+    return Finish(options, {}, {}, "", kExitBadInput, error);
   }
 
   std::vector<PictureReport> pictures;
@@ -104,8 +78,7 @@ int main(int argc, char** argv) {
   const JoinedSequence& sequence = sequences.front();
   if (!IsWhole(sequence)) return Finish(options, pictures, sequences, "", kExitIncomplete, "no JPEG written");
 
-  const std::string output = options.outputPath.empty() ? DefaultJpegPath(options.pictures.front()) : options.outputPath;
-  if (WriteJpeg(output, sequence.jpeg, error) == 0) return Finish(options, pictures, sequences, "", kExitBadInput, error);
+  if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error) == 0) return Finish(options, pictures, sequences, "", kExitBadInput, error);
   if (output != "-") Say("JPEG written to " + output);
   return Finish(options, pictures, sequences, output == "-" ? "-" : output, kExitWhole, "");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "common/json_text/json_text.h"
+
 namespace {
 
 std::string Hex(int value) {
@@ -12,23 +14,6 @@ std::string Hex(int value) {
 
 std::string VersionText(int version, char level) {
   return (version > 0 ? std::to_string(version) : std::string("?")) + "-" + std::string(1, level);
-}
-
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
-      out += escape;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
 }
 
 // Positions counted from 1, as everywhere the user reads them.
@@ -96,7 +81,7 @@ std::string JsonReport(const std::vector<PictureReport>& pictures, const std::ve
   std::string out = "{\n  \"pictures\": [";
   for (std::size_t p = 0; p < pictures.size(); ++p) {
     out += p ? ",\n    {" : "\n    {";
-    out += "\"file\": " + JsonString(pictures[p].file) + ", \"symbols\": [";
+    out += JsonName("file", "fileHex", pictures[p].file, ": ", ", ") + ", \"symbols\": [";
     bool first = true;
     for (const SymbolRead& s : pictures[p].findings.symbols) {
       out += first ? "\n      {" : ",\n      {";
@@ -129,7 +114,8 @@ std::string JsonReport(const std::vector<PictureReport>& pictures, const std::ve
            ", \"problem\": " + (s.problem.empty() ? std::string("null") : JsonString(s.problem)) + "}";
   }
   out += sequences.empty() ? "],\n" : "\n  ],\n";
-  out += "  \"output\": " + (outputPath.empty() ? std::string("null") : JsonString(outputPath)) + ",\n";
+  out += "  " + (outputPath.empty() ? std::string("\"output\": null") : JsonName("output", "outputHex", outputPath, ": ", ", ")) +
+         ",\n";
   out += "  \"problem\": " + (problem.empty() ? std::string("null") : JsonString(problem)) + ",\n";
   out += "  \"exit\": " + std::to_string(exitStatus) + "\n}\n";
   return out;

@@ -92,70 +92,85 @@ std::string DefaultSheetPath(const std::string& picturePath) {
   return name + "-sheet.png";
 }
 
-int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error) {
-  options = HostOptions{};
-  bool sawAccept = false;
-  bool sawScript = false;
-  bool sawAutoVersion = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    // Options that take a value read it from the next argument.
-    const bool takesValue =
-        argument == "-o" || argument == "--scale" || argument == "--filter" || argument == "--ui";
-    if (takesValue && i + 1 >= argc) {
-      error = std::string(argument) + " needs a value";
-      return 0;
-    }
-    if (argument == "-h" || argument == "--help") {
-      options.showHelp = true;
-    } else if (argument == "-o") {
-      options.sheetPath = argv[++i];
-      if (options.sheetPath.empty()) {
-        error = "-o needs a file name";
-        return 0;
-      }
-    } else if (argument == "--scale") {
-      const std::string_view value = argv[++i];
-      if (ParseScale(value, options.scale) == 0) {
-        error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" +
-                std::string(value) + "'";
-        return 0;
-      }
-    } else if (argument == "--filter") {
-      options.filterPath = argv[++i];
-      if (options.filterPath.empty()) {
-        error = "--filter needs a library file name";
-        return 0;
-      }
-    } else if (argument == "--accept") {
-      sawAccept = true;
-      options.dialogMode = DialogMode::acceptAsOpened;
-    } else if (argument == "--show") {
-      options.showSheet = true;
-    } else if (argument == "--ui") {
-      if (sawScript) {
-        error = "--ui may be given once";
-        return 0;
-      }
-      sawScript = true;
-      std::string script = argv[++i];
-      sawAutoVersion = TakeAutoVersionWord(script) != 0;
-      std::string scriptError;
-      if (ParseUiScript(script, options.uiScript, scriptError) == 0) {
-        error = "--ui: " + scriptError;
-        return 0;
-      }
-      options.dialogMode = DialogMode::script;
-    } else if (const int tool = ParseToolOption(argv[i], options.tool, error); tool != 0) {
-      if (tool < 0) return 0;
-    } else if (argument.size() > 1 && argument[0] == '-') {
-      error = "unknown option '" + std::string(argument) + "'";
-      return 0;
-    } else {
-      if (options.picturePaths.empty()) options.picturePath = std::string(argument);
-      options.picturePaths.emplace_back(argument);
-    }
+namespace {
+
+// What the later checks need to know of the arguments seen.
+struct SeenOptions {
+  bool accept = false;
+  bool script = false;
+  bool autoVersion = false;
+};
+
+int ParseScriptOption(std::string script, HostOptions& options, SeenOptions& seen, std::string& error) {
+  if (seen.script) {
+    error = "--ui may be given once";
+    return 0;
   }
+  seen.script = true;
+  seen.autoVersion = TakeAutoVersionWord(script) != 0;
+  std::string scriptError;
+  if (ParseUiScript(script, options.uiScript, scriptError) == 0) {
+    error = "--ui: " + scriptError;
+    return 0;
+  }
+  options.dialogMode = DialogMode::script;
+  return 1;
+}
+
+// Takes argument i, and the value after it for the options that have one
+// (moving i on to it). Returns 1, or 0 with a message.
+int ParseArgument(int argc, const char* const* argv, int& i, HostOptions& options, SeenOptions& seen,
+                  std::string& error) {
+  const std::string_view argument = argv[i];
+  // Options that take a value read it from the next argument.
+  const bool takesValue = argument == "-o" || argument == "--scale" || argument == "--filter" || argument == "--ui";
+  if (takesValue && i + 1 >= argc) {
+    error = std::string(argument) + " needs a value";
+    return 0;
+  }
+  if (argument == "-h" || argument == "--help") {
+    options.showHelp = true;
+  } else if (argument == "-o") {
+    options.sheetPath = argv[++i];
+    if (options.sheetPath.empty()) {
+      error = "-o needs a file name";
+      return 0;
+    }
+  } else if (argument == "--scale") {
+    const std::string_view value = argv[++i];
+    if (ParseScale(value, options.scale) == 0) {
+      error = "--scale takes a whole number from 1 to " + std::to_string(kMaxScale) + ", not '" + std::string(value) +
+              "'";
+      return 0;
+    }
+  } else if (argument == "--filter") {
+    options.filterPath = argv[++i];
+    if (options.filterPath.empty()) {
+      error = "--filter needs a library file name";
+      return 0;
+    }
+  } else if (argument == "--accept") {
+    seen.accept = true;
+    options.dialogMode = DialogMode::acceptAsOpened;
+  } else if (argument == "--show") {
+    options.showSheet = true;
+  } else if (argument == "--ui") {
+    return ParseScriptOption(argv[++i], options, seen, error);
+  } else if (const int tool = ParseToolOption(argv[i], options.tool, error); tool != 0) {
+    return tool < 0 ? 0 : 1;
+  } else if (argument.size() > 1 && argument[0] == '-') {
+    error = "unknown option '" + std::string(argument) + "'";
+    return 0;
+  } else {
+    if (options.picturePaths.empty()) options.picturePath = std::string(argument);
+    options.picturePaths.emplace_back(argument);
+  }
+  return 1;
+}
+
+// The options that only make sense together, or not at all together, once all
+// are read; --fit without a window of its own turns the dialog to accepting.
+int CheckCombinations(const SeenOptions& seen, HostOptions& options, std::string& error) {
   if (options.picturePaths.size() > 1 && !options.sheetPath.empty()) {
     error = "-o names one sheet, but " + std::to_string(options.picturePaths.size()) +
             " pictures were given; without -o each picture gets its own sheet";
@@ -169,14 +184,14 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
     error = "--json and -o - would both write to standard output";
     return 0;
   }
-  if (sawAutoVersion) {
+  if (seen.autoVersion) {
     if (options.tool.fitSymbols == 0) {
       error = "--ui: version=auto needs --fit, which then chooses the version";
       return 0;
     }
     options.tool.fitVersion = true;
   }
-  if (options.tool.fitSymbols != 0 && sawScript && options.uiScript.back().kind != UiActionKind::ok) {
+  if (options.tool.fitSymbols != 0 && seen.script && options.uiScript.back().kind != UiActionKind::ok) {
     error = "--fit presses OK after the fit; a --ui script with it must end with ok";
     return 0;
   }
@@ -184,9 +199,20 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
   if (options.tool.fitSymbols != 0 && options.dialogMode == DialogMode::window) {
     options.dialogMode = DialogMode::acceptAsOpened;
   }
-  if (sawAccept && sawScript) {
+  if (seen.accept && seen.script) {
     error = "--accept and --ui exclude each other";
     return 0;
   }
   return 1;
+}
+
+}  // namespace
+
+int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, std::string& error) {
+  options = HostOptions{};
+  SeenOptions seen;
+  for (int i = 1; i < argc; ++i) {
+    if (ParseArgument(argc, argv, i, options, seen, error) == 0) return 0;
+  }
+  return CheckCombinations(seen, options, error);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/json_text/json_text.h"
 #include "host-common/ui_script.h"
 
 namespace {
@@ -26,7 +27,7 @@ std::string SummaryLine(const std::string& title, const SheetDelivery& delivery,
   std::string line = title + ": ";
   if (facts.read != 0) {
     line += Count(facts.symbols, "symbol", "symbols") + ", version " + std::to_string(facts.version) + "-" +
-            LevelLetter(facts.level) + FitNote(driver.fit, FitChoice::version) + ", JPEG " +
+            UiLevelLetter(facts.level) + FitNote(driver.fit, FitChoice::version) + ", JPEG " +
             std::to_string(facts.jpegBytes) + " bytes at quality " + std::to_string(facts.quality) +
             FitNote(driver.fit, FitChoice::quality) + ", ";
   }
@@ -36,40 +37,19 @@ std::string SummaryLine(const std::string& title, const SheetDelivery& delivery,
   return line;
 }
 
-std::string JsonString(const std::string& text) {
-  std::string quoted = "\"";
-  for (const char c : text) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
-    } else if (c == '\n') {
-      quoted += "\\n";
-    } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", byte);
-      quoted += escaped;
-    } else {
-      quoted += c;
-    }
-  }
-  return quoted + "\"";
-}
-
 std::string JsonReport(const std::string& picturePath, const SheetDelivery& delivery, const DialogDriver& driver,
                        int exitStatus, const std::string& message) {
   std::string trimmed = message;
   while (!trimmed.empty() && trimmed.back() == '\n') trimmed.pop_back();
-  std::string json = "{\"picture\":" + JsonString(picturePath) + ",\"written\":" + Boolean(delivery.written) +
+  std::string json = "{";
+  json += JsonName("picture", "picture_hex", picturePath, ":", ",") + ",\"written\":" + Boolean(delivery.written) +
                      ",\"exit_status\":" + std::to_string(exitStatus) + ",\"message\":" + JsonString(trimmed);
   const DialogFacts& facts = driver.facts;
   // The dialog's facts as OK was pressed, also when the export then made no
   // sheet of them (more than 16 symbols).
   if (facts.read != 0) {
     json += ",\"symbols\":" + std::to_string(facts.symbols) + ",\"version\":" + std::to_string(facts.version) +
-            ",\"level\":\"" + LevelLetter(facts.level) + "\",\"jpeg_bytes\":" + std::to_string(facts.jpegBytes) +
+            ",\"level\":\"" + UiLevelLetter(facts.level) + "\",\"jpeg_bytes\":" + std::to_string(facts.jpegBytes) +
             ",\"jpeg\":{\"quality\":" + std::to_string(facts.quality) +
             ",\"smoothing\":" + std::to_string(facts.smoothing) + ",\"sampling\":" + std::to_string(facts.sampling) +
             ",\"progressive\":" + Boolean(facts.progressive) + ",\"grayscale\":" + Boolean(facts.grayscale) +
@@ -77,7 +57,7 @@ std::string JsonReport(const std::string& picturePath, const SheetDelivery& deli
   }
   if (delivery.written != 0) {
     const int scale = delivery.scale;
-    json += ",\"sheet\":{\"path\":" + JsonString(delivery.sheetPath) + ",\"width\":" + std::to_string(delivery.width * scale) +
+    json += ",\"sheet\":{" + JsonName("path", "path_hex", delivery.sheetPath, ":", ",") + ",\"width\":" + std::to_string(delivery.width * scale) +
             ",\"height\":" + std::to_string(delivery.height * scale) + ",\"scale\":" + std::to_string(scale) + "}";
   }
   if (driver.fit.tried != 0) {

@@ -19,6 +19,3 @@ std::string SummaryLine(const std::string& title, const SheetDelivery& delivery,
 // and for a sheet written its path and size.
 std::string JsonReport(const std::string& picturePath, const SheetDelivery& delivery, const DialogDriver& driver,
                        int exitStatus, const std::string& message);
-
-// text as a JSON string, quotes included.
-std::string JsonString(const std::string& text);

@@ -71,7 +71,7 @@ DialogFeedback ReadFeedback(HWND dialog) {
   feedback.blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
   feedback.version = AutomationText(dialog, IDC_VERSION_EDIT);
   const int level = AutomationListSelection(dialog, IDC_LEVEL_LIST);
-  if (level >= 0 && level < 4) feedback.level = std::string(1, LevelLetter(level));
+  if (level >= 0 && level < 4) feedback.level = std::string(1, UiLevelLetter(level));
   return feedback;
 }
 

@@ -51,7 +51,7 @@ bool Fits(const DialogFacts& facts, int maxSymbols) { return facts.over == 0 && 
 std::string Symbols(int count) { return std::to_string(count) + (count == 1 ? " symbol" : " symbols"); }
 
 std::string VersionName(const DialogFacts& facts) {
-  return std::to_string(facts.version) + "-" + LevelLetter(facts.level);
+  return std::to_string(facts.version) + "-" + UiLevelLetter(facts.level);
 }
 
 // Tries value after value on the thumb's bar, in order, until the dialog shows

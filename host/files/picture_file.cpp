@@ -168,9 +168,15 @@ void CopyPixels(GdkPixbuf* pixbuf, LentPicture& picture) {
   }
 }
 
-// The size from the file's header first: a picture beyond the limits is
-// refused before a pixel is decoded, however large it claims to be.
-int DecodePicture(const OpenPicture& open, LentPicture& picture, std::string& error) {
+std::string TooLargeMessage(const OpenPicture& open, int width, int height) {
+  return "cannot use picture " + open.shownName + ": " + std::to_string(width) + " x " + std::to_string(height) +
+         " pixels is too large (" + kLimitText + ")";
+}
+
+// What the file's header says, checked before a pixel is decoded: an offered
+// format, a size within the limits however large it claims to be, and for a
+// JPEG, markers intact to its end. Returns 1, or 0 with a message.
+int CheckPictureHeader(const OpenPicture& open, std::string& error) {
   int width = 0;
   int height = 0;
   GdkPixbufFormat* format = gdk_pixbuf_get_file_info(open.decoderPath.c_str(), &width, &height);
@@ -187,8 +193,7 @@ int DecodePicture(const OpenPicture& open, LentPicture& picture, std::string& er
     return 0;
   }
   if (TooLarge(width, height)) {
-    error = "cannot use picture " + open.shownName + ": " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels is too large (" + kLimitText + ")";
+    error = TooLargeMessage(open, width, height);
     return 0;
   }
   std::string problem;
@@ -196,33 +201,41 @@ int DecodePicture(const OpenPicture& open, LentPicture& picture, std::string& er
     error = Refusal(open, "the JPEG is damaged: " + problem);
     return 0;
   }
+  return 1;
+}
 
+// Decodes the whole picture and checks what came out: 8-bit RGB of a size
+// within the limits, as the header may have told less than the truth.
+// Returns the pixbuf, or null with a message.
+GdkPixbuf* DecodePixels(const OpenPicture& open, std::string& error) {
   GError* loadError = nullptr;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(open.decoderPath.c_str(), &loadError);
   if (pixbuf == nullptr) {
     error = Refusal(open, loadError != nullptr ? loadError->message : "the file is damaged");
     if (loadError != nullptr) g_error_free(loadError);
-    return 0;
+    return nullptr;
   }
   const bool usable = gdk_pixbuf_get_colorspace(pixbuf) == GDK_COLORSPACE_RGB &&
                       gdk_pixbuf_get_bits_per_sample(pixbuf) == 8 && gdk_pixbuf_get_n_channels(pixbuf) >= 3 &&
                       gdk_pixbuf_get_width(pixbuf) > 0 && gdk_pixbuf_get_height(pixbuf) > 0;
   if (!usable) {
     error = Refusal(open, "unsupported pixel layout");
-    g_object_unref(pixbuf);
-    return 0;
+  } else if (TooLarge(gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf))) {
+    error = TooLargeMessage(open, gdk_pixbuf_get_width(pixbuf), gdk_pixbuf_get_height(pixbuf));
+  } else {
+    return pixbuf;
   }
-  width = gdk_pixbuf_get_width(pixbuf);
-  height = gdk_pixbuf_get_height(pixbuf);
-  // The header may have told less than the truth.
-  if (TooLarge(width, height)) {
-    error = "cannot use picture " + open.shownName + ": " + std::to_string(width) + " x " + std::to_string(height) +
-            " pixels is too large (" + kLimitText + ")";
-    g_object_unref(pixbuf);
-    return 0;
-  }
-  picture.width = width;
-  picture.height = height;
+  g_object_unref(pixbuf);
+  return nullptr;
+}
+
+// The header first, then the pixels, into the host's rows.
+int DecodePicture(const OpenPicture& open, LentPicture& picture, std::string& error) {
+  if (CheckPictureHeader(open, error) == 0) return 0;
+  GdkPixbuf* pixbuf = DecodePixels(open, error);
+  if (pixbuf == nullptr) return 0;
+  picture.width = gdk_pixbuf_get_width(pixbuf);
+  picture.height = gdk_pixbuf_get_height(pixbuf);
   CopyPixels(pixbuf, picture);
   g_object_unref(pixbuf);
   return 1;

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/files/sheet_output.h"
+#include "common/result_file/result_file.h"
 
 namespace {
 
@@ -117,7 +117,7 @@ struct PngJob {
 void PngWarning(png_structp, png_const_charp) {}
 
 // The file is made in memory (a sheet compresses to some tens of kilobytes)
-// and goes out in one piece to wherever WriteSheetFile sends it.
+// and goes out in one piece to wherever WriteResultFile sends it.
 void AppendToFile(png_structp png, png_bytep data, png_size_t length) {
   PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
   job->bytes->insert(job->bytes->end(), data, data + length);
@@ -172,7 +172,7 @@ int EncodeSheet(PngJob& job) {
 
 }  // namespace
 
-int CheckSheetPathWritable(const std::string& path, std::string& error) { return CheckSheetTarget(path, error); }
+int CheckSheetPathWritable(const std::string& path, std::string& error) { return CheckResultTarget(path, "the sheet", error); }
 
 int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error) {
   const bool shapeOk = sheet.bits != nullptr && sheet.width > 0 && sheet.height > 0 && scale >= 1 &&
@@ -213,5 +213,5 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     error = std::string("cannot encode the sheet as PNG: ") + job.message;
     return 0;
   }
-  return WriteSheetFile(path, bytes.data(), bytes.size(), error);
+  return WriteResultFile(path, bytes.data(), bytes.size(), "the sheet", error);
 }

@@ -17,10 +17,10 @@ struct SheetPixels {
 // Writes the picture scaled scale times in both directions as a PNG, row by
 // row: 1-bit grayscale when it holds only black and white (up to scale 16),
 // 8-bit RGB otherwise; either way the file's pixels are the bitmap's. It goes
-// where WriteSheetFile puts it ("-" for standard output, a special file in
+// where WriteResultFile puts it ("-" for standard output, a special file in
 // place, a regular file whole or not at all). Returns 1, or 0 with a message.
 int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error);
 
-// Whether the sheet can be written to path (CheckSheetTarget). Returns 1, or 0
+// Whether the sheet can be written to path (CheckResultTarget). Returns 1, or 0
 // with a message.
 int CheckSheetPathWritable(const std::string& path, std::string& error);

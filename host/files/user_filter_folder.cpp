@@ -9,8 +9,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -230,8 +230,10 @@ bool IsTemporaryCopyName(const char* name) {
   return true;
 }
 
-// A run holds the lock of its temporary copy from its making to its rename:
-// one whose lock is free was left by a run that was killed while copying.
+// A run holds the lock of its temporary copy from just after its making to
+// its rename: one whose lock is free was left by a run that was killed while
+// copying. (A run that is between its mkostemp and its flock just then loses
+// its copy and says so; it is never loaded half made.)
 void RemoveLeftoverCopies(const std::string& folder) {
   DIR* listing = opendir(folder.c_str());
   if (listing == nullptr) return;

@@ -1,6 +1,7 @@
 // Pictures and paths that a careless or hostile user gives brelvo: huge
-// claims in tiny files, damaged JPEGs, FIFOs, the picture itself, devices and
-// links as the sheet, and the standard streams.
+// claims in tiny files, damaged JPEGs, FIFOs, the picture itself as the
+// sheet, and the standard streams. Devices and links as the sheet are in
+// tests/common/output_rules_test.cpp, with brelvo-read's.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -190,33 +191,6 @@ TEST_F(HostileInput, TheSheetNeverReplacesThePicture) {
     EXPECT_TRUE(ReadWholeFile(directory.file("picture.png")) == picture);
   }
   EXPECT_FALSE(directory.has(kSettingsFileName)) << "refused before the filter ran";
-}
-
-TEST_F(HostileInput, SpecialFilesAreWrittenInPlaceAndLinksFollowed) {
-  // A device stays the device; a full one is a failure.
-  ProgramRun run = Run({"picture.png", "-o", "/dev/null"});
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
-  struct stat info {};
-  ASSERT_EQ(stat("/dev/null", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
-  run = Run({"picture.png", "-o", "/dev/full"});
-  EXPECT_EQ(run.status, 2) << run.out << run.err;
-  EXPECT_NE(run.err.find("cannot write the sheet to '/dev/full': No space left on device"), std::string::npos) << run.err;
-  ASSERT_EQ(stat("/dev/full", &info), 0);
-  EXPECT_TRUE(S_ISCHR(info.st_mode));
-
-  // A link, to a file that is there and to one that is not yet, stays a link.
-  WriteWholeFile(directory.file("old-target.png"), {'o', 'l', 'd'});
-  std::filesystem::create_symlink("old-target.png", directory.file("to-old.png"));
-  std::filesystem::create_directory(directory.file("sub"));
-  std::filesystem::create_symlink("sub/new-target.png", directory.file("to-new.png"));
-  for (const auto& [link, target] : {std::pair{"to-old.png", "old-target.png"}, std::pair{"to-new.png", "sub/new-target.png"}}) {
-    SCOPED_TRACE(link);
-    run = Run({"picture.png", "-o", link});
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(directory.file(link)));
-    EXPECT_EQ(host_test::DecodedSize(host_test::JpegOnSheet(directory.file(target))), std::make_pair(40, 30));
-  }
 }
 
 TEST_F(HostileInput, TheSheetGoesToStandardOutputAndTheWordsToStandardError) {

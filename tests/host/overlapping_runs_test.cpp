@@ -3,6 +3,8 @@
 // stays whole, and a run without a sheet says why.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 
@@ -155,6 +157,62 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
   EXPECT_TRUE(ReadWholeFile(filterDirectory + "/TEMP.jpg") == expected[0]);
   EXPECT_TRUE(ReadWholeFile(filterDirectory + "/" + kSettingsFileName) == settings);
   chmod(filterDirectory.c_str(), 0755);
+}
+
+// Two users share a folder through their group, each with umask 077: the
+// lock the first one makes lets the other in, so their runs take turns. It
+// used to be made 0600, and the other user's runs went on unlocked and
+// exported each other's pictures.
+TEST_F(OverlappingRuns, RunsOfTwoUsersOfAGroupThatSharesTheFolderTakeTurns) {
+  ASSERT_TRUE(host_test::RunningAsRoot()) << "the runs are made as throwaway users, which takes root";
+  uid_t first = 0;
+  for (uid_t uid = 61020; uid < 61100 && first == 0; ++uid) {
+    if (getpwuid(uid) == nullptr && getpwuid(uid + 1) == nullptr && getgrgid(uid + 2) == nullptr) first = uid;
+  }
+  ASSERT_NE(first, 0u) << "no free uids";
+  const uid_t users[2] = {first, first + 1};
+  const gid_t group = first + 2;
+  std::vector<Picture> pictures;
+  for (int i = 0; i < 16; ++i) pictures.push_back(MakePicture(directory, i));
+  const std::vector<std::vector<std::uint8_t>> expected = SingleRunJpegs(pictures);
+
+  const std::string shared = directory.file("shared");
+  std::filesystem::create_directory(shared);
+  std::filesystem::copy_file(library, shared + "/libbrelvo.so");
+  ASSERT_EQ(chown(shared.c_str(), 0, group), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 0770), 0);
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  // The first user's run makes the lock, alone.
+  ProgramSetup alone;
+  alone.user = users[0];
+  alone.group = group;
+  alone.umaskBits = 077;
+  alone.tag = "first";
+  const ProgramRun made = FinishBrelvo(StartBrelvo(Arguments(pictures[0], "first.png", shared + "/libbrelvo.so"),
+                                                   directory, alone));
+  ASSERT_EQ(made.status, 0) << made.err;
+  struct stat lock{};
+  ASSERT_EQ(stat((shared + "/brelvo.lck").c_str(), &lock), 0);
+  EXPECT_EQ(lock.st_mode & 0777, 0660u);
+
+  std::vector<StartedProgram> started;
+  for (int i = 0; i < 16; ++i) {
+    ProgramSetup setup;
+    setup.user = users[i % 2];
+    setup.group = group;
+    setup.umaskBits = 077;
+    setup.tag = "r" + std::to_string(i);
+    started.push_back(StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", shared + "/libbrelvo.so"),
+                                  directory, setup));
+  }
+  for (int i = 0; i < 16; ++i) {
+    SCOPED_TRACE(pictures[i].name);
+    const ProgramRun run = FinishBrelvo(started[i]);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    const std::vector<std::uint8_t> jpeg = host_test::JpegOnSheet(directory.file("s" + std::to_string(i) + ".png"));
+    EXPECT_TRUE(jpeg == expected[static_cast<std::size_t>(i)]) << "the sheet carries another JPEG";
+  }
+  chmod(directory.path().c_str(), 0700);
 }
 
 TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -31,6 +32,9 @@ inline bool RunningAsRoot() { return geteuid() == 0; }
 struct ProgramSetup {
   std::string standardInput;  // a file to read standard input from, or empty
   bool unprivileged = false;  // as kUnprivilegedUser when running as root
+  uid_t user = 0;             // as this throwaway user, with group, when running as root; 0: none
+  gid_t group = 0;
+  int umaskBits = -1;         // the umask of the run; -1: the test's own
   rlim_t fileSizeLimit = 0;   // 0: none
   std::string tag = "run";    // names the files that collect what it prints
 };
@@ -70,6 +74,10 @@ inline StartedProgram StartBrelvo(const std::vector<std::string>& arguments, con
     if (setup.unprivileged && RunningAsRoot()) {
       if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 || setuid(kUnprivilegedUser) != 0) _exit(125);
     }
+    if (setup.user != 0 && RunningAsRoot()) {
+      if (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0 || setuid(setup.user) != 0) _exit(125);
+    }
+    if (setup.umaskBits >= 0) umask(static_cast<mode_t>(setup.umaskBits));
     execv(program.c_str(), argv.data());
     _exit(127);
   }

@@ -9,19 +9,6 @@
 
 namespace {
 
-TEST(JsonString, QuotesWhatJsonCannotHoldAsItIs) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"photo-sheet.png", "\"photo-sheet.png\""},
-      {"", "\"\""},
-      {"say \"cheese\"", "\"say \\\"cheese\\\"\""},
-      {"C:\\pics", "\"C:\\\\pics\""},
-      {"two\nlines\tand tab", "\"two\\nlines\\tand tab\""},
-      {std::string("bell\x07 nul") + '\0' + "del\x7f", "\"bell\\u0007 nul\\u0000del\\u007f\""},
-      {"写真.png", "\"写真.png\""},
-  };
-  for (const auto& [text, quoted] : cases) EXPECT_EQ(JsonString(text), quoted) << text;
-}
-
 TEST(JsonReport, ASheetWrittenCarriesTheDialogsFactsAndTheSheet) {
   SheetDelivery delivery;
   delivery.sheetPath = "out/\"s\".png";

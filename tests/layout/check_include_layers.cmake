@@ -7,8 +7,11 @@
 #   header, like a back end from outside;
 # - nothing that ships includes the fault switches of platform/testing/;
 # - the resource and control numbers of dialog 104 are defined in one header;
+# - the hosts (host/, host-common/, host-windows/) take from the filter only the
+#   host interface, the dialog's identifiers and the settings description;
 # - reader/ takes from the filter only the QR standard's tables and field
-#   arithmetic, never its run, dialog or state.
+#   arithmetic, never its run, dialog or state;
+# - common/, shared by brelvo and brelvo-read, includes only from itself.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
@@ -63,55 +66,44 @@ endforeach()
 # platform library include them.
 set(testing_headers test_switches.h test_probes.h)
 
+# Adds a failure for every file among `files` that includes one of `headers`;
+# `means` says what that does.
+function(forbid_includes files headers means)
+  foreach(file IN LISTS files)
+    if(NOT file MATCHES "\\.(h|cpp)$")
+      continue()
+    endif()
+    foreach(header IN LISTS headers)
+      file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
+      if(hits)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+        string(APPEND failures "${name} ${means} ${header}\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 file(GLOB_RECURSE outside "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
      "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp"
      "${SOURCE_DIR}/bench/*")
+forbid_includes("${outside}" "${internal_headers}" "includes the platform's internal")
 # A back end of its own library sees the window manager through the seam only,
-# as a back end from outside would.
-file(GLOB_RECURSE loaded_backends "${SOURCE_DIR}/platform/backends/gtk/*")
-foreach(file IN LISTS loaded_backends)
-  if(NOT file MATCHES "\\.(h|cpp)$")
-    continue()
-  endif()
-  foreach(header IN LISTS internal_headers)
-    get_filename_component(own_folder "${file}" DIRECTORY)
-    if(EXISTS "${own_folder}/${header}")
-      continue()
-    endif()
-    file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
-    if(hits)
-      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-      string(APPEND failures "${name} reaches past the back-end seam to the platform's internal ${header}\n")
-    endif()
-  endforeach()
-endforeach()
+# as a back end from outside would; its own folder's headers are its own.
+file(GLOB_RECURSE loaded_backend "${SOURCE_DIR}/platform/backends/gtk/*")
+file(GLOB own_headers RELATIVE "${SOURCE_DIR}/platform/backends/gtk" "${SOURCE_DIR}/platform/backends/gtk/*.h")
+set(beyond_seam ${internal_headers})
+list(REMOVE_ITEM beyond_seam ${own_headers})
+forbid_includes("${loaded_backend}" "${beyond_seam}" "reaches past the back-end seam to the platform's internal")
 # Nothing that ships includes the testing room.
 file(GLOB_RECURSE shipped "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
      "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/platform/linux/*"
      "${SOURCE_DIR}/platform/backends/*" "${SOURCE_DIR}/platform/automation/*" "${SOURCE_DIR}/platform/windows_build/*")
-foreach(file IN LISTS shipped)
-  if(NOT file MATCHES "\\.(h|cpp)$")
-    continue()
-  endif()
-  foreach(header IN LISTS testing_headers)
-    file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
-    if(hits)
-      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-      string(APPEND failures "${name} ships but includes the fault switches' ${header}\n")
-    endif()
-  endforeach()
-endforeach()
+forbid_includes("${shipped}" "${testing_headers}" "ships but includes the fault switches'")
 foreach(file IN LISTS outside)
   if(NOT file MATCHES "\\.(h|cpp)$")
     continue()
   endif()
-  foreach(header IN LISTS internal_headers)
-    file(STRINGS "${file}" hits REGEX "#include \"([a-z_]+/)*${header}\"")
-    if(hits)
-      file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-      string(APPEND failures "${name} includes the platform's internal ${header}\n")
-    endif()
-  endforeach()
   file(STRINGS "${file}" ids REGEX "(#define +IDC_|#define +IDD_|#define +IDR_|constexpr [a-zA-Z:_]+ +kId[A-Z])")
   if(ids AND NOT file MATCHES "/src/res/resource_ids\\.h$")
     file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
@@ -119,19 +111,47 @@ foreach(file IN LISTS outside)
   endif()
 endforeach()
 
+# Adds a failure for every file under the folders `rooms` that includes a
+# header of the filter other than those listed in `allowed`; `means` says what
+# that does.
+function(allow_filter_headers rooms allowed means)
+  set(room_files "")
+  foreach(room IN LISTS rooms)
+    file(GLOB_RECURSE found "${SOURCE_DIR}/${room}/*.h" "${SOURCE_DIR}/${room}/*.cpp")
+    list(APPEND room_files ${found})
+  endforeach()
+  foreach(file IN LISTS room_files)
+    file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "/.*" "" folder "${header}")
+      list(FIND layers "${folder}" of_filter)
+      list(FIND allowed "${header}" listed)
+      if(NOT of_filter EQUAL -1 AND listed EQUAL -1)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+        string(APPEND failures "${name}: ${line} ${means}\n")
+      endif()
+    endforeach()
+  endforeach()
+  set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
+# The hosts talk to the filter through its two exports, like a real host: they
+# take from it only the host interface, the dialog's identifiers and the
+# description of the settings file, never its run, dialog code or state.
+allow_filter_headers("host;host-common;host-windows"
+  "interface/host_interface.h;res/resource_ids.h;settings/settings_fields.h"
+  "takes from the filter more than the host interface, the dialog's identifiers and the settings description")
 # The headers of the filter that brelvo-read may include, and no other.
-set(reader_allowed_filter_headers "qr/symbol_tables.h")
-file(GLOB_RECURSE reader_files "${SOURCE_DIR}/reader/*.h" "${SOURCE_DIR}/reader/*.cpp")
-foreach(file IN LISTS reader_files)
+allow_filter_headers("reader" "qr/symbol_tables.h" "takes from the filter more than its QR tables")
+
+file(GLOB_RECURSE shared "${SOURCE_DIR}/common/*.h" "${SOURCE_DIR}/common/*.cpp")
+foreach(file IN LISTS shared)
   file(STRINGS "${file}" includes REGEX "^#include \"[a-z_]+/")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
-    string(REGEX REPLACE "/.*" "" folder "${header}")
-    list(FIND layers "${folder}" of_filter)
-    list(FIND reader_allowed_filter_headers "${header}" allowed)
-    if(NOT of_filter EQUAL -1 AND allowed EQUAL -1)
+    if(NOT line MATCHES "^#include \"common/")
       file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
-      string(APPEND failures "${name}: ${line} takes from the filter more than its QR tables\n")
+      string(APPEND failures "${name}: ${line} reaches out of common/\n")
     endif()
   endforeach()
 endforeach()

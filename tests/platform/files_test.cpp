@@ -79,15 +79,15 @@ struct LockTry {
   std::string reason;
 };
 
-// Tries the lock in a child process, as uid when it is not 0, under umask 077,
-// as a careful user's shell has it.
-LockTry TryLockAs(const std::string& path, uid_t uid) {
+// Tries the lock in a child process, as uid when it is not 0 (with group gid,
+// uid's own by default), under umask 077, as a careful user's shell has it.
+LockTry TryLockAs(const std::string& path, uid_t uid, gid_t gid = 0) {
   int answer[2];
   if (pipe(answer) != 0) return {};
   const pid_t child = fork();
   if (child == 0) {
     umask(077);
-    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0)) _exit(125);
+    if (uid != 0 && (setgroups(0, nullptr) != 0 || setgid(gid != 0 ? gid : uid) != 0 || setuid(uid) != 0)) _exit(125);
     FileLockProblem problem{};
     const FileLock lock = AcquireFileLock(path.c_str(), &problem);
     std::string report = std::string(lock != kNoFileLock ? "L" : "-") + (problem.folderWritable ? "W" : "-") +
@@ -174,6 +174,20 @@ TEST(FileLock, EveryoneWhoMayWriteTheFolderMayTakeTheLock) {
     EXPECT_TRUE(S_ISREG(info.st_mode));
     EXPECT_EQ(info.st_mode & 07777, c.lockMode);
   }
+
+  // A folder a group shares: the lock one member makes under umask 077 is
+  // taken by another member, where it used to be 0600 and shut them out.
+  const uid_t second = other + 1;
+  const uid_t third = other + 2;
+  ASSERT_EQ(getpwuid(second), nullptr);
+  ASSERT_EQ(getpwuid(third), nullptr);
+  ScratchDirectory group;
+  ASSERT_EQ(chown(group.path().c_str(), 0, other), 0);
+  ASSERT_EQ(chmod(group.path().c_str(), 0770), 0);
+  const LockTry first = TryLockAs(group.file("brelvo.lck"), second, other);
+  EXPECT_TRUE(first.locked) << first.reason;
+  const LockTry member = TryLockAs(group.file("brelvo.lck"), third, other);
+  EXPECT_TRUE(member.locked) << member.reason;
 
   // A lock of root's at 0600 in a folder the other user may write: refused,
   // saying whose it is, where the old code went on unlocked.

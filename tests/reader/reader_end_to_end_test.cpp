@@ -123,7 +123,8 @@ TEST_F(ReaderTest, StandardOutputTheDefaultNameAndABmpGetTheSameBytes) {
   // A whole read with nowhere to put it is bad input, and leaves nothing behind.
   const ProgramRun nowhere = Read({sheet, "-o", "missing/x.jpg"});
   EXPECT_EQ(nowhere.status, 2) << nowhere.err;
-  EXPECT_NE(nowhere.err.find("cannot write missing/x.jpg"), std::string::npos) << nowhere.err;
+  EXPECT_NE(nowhere.err.find("cannot write the JPEG to 'missing/x.jpg': no directory 'missing'"), std::string::npos)
+      << nowhere.err;
 }
 
 TEST_F(ReaderTest, VersionOneSymbolsOfOurEncoderCarryASmallJpegBack) {
