@@ -103,6 +103,20 @@ void DriveDialog(HWND dialog, void* context) {
   if (closing.kind == UiActionKind::cancel) driver.cancelled = true;
 }
 
+// The user closed the dialog in its window: with OK, what it showed is read
+// as the driver reads it before its own OK; any other way is a cancel.
+void WatchDialogEnd(HWND dialog, INT_PTR result, void* context) {
+  DialogDriver& driver = *static_cast<DialogDriver*>(context);
+  if (driver.opened) return;  // one run, one dialog
+  driver.opened = true;
+  if (result != IDOK) {
+    driver.cancelled = true;
+    return;
+  }
+  ReadDialogFacts(dialog, driver.facts);
+  driver.beforeOk = ReadFeedback(dialog);
+}
+
 }  // namespace
 
 void StartDialogDriver(const HostOptions& options, DialogDriver& driver) {
@@ -111,7 +125,11 @@ void StartDialogDriver(const HostOptions& options, DialogDriver& driver) {
   driver.actions = options.uiScript;
   driver.fitSymbols = options.tool.fitSymbols;
   driver.fitChoice = options.tool.fitVersion ? FitChoice::version : FitChoice::quality;
-  AutomationSetDialogDriver(DriveDialog, &driver);
+  if (driver.mode == DialogMode::window) AutomationSetDialogEndObserver(WatchDialogEnd, &driver);
+  else AutomationSetDialogDriver(DriveDialog, &driver);
 }
 
-void StopDialogDriver(DialogDriver& /*driver*/) { AutomationSetDialogDriver(nullptr, nullptr); }
+void StopDialogDriver(DialogDriver& /*driver*/) {
+  AutomationSetDialogDriver(nullptr, nullptr);
+  AutomationSetDialogEndObserver(nullptr, nullptr);
+}
