@@ -55,7 +55,9 @@ struct DecodeJob {
   bool tooLarge = false;
 };
 
-std::uint8_t Times(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127u) / 255u); }
+// Ink over ink, as GdkPixbuf has always read such files: every CMYK JPEG is
+// taken as Photoshop writes it, inverted (255 is no ink).
+std::uint8_t Times(unsigned a, unsigned b) { return static_cast<std::uint8_t>(a * b / 255u); }
 
 int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const PictureRows& rows) {
   job.library.err = jpeg_std_error(&job.failure.manager);
@@ -82,8 +84,6 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
   const int height = static_cast<int>(job.library.output_height);
   job.row.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(job.library.output_components));
   if (cmyk) job.rgb.resize(static_cast<std::size_t>(width) * 3);
-  // An Adobe file stores CMYK inverted: 255 is no ink.
-  const bool inverted = job.library.saw_Adobe_marker != FALSE;
   rows.begin(rows.context, width, height);
   while (job.library.output_scanline < job.library.output_height) {
     const int y = static_cast<int>(job.library.output_scanline);
@@ -95,11 +95,7 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
     }
     for (int x = 0; x < width; ++x) {
       const JSAMPLE* ink = &job.row[static_cast<std::size_t>(x) * 4];
-      const unsigned k = inverted ? ink[3] : 255u - ink[3];
-      for (int c = 0; c < 3; ++c) {
-        job.rgb[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
-            Times(inverted ? ink[c] : 255u - ink[c], k);
-      }
+      for (int c = 0; c < 3; ++c) job.rgb[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] = Times(ink[c], ink[3]);
     }
     rows.row(rows.context, y, job.rgb.data(), 3);
   }
