@@ -15,25 +15,27 @@ struct Failure {
   bool limit = false;  // a limit of ours, not damage
 };
 
-void Stop(j_common_ptr library, const std::string& message, bool limit = false) {
+// Jumps back to the decode's start. Nothing on the way may own memory: the
+// message is already kept in failure, and text is a buffer on the stack.
+void Stop(j_common_ptr library, const char* text, bool limit = false) {
   Failure& failure = *reinterpret_cast<Failure*>(library->err);
-  failure.message = message;
+  if (text != nullptr) failure.message.assign(text);
   failure.limit = limit;
   std::longjmp(failure.jump, 1);
 }
 
-std::string LibraryMessage(j_common_ptr library) {
+void StopWithLibraryMessage(j_common_ptr library) {
   char text[JMSG_LENGTH_MAX];
   library->err->format_message(library, text);
-  return text;
+  Stop(library, text);
 }
 
-void OnError(j_common_ptr library) { Stop(library, LibraryMessage(library)); }
+void OnError(j_common_ptr library) { StopWithLibraryMessage(library); }
 
 // Warnings (level -1) are what a cut or corrupt file gives: damage. Trace
 // messages (0 and up) are not problems.
 void OnMessage(j_common_ptr library, int level) {
-  if (level < 0) Stop(library, LibraryMessage(library));
+  if (level < 0) StopWithLibraryMessage(library);
 }
 
 // Called as each scan is taken in: a scan past the limit ends the decode
@@ -41,7 +43,9 @@ void OnMessage(j_common_ptr library, int level) {
 void OnProgress(j_common_ptr library) {
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(library);
   if (decompress->input_scan_number > kMaxJpegScans) {
-    Stop(library, "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans", true);
+    char text[64];
+    std::snprintf(text, sizeof text, "the JPEG has more than %d scans", kMaxJpegScans);
+    Stop(library, text, true);
   }
 }
 
@@ -74,8 +78,8 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
   jpeg_read_header(&job.library, TRUE);
   if (PictureTooLarge(job.library.image_width, job.library.image_height)) {
     job.tooLarge = true;
-    Stop(reinterpret_cast<j_common_ptr>(&job.library),
-         TooLargeReason(job.library.image_width, job.library.image_height), true);
+    job.failure.message = TooLargeReason(job.library.image_width, job.library.image_height);
+    Stop(reinterpret_cast<j_common_ptr>(&job.library), nullptr, true);
   }
   const bool cmyk = job.library.jpeg_color_space == JCS_CMYK || job.library.jpeg_color_space == JCS_YCCK;
   job.library.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
