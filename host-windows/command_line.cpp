@@ -41,10 +41,46 @@ struct SeenOptions {
   bool script = false;
 };
 
+// The options for trying the filter's harder cases: the row function's
+// calling convention, a main window under watch, the wait window's Cancel, a
+// dialog held open. Returns 1 when argument i was one of them (taking its
+// value), 0 when it was none, -1 with a message.
+int ParseTryingOption(int argc, const wchar_t* const* argv, int& i, WindowsHostOptions& options,
+                      std::string& error) {
+  const std::wstring argument = argv[i];
+  const bool takesValue = argument == L"--row-function" || argument == L"--hold-until";
+  if (takesValue && i + 1 >= argc) {
+    error = Joined({Utf8(argument), " needs a value"});
+    return -1;
+  }
+  if (argument == L"--row-function") {
+    const std::wstring convention = argv[++i];
+    if (convention == L"stdcall") {
+      options.rowConvention = RowConvention::standardCall;
+    } else if (convention == L"cdecl") {
+      options.rowConvention = RowConvention::cCall;
+    } else {
+      error = Joined({"--row-function takes stdcall or cdecl, not '", Utf8(convention), "'"});
+      return -1;
+    }
+  } else if (argument == L"--hold-until") {
+    options.holdUntil = argv[++i];
+  } else if (argument == L"--ping") {
+    options.ping = true;
+  } else if (argument == L"--cancel-wait") {
+    options.cancelWait = true;
+  } else {
+    return 0;
+  }
+  return 1;
+}
+
 // Takes argument i, and the value after it for the options that have one
 // (moving i on to it). Returns 1, or 0 with a message.
 int ParseWindowsArgument(int argc, const wchar_t* const* argv, int& i, WindowsHostOptions& options,
                          SeenOptions& seen, std::string& error) {
+  const int trying = ParseTryingOption(argc, argv, i, options, error);
+  if (trying != 0) return trying > 0 ? 1 : 0;
   const std::wstring argument = argv[i];
   const bool takesValue = argument == L"-o" || argument == L"--ui";
   if (takesValue && i + 1 >= argc) {
@@ -122,7 +158,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
 }
 
 const char* WindowsUsageText() {
-  return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT]\n"
+  return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT] [OPTION]...\n"
          "\n"
          "Loads brelvo.dll from beside this program, lends it PICTURE (BMP, PNG or JPEG),\n"
          "runs the filter once and writes the sheet of QR symbols it hands back.\n"
@@ -132,6 +168,14 @@ const char* WindowsUsageText() {
          "  --ui SCRIPT   play the dialog, one word per user action, ending with ok or\n"
          "                cancel: quality=N smoothing=N version=N sampling=0|1|2\n"
          "                level=L|M|Q|H progressive grayscale protect 1x 2x preview\n"
+         "  --row-function stdcall|cdecl\n"
+         "                the calling convention of the row function lent to the\n"
+         "                filter (stdcall by default)\n"
+         "  --ping        check from a second thread, every 100 ms, that the main\n"
+         "                window answers a message within 500 ms, and say how it went\n"
+         "  --cancel-wait press Cancel in the filter's wait window once it shows\n"
+         "  --hold-until FILE\n"
+         "                leave the open dialog alone until FILE exists, then play it\n"
          "Without --accept or --ui a person answers the dialog.\n"
          "\n"
          "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";

@@ -17,12 +17,20 @@ enum class DialogPlay {
 
 enum class SheetFormat { bmp, png };
 
+// The calling convention of the row function lent to the filter: the host
+// interface names none, so the filter must take either.
+enum class RowConvention { standardCall, cCall };
+
 struct WindowsHostOptions {
   std::wstring picturePath;
   std::wstring sheetPath;
   SheetFormat sheetFormat = SheetFormat::bmp;
   DialogPlay play = DialogPlay::person;
   std::vector<UiAction> uiScript;  // for DialogPlay::script
+  RowConvention rowConvention = RowConvention::standardCall;
+  bool ping = false;        // a thread checks that the main window keeps answering
+  bool cancelWait = false;  // press Cancel in the filter's wait window when it shows
+  std::wstring holdUntil;   // keep the dialog open, unplayed, until this file exists
   bool showHelp = false;
 };
 

@@ -15,13 +15,21 @@ constexpr int kMessageBoxTextId = 0xFFFF;
 struct ThreadDialogs {
   HWND configure = nullptr;
   HWND messageBox = nullptr;
+  HWND other = nullptr;  // a window of the filter's that is not a dialog: its wait window
 };
+
+// The host's own main window has this class; any other window of the thread
+// that is no dialog is the filter's.
+constexpr wchar_t kHostWindowClass[] = L"BrelvoHostMain";
 
 BOOL CALLBACK NoteDialog(HWND window, LPARAM context) {
   ThreadDialogs& found = *reinterpret_cast<ThreadDialogs*>(context);
-  wchar_t className[16] = {};
-  if (GetClassNameW(window, className, 16) == 0 || lstrcmpW(className, kDialogClass) != 0) return TRUE;
-  if (!IsWindowVisible(window)) return TRUE;
+  wchar_t className[32] = {};
+  if (GetClassNameW(window, className, 32) == 0 || !IsWindowVisible(window)) return TRUE;
+  if (lstrcmpW(className, kDialogClass) != 0) {
+    if (lstrcmpW(className, kHostWindowClass) != 0) found.other = window;
+    return TRUE;
+  }
   wchar_t caption[32] = {};
   GetWindowTextW(window, caption, 32);
   if (lstrcmpW(caption, kConfigureCaption) == 0) {
@@ -94,10 +102,6 @@ constexpr UiGestureDelivery kControlMessages{
     .pickListEntry = PickListEntry,
 };
 
-int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  return PerformUiAction(dialog, action, kControlMessages, failure);
-}
-
 // Says where the open dialog is on the screen, for whoever watches the run.
 void Announce(HWND dialog) {
   RECT frame{};
@@ -114,7 +118,7 @@ void Play(DialogPlayer& player, HWND dialog) {
     return;
   }
   for (const UiAction& action : player.actions) {
-    if (Perform(dialog, action, player.failure) == 0) {
+    if (PerformUiAction(dialog, action, kControlMessages, player.failure) == 0) {
       // A script that cannot go on must not leave the run waiting.
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       return;
@@ -123,11 +127,51 @@ void Play(DialogPlayer& player, HWND dialog) {
   }
 }
 
+struct WaitWindowParts {
+  std::wstring text;
+  HWND cancel = nullptr;
+};
+
+BOOL CALLBACK NoteWaitPart(HWND child, LPARAM context) {
+  WaitWindowParts& parts = *reinterpret_cast<WaitWindowParts*>(context);
+  wchar_t className[16] = {};
+  wchar_t text[1024] = {};
+  GetClassNameW(child, className, 16);
+  GetWindowTextW(child, text, 1024);
+  if (lstrcmpiW(className, L"Button") == 0) {
+    if (lstrcmpW(text, L"Cancel") == 0) parts.cancel = child;
+  } else if (text[0] != L'\0') {
+    if (!parts.text.empty()) parts.text += L" ";
+    parts.text += text;
+  }
+  return TRUE;
+}
+
+// Says what the filter's wait window says, once, and presses its Cancel when
+// asked to.
+void NoteWaitWindow(DialogPlayer& player, HWND window) {
+  WaitWindowParts parts;
+  EnumChildWindows(window, NoteWaitPart, reinterpret_cast<LPARAM>(&parts));
+  if (!player.waitSeen) {
+    player.waitSeen = true;
+    wchar_t caption[256] = {};
+    GetWindowTextW(window, caption, 256);
+    std::printf("the filter's wait window \"%s\" says \"%s\"%s\n", Utf8(caption).c_str(), Utf8(parts.text).c_str(),
+                parts.cancel != nullptr ? " and offers Cancel" : "");
+    std::fflush(stdout);
+  }
+  if (player.cancelWait && !player.waitCancelled && parts.cancel != nullptr) {
+    player.waitCancelled = true;
+    SendMessageW(parts.cancel, BM_CLICK, 0, 0);
+  }
+}
+
 }  // namespace
 
 void TickDialogPlayer(DialogPlayer& player) {
   ThreadDialogs found;
   EnumThreadWindows(GetCurrentThreadId(), NoteDialog, reinterpret_cast<LPARAM>(&found));
+  if (found.other != nullptr) NoteWaitWindow(player, found.other);
   if (found.configure != nullptr && !player.played) {
     // The size feedback is filled in when the preview is drawn.
     if (GetWindowTextLengthW(GetDlgItem(found.configure, IDC_FILE_SIZE)) == 0) return;
@@ -135,6 +179,7 @@ void TickDialogPlayer(DialogPlayer& player) {
       player.announced = true;
       Announce(found.configure);
     }
+    if (!player.holdUntil.empty() && GetFileAttributesW(player.holdUntil.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (player.play != DialogPlay::person) Play(player, found.configure);
     return;
   }

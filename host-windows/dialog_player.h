@@ -19,6 +19,10 @@ struct DialogPlayer {
   bool announced = false;       // the dialog was seen open with its preview drawn
   bool played = false;          // the script (or OK) has been played
   bool cancelled = false;       // it was closed with Cancel
+  bool cancelWait = false;      // press Cancel in the filter's wait window
+  std::wstring holdUntil;       // play only once this file exists (empty: at once)
+  bool waitSeen = false;        // the filter's wait window has shown
+  bool waitCancelled = false;   // ... and was cancelled
   std::string failure;          // an action that could not be carried out (UTF-8)
   std::vector<std::wstring> boxTexts;  // what the filter's message boxes said, oldest first
 };

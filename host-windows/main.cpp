@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 #include <objbase.h>
+#include <process.h>
 
 #include <array>
 #include <cstdio>
@@ -39,6 +40,61 @@ std::wstring BesideProgram(const wchar_t* name) {
   return directory + name;
 }
 
+// The lent picture's row function for a host that declares it __cdecl: the
+// caller pops the arguments.
+std::int32_t __cdecl FetchLentRowCallerPops(std::int32_t y, std::int32_t first, std::int32_t last,
+                                            std::uint8_t* row, std::int32_t reserved) {
+  return FetchLentRow(y, first, last, row, reserved);
+}
+
+// Another thread keeps asking the main window for an answer, as the system
+// does before it calls a window "not responding".
+struct WindowPinger {
+  HWND window = nullptr;
+  HANDLE stop = nullptr;
+  HANDLE thread = nullptr;
+  LONG sent = 0;
+  LONG unanswered = 0;
+};
+
+constexpr DWORD kPingEveryMs = 100;
+constexpr UINT kPingAnswerMs = 500;
+
+unsigned __stdcall RunPinger(void* context) {
+  WindowPinger& pinger = *static_cast<WindowPinger*>(context);
+  while (WaitForSingleObject(pinger.stop, kPingEveryMs) == WAIT_TIMEOUT) {
+    DWORD_PTR answer = 0;
+    ++pinger.sent;
+    if (SendMessageTimeoutW(pinger.window, WM_NULL, 0, 0, SMTO_NORMAL, kPingAnswerMs, &answer) == 0) {
+      ++pinger.unanswered;
+    }
+  }
+  return 0;
+}
+
+int StartPinger(HWND window, WindowPinger& pinger) {
+  pinger.window = window;
+  pinger.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (pinger.stop == nullptr) return 0;
+  pinger.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunPinger, &pinger, 0, nullptr));
+  return pinger.thread != nullptr ? 1 : 0;
+}
+
+void StopPinger(WindowPinger& pinger) {
+  if (pinger.thread != nullptr) {
+    SetEvent(pinger.stop);
+    // A ping on its way needs this thread's answer before the pinger can end.
+    while (MsgWaitForMultipleObjects(1, &pinger.thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG message{};
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
+    }
+    CloseHandle(pinger.thread);
+    std::printf("pings: the main window left %ld of %ld unanswered for %u ms\n", pinger.unanswered, pinger.sent,
+                kPingAnswerMs);
+  }
+  if (pinger.stop != nullptr) CloseHandle(pinger.stop);
+}
+
 // The filter's title; a title that fills the buffer is cut.
 std::string FilterTitle(FilterGetTitleFunction getTitle) {
   std::array<char, 64> buffer{};
@@ -65,7 +121,9 @@ int Describe(const std::string& title, const HostWindowState& state) {
   if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
-  if (player.cancelled) {
+  if (player.waitCancelled && !player.announced) {
+    std::printf("%s: the wait for the other run was cancelled; no sheet was written\n", title.c_str());
+  } else if (player.cancelled) {
     std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
   } else if (player.play == DialogPlay::person) {
     // Whether the person cancelled or the picture did not fit is the filter's
@@ -120,13 +178,23 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
   state.delivery.format = options.sheetFormat;
   state.player.play = options.play;
   state.player.actions = options.uiScript;
+  state.player.cancelWait = options.cancelWait;
+  state.player.holdUntil = options.holdUntil;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) return 0;
+  WindowPinger pinger;
+  if (options.ping && StartPinger(window, pinger) == 0) {
+    std::fprintf(stderr, "brelvo-host: cannot start the thread that pings the main window\n");
+  }
   LendPicture(&picture);
   HostImage image{picture.width, picture.height};
-  HostCallbacks callbacks{FetchLentRow};
+  // The table holds one pointer type; the filter must cope with either kind.
+  HostCallbacks callbacks{options.rowConvention == RowConvention::cCall
+                              ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
+                              : FetchLentRow};
   filter.proc(window, &image, 0, &callbacks);
   LendPicture(nullptr);
+  StopPinger(pinger);
   DestroyHostWindow(window);
   return 1;
 }
@@ -141,7 +209,9 @@ int RunFilter(const WindowsHostOptions& options) {
   LoadedFilter filter;
   if (LoadFilter(filter, error) == 0) return Fail(error);
   const std::string title = FilterTitle(filter.getTitle);
-  std::printf("%s\n", title.c_str());
+  // The code page that the ANSI calls would use, for whoever tries a folder
+  // named in another script.
+  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
   std::fflush(stdout);
 
   HostWindowState state;

@@ -1,16 +1,53 @@
-// Our own small helpers that are not calls of the operating system: file
-// streams with the original's access hints, the module that holds an address,
-// the process clock, an exclusive lock file and forcing a file to the disk.
-// Each platform build implements them its own way.
+// Our own small helpers that are not calls of the operating system: the
+// filter's files by path, file streams with the original's access hints, the
+// module that holds an address and its file name, the process clock, an
+// exclusive lock file and forcing a file to the disk. Each platform build
+// implements them its own way.
+//
+// Paths are in the platform's own form for file names: bytes on Linux, UTF-8
+// on Windows, where every call here goes to the system's wide-character calls,
+// so a folder named in any script works whatever the ANSI code page, and a
+// path may be as long as the system allows.
 #pragma once
 
+#include <climits>
 #include <cstdio>
 
 #include "win32.h"
 
+// The longest path the helpers take, in bytes with the terminating zero: what
+// the system allows, PATH_MAX on Linux, and on Windows 32767 UTF-16 units, each
+// at most three bytes of UTF-8.
+#if defined(_WIN32)
+constexpr int kLongestPathBytes = 3 * 32767 + 1;
+#else
+constexpr int kLongestPathBytes = PATH_MAX;
+#endif
+
 // What separates the directories in a module file name: the module's directory
 // is the name up to and with the last one.
 extern const char kDirectorySeparator;
+
+// The full file name of the module, into buffer (size bytes). Returns its
+// length, or 0 when the module is unknown or its name does not fit whole.
+DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size);
+
+// Creates the file, or truncates it when it exists, as a normal file open for
+// writing through the _lcreat family's calls. Returns HFILE_ERROR when it
+// cannot be created.
+HFILE CreateFileForWriting(LPCSTR path);
+
+// Removes the file. Returns TRUE, or FALSE when it could not be removed.
+BOOL RemoveFileAt(LPCSTR path);
+
+// Renames existing to replacement in one step, replacing a file of that name
+// and sending the rename to the disk before it returns. Returns TRUE, or FALSE
+// when it could not be renamed.
+BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement);
+
+// A message box whose text and caption are UTF-8, shown right on any code
+// page. Returns the button pressed, as MessageBox does.
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access), "T" (short-lived file) and "R" (random access) are hints, taken out
@@ -46,10 +83,16 @@ struct FileLockProblem {
   // is then nothing beside it for the lock to guard.
   BOOL folderWritable;
   char reason[160];  // what stands in the way, in words ("it is a directory")
+  // TRUE when the user cancelled the wait for another process's lock: the run
+  // ends as a cancelled one, with nothing to say.
+  BOOL cancelled;
 };
 
 // Opens the lock file at path and takes its exclusive lock, waiting for as
-// long as another process holds it. A missing lock file is made new, never
+// long as another process holds it. While it waits, the calling thread's
+// windows go on answering (Windows: its messages are dispatched, and a small
+// window of ours says what the run waits for and offers Cancel; Linux: the
+// window back end goes on handling its events). A missing lock file is made new, never
 // through a link found in its place, with a mode that lets in everyone who may
 // write its folder; one that is there is opened for writing, else for reading
 // (a lock needs only an open file); anything but a regular file is no lock.

@@ -1,20 +1,68 @@
 // Our own helpers on Windows: the C runtime and KERNEL32 have each of them.
+// Every path is UTF-8 and goes to the wide-character calls.
 #include "portable_calls.h"
 
 #include <io.h>
 
 #include <cstdio>
 #include <ctime>
+#include <cwchar>
+
+#include "lock_wait.h"
+#include "wide_path.h"
 
 const char kDirectorySeparator = '\\';
+
+DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size) {
+  // The longest name the system keeps; the loader's lock is held, so one
+  // buffer off the stack serves every call.
+  constexpr DWORD kLongestName = 32768;
+  static wchar_t name[kLongestName];
+  const DWORD length = GetModuleFileNameW(module, name, kLongestName);
+  if (length == 0 || length >= kLongestName) return 0;
+  return Utf8FromWide(name, length, buffer, size);
+}
+
+// Made new, never written through what holds the name: that goes first, and a
+// file that appears in its place meanwhile is refused.
+HFILE CreateFileForWriting(LPCSTR path) {
+  const WidePath wide(path);
+  if (wide.text == nullptr) return HFILE_ERROR;
+  (void)DeleteFileW(wide.text);
+  const HANDLE file = CreateFileW(wide.text, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return HFILE_ERROR;
+  // An HFILE of the _lcreat family is the system's file handle.
+  return static_cast<HFILE>(reinterpret_cast<INT_PTR>(file));
+}
+
+BOOL RemoveFileAt(LPCSTR path) {
+  const WidePath wide(path);
+  return wide.text != nullptr ? DeleteFileW(wide.text) : FALSE;
+}
+
+BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement) {
+  const WidePath from(existing);
+  const WidePath to(replacement);
+  if (from.text == nullptr || to.text == nullptr) return FALSE;
+  return MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
 
 // The runtime knows the access hints itself ("S" sequential, "T" short-lived,
 // "R" random): they go to the system as file flags.
 // A stream for writing is a new file: what held the name goes first.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
-  if (path == nullptr || mode == nullptr) return nullptr;
-  if (mode[0] == 'w') (void)DeleteFileA(path);
-  return std::fopen(path, mode);
+  const WidePath wide(path);
+  if (wide.text == nullptr || mode == nullptr) return nullptr;
+  wchar_t wideMode[16];
+  std::size_t length = 0;
+  for (; mode[length] != '\0'; ++length) {
+    if (length + 1 >= sizeof wideMode / sizeof wideMode[0]) return nullptr;
+    wideMode[length] = static_cast<unsigned char>(mode[length]);
+  }
+  wideMode[length] = L'\0';
+  if (mode[0] == 'w') (void)DeleteFileW(wide.text);
+  return _wfopen(wide.text, wideMode);
 }
 
 long FileStreamLength(std::FILE* stream) {
@@ -41,8 +89,8 @@ namespace {
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // A link in the lock file's place is opened itself, never followed.
-HANDLE OpenLockFile(LPCSTR path, DWORD access, DWORD disposition) {
-  return CreateFileA(path, access, kShareAll, nullptr, disposition,
+HANDLE OpenLockFile(const wchar_t* path, DWORD access, DWORD disposition) {
+  return CreateFileW(path, access, kShareAll, nullptr, disposition,
                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
 }
 
@@ -62,7 +110,7 @@ FileLock RefuseForError(FileLockProblem* problem, DWORD error) {
 
 }  // namespace
 
-// LockFileEx waits for as long as another process holds the lock. The file is
+// The lock is waited for with the thread's messages dispatched (lock_wait.cpp). The file is
 // shared for reading, writing and deletion, so that only the lock keeps two
 // runs apart, never the file's own sharing mode; it takes the folder's
 // permissions, so everyone who may write the folder may open it, and one who
@@ -72,15 +120,18 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   if (problem == nullptr) problem = &unused;
   problem->folderWritable = TRUE;
   problem->reason[0] = '\0';
+  problem->cancelled = FALSE;
   if (path == nullptr || path[0] == '\0') return Refuse(problem, "the lock file has no name");
-  HANDLE file = OpenLockFile(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
+  const WidePath wide(path);
+  if (wide.text == nullptr) return Refuse(problem, "the lock file's name is not UTF-8");
+  HANDLE file = OpenLockFile(wide.text, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS);
   DWORD error = GetLastError();
   if (file == INVALID_HANDLE_VALUE && error == ERROR_ACCESS_DENIED) {
-    file = OpenLockFile(path, GENERIC_READ, OPEN_EXISTING);
+    file = OpenLockFile(wide.text, GENERIC_READ, OPEN_EXISTING);
     if (file == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) error = GetLastError();
   }
   if (file == INVALID_HANDLE_VALUE) {
-    const DWORD attributes = GetFileAttributesA(path);
+    const DWORD attributes = GetFileAttributesW(wide.text);
     if (attributes == INVALID_FILE_ATTRIBUTES) {
       // Missing and not ours to make: nothing can be written in the folder.
       if (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT) problem->folderWritable = FALSE;
@@ -95,10 +146,17 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
     CloseHandle(file);
     return Refuse(problem, "it is a link or a device, not a lock file");
   }
-  OVERLAPPED whole{};
-  if (LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) == FALSE) {
-    error = GetLastError();
+  // The folder, for the words of the wait window.
+  const WidePath folder(path);
+  wchar_t* cut = folder.text != nullptr ? std::wcsrchr(folder.text, L'\\') : nullptr;
+  if (cut != nullptr) cut[1] = L'\0';
+  const LockWaitEnd end = WaitForFileLock(file, folder.text != nullptr ? folder.text : L"", &error);
+  if (end != LockWaitEnd::locked) {
     CloseHandle(file);
+    if (end == LockWaitEnd::cancelled) {
+      problem->cancelled = TRUE;
+      return kNoFileLock;
+    }
     return RefuseForError(problem, error);
   }
   return reinterpret_cast<FileLock>(file);
@@ -115,4 +173,27 @@ void ReleaseFileLock(FileLock lock) {
 // An HFILE of the _lcreat family is the system's file handle.
 BOOL FlushFileToDisk(HFILE file) {
   return FlushFileBuffers(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(file)));
+}
+
+namespace {
+
+// UTF-16 of UTF-8 text on the heap; null when it is not UTF-8.
+wchar_t* WideText(LPCSTR text) {
+  const int units = MultiByteToWideChar(CP_UTF8, 0, text != nullptr ? text : "", -1, nullptr, 0);
+  if (units <= 0) return nullptr;
+  auto* wide = static_cast<wchar_t*>(HeapAlloc(GetProcessHeap(), 0, static_cast<SIZE_T>(units) * sizeof(wchar_t)));
+  if (wide != nullptr) MultiByteToWideChar(CP_UTF8, 0, text != nullptr ? text : "", -1, wide, units);
+  return wide;
+}
+
+}  // namespace
+
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  wchar_t* wideText = WideText(text);
+  wchar_t* wideCaption = WideText(caption);
+  const int answer = MessageBoxW(owner, wideText != nullptr ? wideText : L"", wideCaption != nullptr ? wideCaption : L"",
+                                 type);
+  if (wideText != nullptr) HeapFree(GetProcessHeap(), 0, wideText);
+  if (wideCaption != nullptr) HeapFree(GetProcessHeap(), 0, wideCaption);
+  return answer;
 }

@@ -20,12 +20,13 @@ static_assert(sizeof kFilterTitle <= kTitleBufferLength);
 // A run refused for want of its lock says so: the user would otherwise see the
 // filter do nothing at all.
 void ShowLockRefusal(HWND hostWindow) {
-  char text[kFilterPathLength + sizeof filterState.lockProblem.reason + 160];
+  // Kept off the stack: the path may be as long as the system allows.
+  static char text[kFilterPathLength + sizeof filterState.lockProblem.reason + 160];
   std::snprintf(text, sizeof text,
                 "Brelvo cannot take the lock %s: %s. Another run using that folder could mix its options and "
                 "JPEG with this one's, so nothing was exported.",
                 filterState.lockPath, filterState.lockProblem.reason);
-  MessageBoxA(hostWindow, text, kFilterTitle, MB_ICONERROR);
+  MessageBoxUtf8(hostWindow, text, kFilterTitle, MB_ICONERROR);
 }
 
 }  // namespace

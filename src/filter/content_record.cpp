@@ -51,7 +51,7 @@ int BuildContentRecord(ContentRecord* record) {
     whole = std::fread(block + prefixLength, 1, jpegLength, file) == jpegLength;
   }
   std::fclose(file);
-  DeleteFileA(filterState.tempJpegPath);
+  RemoveFileAt(filterState.tempJpegPath);
   if (!whole) {
     HeapFree(GetProcessHeap(), 0, block);
     return 0;

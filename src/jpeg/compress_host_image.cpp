@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "jpeg/jpeg_error_context.h"
+#include "jpeg/row_fetch_call.h"
 #include "portable_calls.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
@@ -55,7 +56,7 @@ void CompressRows(CompressionJob& job) {
   }
   while (library.next_scanline < library.image_height) {
     const std::int32_t y = static_cast<std::int32_t>(library.next_scanline);
-    job.fetchRow(y, 0, job.width - 1, job.row, 0);
+    CallFetchRow(job.fetchRow, y, 0, job.width - 1, job.row, 0);
     JSAMPROW scanline = job.row;
     jpeg_write_scanlines(&library, &scanline, 1);
   }
@@ -86,7 +87,7 @@ long WriteTemporaryFile(CompressionJob& job) {
   if (std::fclose(job.file) != 0) length = -1;
   if (length > 0) return length;
   // A file cut short by a failure would later be exported as if it were whole.
-  DeleteFileA(filterState.tempJpegPath);
+  RemoveFileAt(filterState.tempJpegPath);
   return 0;
 }
 

@@ -8,9 +8,6 @@
 
 namespace {
 
-// The module file name is taken into a buffer of this many characters,
-// the terminating zero included.
-constexpr DWORD kModuleNameLength = 255;
 
 constexpr char kTempJpegFileName[] = "TEMP.jpg";
 // No longer than the settings file's name, so that every directory that has
@@ -27,12 +24,12 @@ void ClearPaths() {
 }  // namespace
 
 void DeriveFilterPaths(HINSTANCE moduleHandle) {
-  char name[kModuleNameLength];
-  const DWORD length = GetModuleFileNameA(moduleHandle, name, kModuleNameLength);
-  // An unknown module, or a name that had to be cut (its directory would be a
-  // different, shorter one), gives no paths: loading then yields the defaults,
-  // and saving and compressing fail quietly.
-  if (length == 0 || length >= kModuleNameLength) {
+  // As long as the longest path; kept off the loader's stack.
+  static char name[kFilterPathLength];
+  const DWORD length = ModuleFileName(moduleHandle, name, kFilterPathLength);
+  // An unknown module gives no paths: loading then yields the defaults, and
+  // saving and compressing fail quietly.
+  if (length == 0) {
     ClearPaths();
     return;
   }

@@ -63,23 +63,23 @@ int LoadSettings() {
 int SaveSettings() {
   // Written whole beside the file, on the disk, then renamed over it: a save
   // that fails at any step leaves the old file as it was.
-  char temporary[kFilterPathLength];
+  // Kept off the stack: a path buffer holds the longest path the system takes.
+  static char temporary[kFilterPathLength];
   if (filterState.settingsPath[0] == '\0' ||
       SiblingPath(filterState.settingsPath, kSettingsTempName, temporary) == 0) {
     return 0;
   }
   // Whatever holds the name goes first, so the record is never written
   // through a link planted there.
-  (void)DeleteFileA(temporary);
-  const HFILE file = _lcreat(temporary, 0);
+  (void)RemoveFileAt(temporary);
+  const HFILE file = CreateFileForWriting(temporary);
   if (file == HFILE_ERROR) return 0;
   const UINT written = _lwrite(file, reinterpret_cast<LPCSTR>(&filterSettings), sizeof filterSettings);
   const BOOL flushed = written == sizeof filterSettings ? FlushFileToDisk(file) : FALSE;
   const HFILE closed = _lclose(file);
   const bool whole = written == sizeof filterSettings && flushed != FALSE && closed != HFILE_ERROR;
-  if (!whole || MoveFileExA(temporary, filterState.settingsPath,
-                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == FALSE) {
-    DeleteFileA(temporary);
+  if (!whole || MoveFileOver(temporary, filterState.settingsPath) == FALSE) {
+    RemoveFileAt(temporary);
     return 0;
   }
   return 1;

@@ -8,7 +8,8 @@
 #include "win32.h"
 #include "portable_calls.h"
 
-constexpr int kFilterPathLength = 260;
+// Each path holds the longest one the system takes, its zero included.
+constexpr int kFilterPathLength = kLongestPathBytes;
 
 // The preview picture's header: a 24-bit bottom-up bitmap header and one zero
 // colour entry, handed with the pixels to the stretching blit.

@@ -154,7 +154,7 @@ BOOL HandleCommand(HWND dialog, WPARAM wParam) {
       EndDialog(dialog, 1);
       return TRUE;
     case IDCANCEL:
-      DeleteFileA(filterState.tempJpegPath);
+      RemoveFileAt(filterState.tempJpegPath);
       EndDialog(dialog, 0);
       return TRUE;
     case IDC_SAMPLING_444:

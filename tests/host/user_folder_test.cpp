@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -228,6 +229,50 @@ TEST_F(UserFolder, AFolderThatCannotBeMadeIsRefusedClearly) {
   EXPECT_NE(run.err.find("cannot make the folder '" + directory.file("file/brelvo") + "'"), std::string::npos)
       << run.err;
   EXPECT_FALSE(directory.has("photo-sheet.png"));
+}
+
+// A filter folder deeper than the original's 260 characters works; one so deep
+// that the filter's own files cannot be named in it (the library, named
+// shorter, still loads) gives that reason, not a mystery.
+TEST_F(UserFolder, DeepFilterFoldersWorkAndOneTooDeepForTheFilesSaysSo) {
+  struct Case {
+    std::size_t folderLength;  // without the trailing "/"
+    const char* libraryName;
+    bool works;
+  };
+  const Case cases[] = {
+      {300, "libbrelvo.so", true},
+      {PATH_MAX - sizeof "/brelvo.dat", "b.so", true},  // the settings path is exactly PATH_MAX - 1
+      {PATH_MAX - sizeof "/b.so", "b.so", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folderLength);
+    std::string folder = directory.file("f");
+    while (folder.size() < c.folderLength) {
+      const std::size_t room = c.folderLength - folder.size();
+      folder.push_back('/');
+      folder.append(room > 201 ? 200 : room == 1 ? 1 : room - 1, 'd');
+      if (folder.size() > c.folderLength) folder.resize(c.folderLength);
+    }
+    ASSERT_EQ(folder.size(), c.folderLength);
+    std::filesystem::create_directories(folder);
+    const std::string library = folder + "/" + c.libraryName;
+    std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library);
+    const ProgramRun run = Run({"photo.png", "--filter", library}, {});
+    if (c.works) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(std::filesystem::exists(folder + "/brelvo.dat"));
+    } else {
+      EXPECT_EQ(run.status, 1) << run.err;
+      std::string says = "the folder's name is too long for the filter's files (";
+      says.append(folder).append("/brelvo.dat would be ").append(std::to_string(folder.size() + 11));
+      EXPECT_NE(run.err.find(says), std::string::npos)
+          << run.err;
+      EXPECT_FALSE(directory.has("photo-sheet.png"));
+    }
+    std::filesystem::remove_all(directory.file("f"));
+    std::filesystem::remove(directory.file("photo-sheet.png"));
+  }
 }
 
 }  // namespace

@@ -177,8 +177,9 @@ const PhotoCase kPhotos[] = {
     {"light falling off to a quarter", Shaded({3.0}, 0.75), 0},
     {"a camera's 8 pixels per module, soft and compressed", {8.0, 3, 0, 3, 5, 85}, 0},
     {"all at once at 3.5 pixels per module", {3.5, 5, 0.1, 1, 15, 70}, 0},
-    // Blur and JPEG noise on the far edge's 2.7 pixels per module are too much.
-    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 1},
+    // Blur and JPEG noise on the far edge's 2.7 pixels per module: our own
+    // sampling reads what the readers' libraries could not.
+    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 0},
     // A blur wider than two modules leaves no finder pattern to see.
     {"heavy blur", {4.0, 0, 0, 2}, 2},
 };

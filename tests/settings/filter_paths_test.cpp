@@ -1,6 +1,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -81,11 +82,15 @@ TEST_P(FilterPathsTest, PathsFollowTheLoadedLibrary) {
   }
 }
 
-// 249 characters plus "brelvo.dat" and its zero is exactly 260. From 251 on
-// the module file name no longer fits its 255-character buffer and is cut.
+// The paths hold what the system takes: PATH_MAX bytes with the zero, so a
+// directory of PATH_MAX - 11 characters plus "brelvo.dat" is the longest. The
+// lengths around 255 and 260 are where a name buffer of the original's size
+// would cut the module's name.
+constexpr std::size_t kLongestDirectory = PATH_MAX - sizeof "brelvo.dat";
 INSTANTIATE_TEST_SUITE_P(DirectoryLengths, FilterPathsTest,
-                         ::testing::Values(PathCase{64, true}, PathCase{249, true}, PathCase{250, false},
-                                           PathCase{251, false}, PathCase{400, false}),
+                         ::testing::Values(PathCase{64, true}, PathCase{249, true}, PathCase{250, true},
+                                           PathCase{251, true}, PathCase{256, true}, PathCase{400, true},
+                                           PathCase{kLongestDirectory, true}, PathCase{kLongestDirectory + 1, false}),
                          [](const auto& info) { return "Length" + std::to_string(info.param.directoryLength); });
 
 // A host may open the library under a relative name; the paths stay full ones

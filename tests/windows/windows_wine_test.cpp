@@ -43,16 +43,27 @@ class WindowsDirectory : public PrivateDirectory {
   }
 };
 
-pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory) {
+// Starts brelvo-host.exe from directory under Wine; environment holds
+// NAME=VALUE settings for it alone.
+// What it prints goes to TAGstdout.txt and TAGstderr.txt there.
+pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory,
+                const std::vector<std::string>& environment = {}, const std::string& tag = "") {
   const pid_t child = fork();
   if (child == 0) {
+    for (const std::string& setting : environment) {
+      const std::size_t equals = setting.find('=');
+      if (equals == std::string::npos || setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
+        _exit(126);
+      }
+    }
     std::vector<std::string> copies{"wine", "brelvo-host.exe"};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     if (chdir(directory.c_str()) != 0) _exit(126);
-    if (std::freopen("stdout.txt", "w", stdout) == nullptr || std::freopen("stderr.txt", "w", stderr) == nullptr) {
+    if (std::freopen((tag + "stdout.txt").c_str(), "w", stdout) == nullptr ||
+        std::freopen((tag + "stderr.txt").c_str(), "w", stderr) == nullptr) {
       _exit(126);
     }
     execvp("wine", argv.data());
@@ -67,7 +78,7 @@ std::string ReadText(const std::string& path) {
 }
 
 // Waits for the run; -1 when it did not exit normally or was stuck.
-ProgramRun FinishWine(pid_t child, const std::string& directory) {
+ProgramRun FinishWine(pid_t child, const std::string& directory, const std::string& tag = "") {
   ProgramRun run;
   const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   int waitStatus = 0;
@@ -83,16 +94,27 @@ ProgramRun FinishWine(pid_t child, const std::string& directory) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
   if (done == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  run.out = ReadText(directory + "/stdout.txt");
-  run.err = ReadText(directory + "/stderr.txt");
-  std::filesystem::remove(directory + "/stdout.txt");
-  std::filesystem::remove(directory + "/stderr.txt");
+  run.out = ReadText(directory + "/" + tag + "stdout.txt");
+  run.err = ReadText(directory + "/" + tag + "stderr.txt");
+  std::filesystem::remove(directory + "/" + tag + "stdout.txt");
+  std::filesystem::remove(directory + "/" + tag + "stderr.txt");
   return run;
 }
 
 ProgramRun RunWindowsHost(const std::vector<std::string>& arguments, const WindowsDirectory& directory) {
   return FinishWine(StartWine(arguments, directory.path()), directory.path());
 }
+
+// A Japanese locale, made once into the build directory: Wine takes the ANSI
+// code page from it (932). The settings that run a program under it.
+std::vector<std::string> JapaneseLocale() {
+  static const bool made = std::system("localedef -i ja_JP -f UTF-8 '" BRELVO_LOCALE_DIR "/ja_JP.UTF-8' 2>/dev/null") == 0;
+  EXPECT_TRUE(made) << "localedef could not make ja_JP.UTF-8 (bash scripts/install-deps wine)";
+  return {"LOCPATH=" BRELVO_LOCALE_DIR, "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8"};
+}
+
+// The default locale here, whose ANSI code page under Wine is 1252.
+std::vector<std::string> WesternLocale() { return {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}; }
 
 struct RgbImage {
   int width = 0;
@@ -297,10 +319,10 @@ struct ScreenRectangle {
 
 // Waits until the host says where the dialog is open with its first preview
 // drawn: "the dialog is open at X,Y, W x H pixels".
-bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame) {
+bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame, const std::string& tag = "") {
   const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
   while (std::chrono::steady_clock::now() < deadline) {
-    const std::string out = ReadText(directory + "/stdout.txt");
+    const std::string out = ReadText(directory + "/" + tag + "stdout.txt");
     const std::size_t at = out.find("the dialog is open at ");
     if (at != std::string::npos && out.find(" pixels", at) != std::string::npos) {
       return std::sscanf(out.c_str() + at, "the dialog is open at %d,%d, %d x %d pixels", &frame.x, &frame.y,
@@ -365,6 +387,135 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   EXPECT_FALSE(windows.has("sheet.bmp"));
   EXPECT_FALSE(windows.has("TEMP.jpg"));
   EXPECT_FALSE(windows.has(kSettingsFileName));
+}
+
+// The filter's files beside a DLL in any folder a user can make: one named in a
+// script outside the ANSI code page, and one whose DLL path is 259 characters,
+// the longest a program loads a library from.
+TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
+  struct Case {
+    const char* name;
+    std::string folder;  // under the test directory; empty: made 259 characters long
+    bool japaneseLocale;
+    const char* codePage;
+  };
+  const Case cases[] = {
+      {"Japanese under code page 1252", "写真のフィルタ", false, "1252"},
+      {"Korean under code page 1252", "한글", false, "1252"},
+      {"Japanese under code page 932", "画像 フォルダ", true, "932"},
+      {"Korean under code page 932", "한글 폴더", true, "932"},
+      {"a DLL path of 259 characters", "", false, "1252"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PrivateDirectory base;
+    std::string folder = base.file(c.folder);
+    if (c.folder.empty()) {
+      // Under Wine the folder is Z: and the Linux path with backslashes.
+      constexpr std::size_t kWindowsPathLength = 259;
+      const std::size_t linuxLength = kWindowsPathLength - 2 - std::string("/brelvo.dll").size();
+      folder = base.path();
+      while (folder.size() < linuxLength) {
+        const std::size_t room = linuxLength - folder.size();
+        folder.push_back('/');
+        folder.append(room > 101 ? 100 : room == 1 ? 1 : room - 1, 'd');
+        if (folder.size() > linuxLength) folder.resize(linuxLength);
+      }
+      ASSERT_EQ(2 + folder.size() + std::string("/brelvo.dll").size(), kWindowsPathLength);
+    }
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, folder + "/brelvo.dll");
+    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, folder + "/brelvo-host.exe");
+    MakePicture(PictureKind::sample, folder + "/sample.png");
+    const ProgramRun run = FinishWine(StartWine({"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 ok"}, folder,
+                                                c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
+                                      folder);
+    EXPECT_NE(run.out.find(std::string("the ANSI code page is ") + c.codePage + "\n"), std::string::npos) << run.out;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::exists(folder + "/sheet.bmp"));
+    EXPECT_EQ(std::filesystem::file_size(folder + "/brelvo.dat"), kSettingsFileSize);
+    EXPECT_FALSE(std::filesystem::exists(folder + "/TEMP.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/brelvo.tmp"));
+    // The options came back from the settings file: a second run shows them.
+    const ProgramRun again = FinishWine(
+        StartWine({"sample.png", "-o", "again.bmp", "--accept"}, folder,
+                  c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
+        folder);
+    ASSERT_EQ(again.status, 0) << again.out << again.err;
+    EXPECT_TRUE(ReadWholeFile(folder + "/sheet.bmp") == ReadWholeFile(folder + "/again.bmp")) << "the options were not kept";
+  }
+}
+
+// The host interface names no calling convention for the row function: a tall
+// picture, one call a row, on the host's 1 MB stack, works with either.
+TEST(WindowsDllUnderWine, EitherRowConventionTakesATallPictureOnASmallStack) {
+  for (const char* convention : {"stdcall", "cdecl"}) {
+    SCOPED_TRACE(convention);
+    WindowsDirectory windows;
+    // One flat colour, so that the JPEG of 60000 rows fits in 16 symbols.
+    host_test::SavePicture(windows.file("tall.bmp"), 4, 60000, [](int, int) { return 0x5080B0FFu; }, "bmp");
+    const ProgramRun run = RunWindowsHost(
+        {"tall.bmp", "-o", "sheet.bmp", "--row-function", convention, "--ui", "quality=20 version=40 ok"}, windows);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    RgbImage sheet;
+    ASSERT_EQ(LoadRgb(windows.file("sheet.bmp"), sheet), 1);
+    EXPECT_GT(sheet.width, 0);
+  }
+}
+
+// Waits until the run's output holds words; false when it never does.
+bool WaitForOutput(const std::string& directory, const std::string& tag, const std::string& words) {
+  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (ReadText(directory + "/" + tag + "stdout.txt").find(words) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// Two host processes with one folder. While the first run's dialog is open, a
+// second run waits for the lock: its main window answers every message, and
+// the filter's wait window says what it waits for. Cancel there ends that run
+// as Cancel does; another waiting run goes on once the first has ended, with
+// the options the first one saved.
+TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCancelled) {
+  WindowsDirectory windows;
+  MakePicture(PictureKind::sample, windows.file("sample.png"));
+  const pid_t first = StartWine({"sample.png", "-o", "first.bmp", "--ui", "quality=60 ok", "--hold-until", "release"},
+                                windows.path(), {}, "first-");
+  ScreenRectangle frame;
+  const bool open = WaitForOpenDialog(windows.path(), frame, "first-");
+  const std::string waitWords = "the filter's wait window \"Brelvo\" says \"Waiting for another run of Brelvo using "
+                                "this folder to end: Z:";
+  if (open) {
+    const ProgramRun cancelled = FinishWine(
+        StartWine({"sample.png", "-o", "second.bmp", "--accept", "--cancel-wait", "--ping"}, windows.path(), {},
+                  "cancel-"),
+        windows.path(), "cancel-");
+    EXPECT_EQ(cancelled.status, 1) << cancelled.out << cancelled.err;
+    EXPECT_NE(cancelled.out.find(waitWords), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("\" and offers Cancel"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("the wait for the other run was cancelled"), std::string::npos) << cancelled.out;
+    EXPECT_NE(cancelled.out.find("pings: the main window left 0 of"), std::string::npos) << cancelled.out << cancelled.err;
+    EXPECT_FALSE(windows.has("second.bmp"));
+    EXPECT_FALSE(windows.has("brelvo.dat")) << "a cancelled run saved options";
+  }
+  const pid_t waiting = open ? StartWine({"sample.png", "-o", "second.bmp", "--accept", "--ping"}, windows.path(), {},
+                                         "wait-")
+                             : -1;
+  const bool waitShown = open && WaitForOutput(windows.path(), "wait-", waitWords);
+  EXPECT_FALSE(windows.has("second.bmp")) << "the second run went on while the first held the lock";
+  std::ofstream(windows.file("release")) << "go\n";
+  const ProgramRun firstRun = FinishWine(first, windows.path(), "first-");
+  const ProgramRun waitingRun = FinishWine(waiting, windows.path(), "wait-");
+  ASSERT_TRUE(open) << "the first dialog did not open: " << firstRun.out << firstRun.err;
+  EXPECT_TRUE(waitShown) << waitingRun.out;
+  EXPECT_EQ(firstRun.status, 0) << firstRun.out << firstRun.err;
+  EXPECT_EQ(waitingRun.status, 0) << waitingRun.out << waitingRun.err;
+  EXPECT_NE(waitingRun.out.find("pings: the main window left 0 of"), std::string::npos) << waitingRun.out << waitingRun.err;
+  EXPECT_TRUE(ReadWholeFile(windows.file("first.bmp")) == ReadWholeFile(windows.file("second.bmp")))
+      << "the waiting run did not start from the options the first one saved";
+  EXPECT_FALSE(windows.has("TEMP.jpg"));
 }
 
 }  // namespace

@@ -110,6 +110,7 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   if (problem == nullptr) problem = &unused;
   problem->folderWritable = TRUE;
   problem->reason[0] = '\0';
+  problem->cancelled = FALSE;
   if (path == nullptr || path[0] == '\0') {
     std::snprintf(problem->reason, sizeof problem->reason, "the lock file has no name");
     return kNoFileLock;

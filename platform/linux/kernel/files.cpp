@@ -142,6 +142,15 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
   return ::rename(existing, replacement) == 0 ? TRUE : FALSE;
 }
 
+// Paths are the system's bytes here: the helpers are the calls themselves.
+HFILE CreateFileForWriting(LPCSTR path) { return _lcreat(path, 0); }
+
+BOOL RemoveFileAt(LPCSTR path) { return DeleteFileA(path); }
+
+BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement) {
+  return MoveFileExA(existing, replacement, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+
 BOOL FlushFileToDisk(HFILE file) {
   if (file < 0) return FALSE;
   if (FaultPointFails(FaultPoint::fileFlush)) {

@@ -41,3 +41,8 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   std::memcpy(buffer, name.c_str(), length + 1);
   return static_cast<DWORD>(length);
 }
+
+DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size) {
+  const DWORD length = GetModuleFileNameA(module, buffer, size);
+  return length < size ? length : 0;
+}

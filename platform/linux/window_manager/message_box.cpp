@@ -89,3 +89,6 @@ void AutomationSetMessageBoxPresenter(MessageBoxPresenter presenter, void* conte
   activePresenter = presenter;
   presenterContext = context;
 }
+
+// Text here is UTF-8 already.
+int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) { return MessageBoxA(owner, text, caption, type); }
