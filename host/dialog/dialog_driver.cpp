@@ -58,10 +58,6 @@ constexpr UiGestureDelivery kAutomationGestures{
     .pickListEntry = PickListEntry,
 };
 
-int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  return PerformUiAction(dialog, action, kAutomationGestures, failure);
-}
-
 // Reads the fields a user looks at before pressing OK.
 DialogFeedback ReadFeedback(HWND dialog) {
   DialogFeedback feedback;
@@ -95,7 +91,7 @@ void DriveDialog(HWND dialog, void* context) {
   const UiAction closing = scripted ? driver.actions.back() : accept;
   if (scripted) {
     for (std::size_t i = 0; i + 1 < driver.actions.size(); ++i) {
-      if (Perform(dialog, driver.actions[i], driver.failure) == 0) return;
+      if (PerformUiAction(dialog, driver.actions[i], kAutomationGestures, driver.failure) == 0) return;
     }
   }
   if (closing.kind == UiActionKind::ok) {
@@ -103,7 +99,7 @@ void DriveDialog(HWND dialog, void* context) {
     ReadDialogFacts(dialog, driver.facts);
     driver.beforeOk = ReadFeedback(dialog);
   }
-  if (Perform(dialog, closing, driver.failure) == 0) return;
+  if (PerformUiAction(dialog, closing, kAutomationGestures, driver.failure) == 0) return;
   if (closing.kind == UiActionKind::cancel) driver.cancelled = true;
 }
 

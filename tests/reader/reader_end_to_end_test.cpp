@@ -33,7 +33,7 @@ class ReaderTest : public ::testing::Test {
                            [noise](int x, int y) { return reader_test::Texture(x, y, noise); });
     // Every sheet starts from the default options, not the last run's.
     std::filesystem::remove(directory.file(kSettingsFileName));
-    const ProgramRun run = reader_test::RunProgram(
+    const ProgramRun run = host_test::RunProgram(
         BRELVO_PROGRAM, {name + ".png", "-o", name + "-sheet.png", "--scale", std::to_string(scale), "--ui", ui, "--filter", library},
         directory);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -47,7 +47,7 @@ class ReaderTest : public ::testing::Test {
   }
 
   ProgramRun Read(const std::vector<std::string>& arguments) {
-    return reader_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
+    return host_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
   }
 
   // A photo of the clean sheet taken with options (a JPEG when they compress,
