@@ -3,7 +3,10 @@
 // PNG in the same run. Both are whole programs started for each read: file
 // decoding, every symbol, the join. Beside them, the same two without the
 // program and the file: brelvo-read's search and join against one zbar scan,
-// on the picture already in memory. Prints the ratios.
+// on the picture already in memory. And a phone's photo of the same sheet,
+// 12 megapixels, tilted, bulged by the lens, unevenly lit and soft, read by
+// both programs: zbarimg mostly reads nothing there, so its ratio is about
+// cost. Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/wait.h>
@@ -16,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "photo_maker.h"
 #include "ratio_reporter.h"
 #include "reader/lum_picture.h"
 #include "reader/picture_search.h"
@@ -30,8 +34,40 @@ constexpr int kPictureSide = 222;
 struct Workplace {
   std::string directory;
   std::string sheet;
+  std::string photo;
   bool ready = false;
+  bool photoReady = false;
 };
+
+// A phone held over the sheet: 4.5 pixels per module at the centre, which
+// makes the 740-module sheet a photo of about 12 megapixels.
+reader_test::PhotoOptions PhonePhoto() {
+  reader_test::PhotoOptions o;
+  o.pixelsPerModule = 4.5;
+  o.degrees = 7;
+  o.perspective = 0.08;
+  o.barrel = 0.03;
+  o.shade = 0.15;
+  o.vignette = 0.25;
+  o.paper = 215;
+  o.ink = 55;
+  o.blurSigma = 0.8;
+  o.noise = 6;
+  o.jpegQuality = 80;
+  return o;
+}
+
+// The sheet at one pixel per module photographed into path.
+bool MakePhoto(const std::string& sheetAtOne, const std::string& path) {
+  LumPicture sheet;
+  std::string error;
+  if (!LoadLumPicture(sheetAtOne, sheet, error)) return false;
+  brelvo_test::LumImage image;
+  image.width = sheet.width;
+  image.height = sheet.height;
+  image.pixels = sheet.pixels;
+  return reader_test::MakePhoto(image, PhonePhoto(), path) == 1;
+}
 
 // Runs program with arguments, its output thrown away; returns its exit status or -1.
 int Run(const std::vector<std::string>& words) {
@@ -81,6 +117,11 @@ const Workplace& TheSheet() {
     w.sheet = w.directory + "/sheet.png";
     w.ready = !error && Run({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
                              "quality=90 version=40 level=L ok"}) == 0;
+    const std::string sheetAtOne = w.directory + "/sheet-1.png";
+    w.photo = w.directory + "/photo.jpg";
+    w.photoReady = w.ready && Run({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", sheetAtOne, "--scale", "1", "--filter",
+                                   library, "--accept"}) == 0 &&
+                   MakePhoto(sheetAtOne, w.photo);
     return w;
   }();
   return workplace;
@@ -101,6 +142,23 @@ void Zbarimg(benchmark::State& state) {
     if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.sheet}) != 0) {
       state.SkipWithError("zbarimg did not read the sheet");
     }
+  }
+}
+
+void BrelvoReadPhoto(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.photoReady) state.SkipWithError("no photo of the sheet");
+  for (auto _ : state) {
+    if (Run({BRELVO_READ_PROGRAM, w.photo, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the photo");
+  }
+}
+
+// Whatever zbarimg makes of the photo, its time is the peer's.
+void ZbarimgPhoto(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.photoReady) state.SkipWithError("no photo of the sheet");
+  for (auto _ : state) {
+    if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.photo}) < 0) state.SkipWithError("zbarimg did not run");
   }
 }
 
@@ -142,12 +200,16 @@ int main(int argc, char** argv) {
   AddCase("read16_40L_4ppm/zbarimg", benchmark::kMillisecond, {}, Zbarimg);
   AddCase("read16_40L_4ppm/search_in_memory", benchmark::kMillisecond, {}, SearchInMemory);
   AddCase("read16_40L_4ppm/zbar_scan_in_memory", benchmark::kMillisecond, {}, ZbarInMemory);
+  AddCase("photo16_40L_12MP/brelvo-read", benchmark::kMillisecond, {}, BrelvoReadPhoto);
+  AddCase("photo16_40L_12MP/zbarimg", benchmark::kMillisecond, {}, ZbarimgPhoto);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: ",
                       "read16_40L_4ppm/brelvo-read", "read16_40L_4ppm/zbarimg");
   reporter.PrintRatio("search and join / one zbar scan, picture in memory:                     ",
                       "read16_40L_4ppm/search_in_memory", "read16_40L_4ppm/zbar_scan_in_memory");
+  reporter.PrintRatio("brelvo-read / zbarimg on a 12-megapixel phone photo of that sheet:     ",
+                      "photo16_40L_12MP/brelvo-read", "photo16_40L_12MP/zbarimg");
   const Workplace& w = TheSheet();
   if (!w.directory.empty()) {
     std::error_code ignored;

@@ -102,10 +102,6 @@ constexpr UiGestureDelivery kControlMessages{
     .pickListEntry = PickListEntry,
 };
 
-int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  return PerformUiAction(dialog, action, kControlMessages, failure);
-}
-
 // Says where the open dialog is on the screen, for whoever watches the run.
 void Announce(HWND dialog) {
   RECT frame{};
@@ -122,7 +118,7 @@ void Play(DialogPlayer& player, HWND dialog) {
     return;
   }
   for (const UiAction& action : player.actions) {
-    if (Perform(dialog, action, player.failure) == 0) {
+    if (PerformUiAction(dialog, action, kControlMessages, player.failure) == 0) {
       // A script that cannot go on must not leave the run waiting.
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
       return;

@@ -6,9 +6,11 @@
 
 namespace {
 
-// More than this many patterns is no sheet but a texture; grouping them all
-// would take too long.
-constexpr std::size_t kMaxPatterns = 300;
+// Chance look-alikes in the data of a large sheet run into the thousands;
+// past this many candidates the picture is a texture, not a sheet.
+constexpr std::size_t kMaxCandidates = 20000;
+// Grouping looks at this many patterns at most, those seen on most rows.
+constexpr std::size_t kMaxPatterns = 200;
 
 bool Dark(const LumPicture& p, int x, int y) {
   return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)] < 128;
@@ -77,7 +79,7 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
               return std::hypot(f.centre.x - cx, f.centre.y - cy) < 2 * module && std::fabs(f.module - module) < module;
             });
             if (near == patterns.end()) {
-              if (patterns.size() >= kMaxPatterns) return {};
+              if (patterns.size() >= kMaxCandidates) return {};
               patterns.push_back({{cx, cy}, module, 1});
             } else {
               // Running mean over the rows that saw it.
@@ -98,6 +100,13 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
   patterns.erase(std::remove_if(patterns.begin(), patterns.end(),
                                 [](const FinderPattern& f) { return f.rows < std::max(2.0, 1.5 * f.module); }),
                  patterns.end());
+  if (patterns.size() > kMaxPatterns) {
+    // Real ones are seen on about as many rows as they are pixels tall.
+    std::stable_sort(patterns.begin(), patterns.end(), [](const FinderPattern& a, const FinderPattern& b) {
+      return a.rows / a.module > b.rows / b.module;
+    });
+    patterns.resize(kMaxPatterns);
+  }
   return patterns;
 }
 
@@ -124,12 +133,16 @@ int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPatt
   const double ab = std::hypot(abx, aby), ac = std::hypot(acx, acy);
   const double legs = std::fabs(ab - ac) / std::max(ab, ac);
   const double cosine = std::fabs(abx * acx + aby * acy) / (ab * ac);
-  if (legs > 0.08 || cosine > 0.1) return 0;
+  // A tilted sheet shortens one leg and opens or closes the angle.
+  if (legs > 0.25 || cosine > 0.3) return 0;
   // Centres are side - 7 modules apart, and a side is 4 * version + 17.
   const double apart = (ab + ac) / 2 / module;
   const double version = (apart - 10) / 4;
-  const double rounded = std::round(version);
-  if (rounded < 1 || rounded > 40 || std::fabs(version - rounded) * 4 > 1.5) return 0;
+  // Under tilt the patterns' own sizes differ, and so the estimate strays.
+  const double rounded = std::clamp(std::round(version), 1.0, 40.0);
+  if (std::fabs(version - rounded) > 0.15 * rounded + 1 || (legs < 0.08 && cosine < 0.1 && std::fabs(version - rounded) * 4 > 1.5)) {
+    return 0;
+  }
   // The symbol's top right lies clockwise from its top left.
   const bool clockwise = abx * acy - aby * acx > 0;
   const FinderPattern& right = clockwise ? B : C;
@@ -151,17 +164,20 @@ int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPatt
   return 1;
 }
 
-// Best fits first; a symbol outlined twice is kept once.
+// Best fits first; a symbol outlined twice is kept once. Twice means corner
+// for corner: a wrong pattern of a neighbour may outline nearly the same
+// middle with a better score, and must not hide the right outline.
 std::vector<FinderTriple> DropRepeats(std::vector<ScoredTriple> found) {
   std::stable_sort(found.begin(), found.end(),
                    [](const ScoredTriple& x, const ScoredTriple& y) { return x.misfit < y.misfit; });
   std::vector<FinderTriple> triples;
   for (const ScoredTriple& s : found) {
     const PlanePoint* c = s.triple.corners.corner;
-    const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     const bool again = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& t) {
-      const PlanePoint* d = t.corners.corner;
-      return std::hypot((d[0].x + d[2].x) / 2 - centre.x, (d[0].y + d[2].y) / 2 - centre.y) < 5 * t.module;
+      for (int i = 0; i < 4; ++i) {
+        if (std::hypot(t.corners.corner[i].x - c[i].x, t.corners.corner[i].y - c[i].y) >= 5 * t.module) return false;
+      }
+      return true;
     });
     if (!again) triples.push_back(s.triple);
   }

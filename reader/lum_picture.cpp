@@ -1,6 +1,27 @@
 #include "reader/lum_picture.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
+#include "common/picture_input/picture_file.h"
+
+namespace {
+
+void Begin(void* context, int width, int height) {
+  LumPicture& picture = *static_cast<LumPicture*>(context);
+  picture.width = width;
+  picture.height = height;
+  picture.pixels.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+}
+
+void TakeRow(void* context, int y, const std::uint8_t* in, int channels) {
+  LumPicture& picture = *static_cast<LumPicture*>(context);
+  std::uint8_t* out = picture.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width);
+  for (int x = 0; x < picture.width; ++x, in += channels) {
+    int lum = (in[0] * 299 + in[1] * 587 + in[2] * 114) / 1000;
+    if (channels == 4) lum = (lum * in[3] + 255 * (255 - in[3])) / 255;
+    out[x] = static_cast<std::uint8_t>(lum);
+  }
+}
+
+}  // namespace
 
 int IsWholePicture(const LumPicture& picture) {
   return picture.width > 0 && picture.height > 0 &&
@@ -8,35 +29,11 @@ int IsWholePicture(const LumPicture& picture) {
 }
 
 int LoadLumPicture(const std::string& path, LumPicture& picture, std::string& error) {
-  GError* failure = nullptr;
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), &failure);
-  if (pixbuf == nullptr) {
-    error = path + ": " + (failure != nullptr ? failure->message : "cannot be read as a picture");
-    if (failure != nullptr) g_error_free(failure);
+  picture = LumPicture{};
+  const PictureRows rows{&picture, Begin, TakeRow};
+  if (LoadPictureFile(path, kPngJpegBmp, rows, error) == 0) {
+    picture = LumPicture{};
     return 0;
   }
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
-  if (gdk_pixbuf_get_bits_per_sample(pixbuf) != 8 || channels < 3) {
-    g_object_unref(pixbuf);
-    error = path + ": unsupported pixel layout";
-    return 0;
-  }
-  picture.width = gdk_pixbuf_get_width(pixbuf);
-  picture.height = gdk_pixbuf_get_height(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  picture.pixels.resize(static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    const guint8* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-    for (int x = 0; x < picture.width; ++x) {
-      const guint8* p = row + x * channels;
-      int lum = (p[0] * 299 + p[1] * 587 + p[2] * 114) / 1000;
-      if (alpha) lum = (lum * p[3] + 255 * (255 - p[3])) / 255;
-      picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)] =
-          static_cast<std::uint8_t>(lum);
-    }
-  }
-  g_object_unref(pixbuf);
   return 1;
 }

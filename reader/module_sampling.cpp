@@ -12,7 +12,7 @@ constexpr double kPatternFit = 0.35;
 // Modules of the neighbourhood (each way) whose mean is a module's threshold.
 constexpr int kThresholdReach = 4;
 
-double Pixel(const LumPicture& p, double x, double y) {
+inline double Pixel(const LumPicture& p, double x, double y) {
   x -= 0.5;
   y -= 0.5;
   if (x < 0) x = 0;
@@ -27,6 +27,13 @@ double Pixel(const LumPicture& p, double x, double y) {
   const double top = row0[x0] + (row0[x1] - row0[x0]) * fx;
   const double bottom = row1[x0] + (row1[x1] - row1[x0]) * fx;
   return top + (bottom - top) * fy;
+}
+
+// MapPoint, here where the compiler can inline it into the loops over modules.
+inline PlanePoint Apply(const Homography& h, double x, double y) {
+  const double* m = h.m;
+  const double w = m[6] * x + m[7] * y + m[8];
+  return {(m[0] * x + m[1] * y + m[2]) / w, (m[3] * x + m[4] * y + m[5]) / w};
 }
 
 struct Affine {
@@ -75,12 +82,13 @@ double FindPattern(const LumPicture& p, Affine& local, double within, int reach,
       const double fit = PatternFit(p, local, a, b, reach, pattern);
       if (fit > best) best = fit, bestA = a, bestB = b;
     }
-  constexpr int kSteps = 6;  // each way, an eighth of a module apart
+  constexpr int kSteps = 4;  // each way, a fifth of a module apart
+  constexpr double kStep = 0.2;
   double fits[2 * kSteps + 1][2 * kSteps + 1];
   double fineBest = -2;
   for (int j = -kSteps; j <= kSteps; ++j)
     for (int i = -kSteps; i <= kSteps; ++i) {
-      const double fit = PatternFit(p, local, bestA + i * 0.125, bestB + j * 0.125, reach, pattern);
+      const double fit = PatternFit(p, local, bestA + i * kStep, bestB + j * kStep, reach, pattern);
       fits[j + kSteps][i + kSteps] = fit;
       fineBest = std::max(fineBest, fit);
     }
@@ -89,7 +97,7 @@ double FindPattern(const LumPicture& p, Affine& local, double within, int reach,
   for (int j = -kSteps; j <= kSteps; ++j)
     for (int i = -kSteps; i <= kSteps; ++i) {
       if (fits[j + kSteps][i + kSteps] < fineBest - 0.02) continue;
-      sumA += bestA + i * 0.125, sumB += bestB + j * 0.125;
+      sumA += bestA + i * kStep, sumB += bestB + j * kStep;
       ++n;
     }
   local.origin = local.At(sumA / n, sumB / n);
@@ -128,30 +136,61 @@ struct Anchor {
   bool found = false;
 };
 
-// The corners of the quad turned by quarter turns so that the three finder
-// patterns sit where the symbol's own top left, top right and bottom left are.
-Quad TurnToFinders(const LumPicture& p, const Quad& guess, int side) {
+// How far from where a guess puts them finder patterns are looked for, in
+// modules: a guess from the neighbours of a bent sheet may be off by several.
+double FinderReach(int side) { return std::clamp(side / 20.0, 3.0, 8.0); }
+
+// The finder patterns near the corners of a guess, and the guess turned by
+// quarter turns so that they sit where the symbol's own top left, top right
+// and bottom left are.
+struct FinderLook {
+  Quad turned;
+  PlanePoint centre[3];  // top left, top right, bottom left of the turned symbol
+  double fit[3] = {};
+};
+
+FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
+  FinderLook look;
+  look.turned = guess;
   Homography h;
   const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
                                 {0, static_cast<double>(side)}};
-  if (!FitHomography(square, guess.corner, 4, h)) return guess;
+  if (!FitHomography(square, guess.corner, 4, h)) return look;
   const PlanePoint centres[4] = {{3.5, 3.5}, {side - 3.5, 3.5}, {side - 3.5, side - 3.5}, {3.5, side - 3.5}};
+  PlanePoint found[4];
   double fit[4];
-  for (int i = 0; i < 4; ++i) fit[i] = PatternFit(p, LocalAffine(h, centres[i].x, centres[i].y), 0, 0, 4, FinderTemplate);
+  // Near where the guess puts them first, which a reader's corners meet;
+  // further out only when three do not fit there.
+  for (double reach : {2.0, FinderReach(side)}) {
+    for (int i = 0; i < 4; ++i) {
+      Affine local = LocalAffine(h, centres[i].x, centres[i].y);
+      fit[i] = FindPattern(p, local, reach, 4, FinderTemplate);
+      found[i] = local.origin;
+    }
+    double sorted[4];
+    std::copy(fit, fit + 4, sorted);
+    std::sort(sorted, sorted + 4);
+    if (sorted[1] >= kPatternFit) break;
+  }
   // The corner without a finder is the bottom right.
   const int bottomRight = static_cast<int>(std::min_element(fit, fit + 4) - fit);
-  Quad turned;
-  for (int i = 0; i < 4; ++i) turned.corner[i] = guess.corner[(i + bottomRight + 2) % 4];
-  return turned;
+  for (int i = 0; i < 4; ++i) look.turned.corner[i] = guess.corner[(i + bottomRight + 2) % 4];
+  const int at[3] = {(bottomRight + 2) % 4, (bottomRight + 3) % 4, (bottomRight + 1) % 4};
+  for (int n = 0; n < 3; ++n) {
+    look.centre[n] = found[at[n]];
+    look.fit[n] = fit[at[n]];
+  }
+  return look;
 }
 
 }  // namespace
 
-int SampleSymbol(const LumPicture& p, const Quad& rough, int version, SampledModules& modules, Quad& fitted) {
+int SampleSymbol(const LumPicture& p, const Quad& rough, int version, double sharpen, SampledModules& modules, Quad& fitted) {
   modules = {};
   if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
   const int side = 4 * version + 17;
-  const Quad guess = TurnToFinders(p, rough, side);
+  const FinderLook look = LookForFinders(p, rough, side);
+  const Quad& guess = look.turned;
   const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
                                 {0, static_cast<double>(side)}};
   Homography first;
@@ -176,14 +215,12 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, SampledMod
 
   // Finders first, then the alignment patterns outwards from the top left,
   // each predicted from the patterns already placed around it.
-  const double within = std::clamp(side / 30.0, 2.0, 4.0);
   int finders = 0;
-  for (auto [i, j] : {std::pair{0, 0}, std::pair{k - 1, 0}, std::pair{0, k - 1}}) {
-    Anchor& a = anchor(i, j);
-    Affine local = LocalAffine(first, a.module.x, a.module.y);
-    const double fit = FindPattern(p, local, within, 4, FinderTemplate);
-    a.picture = local.origin;
-    a.found = fit >= kPatternFit;
+  const std::pair<int, int> finderAnchors[3] = {{0, 0}, {k - 1, 0}, {0, k - 1}};
+  for (int n = 0; n < 3; ++n) {
+    Anchor& a = anchor(finderAnchors[n].first, finderAnchors[n].second);
+    a.picture = look.centre[n];
+    a.found = look.fit[n] >= kPatternFit;
     finders += a.found ? 1 : 0;
   }
   if (finders < 2) return 0;
@@ -216,15 +253,16 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, SampledMod
       Anchor& a = anchor(i, j);
       // Beside three placed neighbours their own affine predicts best; else the fit so far.
       PlanePoint predicted = MapPoint(global, a.module);
+      double within = 2.0;
       if (i > 0 && j > 0 && anchor(i - 1, j).found && anchor(i, j - 1).found && anchor(i - 1, j - 1).found) {
         const PlanePoint m[3] = {anchor(i - 1, j - 1).module, anchor(i, j - 1).module, anchor(i - 1, j).module};
         const PlanePoint q[3] = {anchor(i - 1, j - 1).picture, anchor(i, j - 1).picture, anchor(i - 1, j).picture};
         Homography near;
-        if (AffineThrough(m, q, near)) predicted = MapPoint(near, a.module);
+        if (AffineThrough(m, q, near)) predicted = MapPoint(near, a.module), within = 1.0;
       }
       Affine local = LocalAffine(global, a.module.x, a.module.y);
       local.origin = predicted;
-      const double fit = FindPattern(p, local, 2.0, 2, AlignmentTemplate);
+      const double fit = FindPattern(p, local, within, 2, AlignmentTemplate);
       a.found = fit >= kPatternFit;
       a.picture = a.found ? local.origin : predicted;
       if (a.found) refit(global);
@@ -263,14 +301,26 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, SampledMod
       const Homography& h = cellMaps[static_cast<std::size_t>(cj * cells + cellOf(c + 0.5))];
       // The centre counts twice, four points a fifth of a module out once each.
       double sum = 0;
-      const PlanePoint centre = MapPoint(h, {c + 0.5, r + 0.5});
+      const PlanePoint centre = Apply(h, c + 0.5, r + 0.5);
       sum += 2 * Pixel(p, centre.x, centre.y);
       for (auto [du, dv] : {std::pair{-0.2, 0.0}, std::pair{0.2, 0.0}, std::pair{0.0, -0.2}, std::pair{0.0, 0.2}}) {
-        const PlanePoint q = MapPoint(h, {c + 0.5 + du, r + 0.5 + dv});
+        const PlanePoint q = Apply(h, c + 0.5 + du, r + 0.5 + dv);
         sum += Pixel(p, q.x, q.y);
       }
       value[static_cast<std::size_t>(r * side + c)] = sum / 6;
     }
+  }
+  if (sharpen > 0) {
+    // Blur spills each module into its four neighbours; taking back a share of
+    // their mean undoes some of it.
+    const std::vector<double> blurred = value;
+    for (int r = 1; r + 1 < side; ++r)
+      for (int c = 1; c + 1 < side; ++c) {
+        const std::size_t at = static_cast<std::size_t>(r * side + c);
+        const double around = (blurred[at - 1] + blurred[at + 1] + blurred[at - static_cast<std::size_t>(side)] +
+                               blurred[at + static_cast<std::size_t>(side)]) / 4;
+        value[at] = blurred[at] + sharpen * (blurred[at] - around);
+      }
   }
 
   // Threshold: first the mean of the module's neighbourhood; then halfway

@@ -12,6 +12,9 @@
 #include "reader/symbol_decoding.h"
 
 // Samples the symbol of version whose corners (top left, top right, bottom
-// right, bottom left, in any turn) are roughly at guess. Returns 1 with
-// modules filled, and the corners as fitted; 0 when no finder pattern fits.
-int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, SampledModules& modules, Quad& fitted);
+// right, bottom left, in any turn) are roughly at guess; sharpen (0 for none)
+// takes that share of the neighbours' mean back out of each module, against
+// blur. Returns 1 with modules filled, and the corners as fitted; 0 when no
+// finder pattern fits.
+int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, double sharpen, SampledModules& modules,
+                 Quad& fitted);

@@ -19,15 +19,28 @@ std::uint32_t VersionWord(const SampledModules& m, int copy) {
 }  // namespace
 
 int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol) {
-  int version = hints.version > 0 ? hints.version : VersionFromTiming(picture, corners);
-  if (version == 0) version = guessVersion;
-  if (version < 1 || version > 40) return 0;
+  const int timed = hints.version > 0 ? hints.version : VersionFromTiming(picture, corners);
+  if (timed == 0 && guessVersion == 0) return 0;
+  // A guess from the finders' distance may be a version or two out under tilt.
+  if (timed == 0) {
+    for (int spread : {0, 1, -1, 2, -2}) {
+      const int version = guessVersion + spread;
+      DecodingHints tried = hints;
+      tried.version = version;
+      if (version >= 1 && version <= 40 && ReadOwn(picture, corners, tried, 0, symbol)) return 1;
+    }
+    return 0;
+  }
+  int version = timed;
   SampledModules modules;
   Quad fitted;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!SampleSymbol(picture, corners, version, modules, fitted)) return 0;
+    if (!SampleSymbol(picture, corners, version, 0, modules, fitted)) return 0;
     OwnDecoding decoding;
-    if (DecodeModules(modules, hints, decoding)) {
+    int decoded = DecodeModules(modules, hints, decoding);
+    // A soft picture: the same grid once more with the blur partly undone.
+    if (!decoded && SampleSymbol(picture, corners, version, 0.6, modules, fitted)) decoded = DecodeModules(modules, hints, decoding);
+    if (decoded) {
       symbol = {};
       symbol.position = decoding.position;
       symbol.total = decoding.total;

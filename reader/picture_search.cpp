@@ -172,33 +172,54 @@ void SheetCorners(int position, int total, int side, PlanePoint corners[4]) {
   corners[3] = {x, y + side};
 }
 
+// The mapping from the sheet to the picture near one cell, fitted to the
+// symbols read nearest to it: a lens bends the sheet, so far symbols would
+// place it wrong.
+int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int total, int side, Homography& sheetToPicture) {
+  const int columns = GridColumns(total);
+  std::vector<std::pair<int, const SymbolRead*>> byDistance;
+  for (const SymbolRead* s : read) {
+    const int dx = s->position % columns - position % columns, dy = s->position / columns - position / columns;
+    byDistance.push_back({dx * dx + dy * dy, s});
+  }
+  std::stable_sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PlanePoint> sheet, seen;
+  for (std::size_t k = 0; k < byDistance.size(); ++k) {
+    // The nearest two, and any as near as the second.
+    if (k >= 2 && byDistance[k].first > byDistance[1].first) break;
+    PlanePoint corners[4];
+    SheetCorners(byDistance[k].second->position, total, side, corners);
+    for (int i = 0; i < 4; ++i) {
+      sheet.push_back(corners[i]);
+      seen.push_back(byDistance[k].second->where.corner[i]);
+    }
+  }
+  return FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture);
+}
+
 // Predicts every missing cell of a sequence from the symbols read so far and
 // reads each on its own. The grid is regular, so the symbols read fix where
-// the others are, through rotation and perspective alike.
+// the others are, through rotation, perspective and a lens's bulge alike.
 int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, PictureFindings& findings) {
   const int version = SequenceVersion(picture, findings, key);
   if (version == 0) return 0;
   const int side = SymbolSide(version);
-  std::vector<PlanePoint> sheet, seen;
-  for (const SymbolRead& s : findings.symbols) {
-    if (!HasHeader(s) || s.total != key.total || s.parity != key.parity || s.picture != pictureIndex) continue;
-    PlanePoint corners[4];
-    SheetCorners(s.position, s.total, side, corners);
-    for (int i = 0; i < 4; ++i) {
-      sheet.push_back(corners[i]);
-      seen.push_back(s.where.corner[i]);
-    }
-  }
-  Homography sheetToPicture;
-  if (!FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture)) return 0;
   DecodingHints hints;
   hints.version = version;
-  for (const SymbolRead& s : findings.symbols) {
-    if (HasHeader(s) && s.total == key.total && s.parity == key.parity) hints.level = s.level;
+  // A copy, for the findings grow as cells are read.
+  const std::vector<SymbolRead> kept = findings.symbols;
+  std::vector<const SymbolRead*> read;
+  for (const SymbolRead& s : kept) {
+    if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;
+    hints.level = s.level;
+    if (s.picture == pictureIndex) read.push_back(&s);
   }
+  if (read.empty()) return 0;
   int added = 0;
   const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
   for (int position : MissingPositions(findings, key)) {
+    Homography sheetToPicture;
+    if (!LocalSheetFit(read, position, key.total, side, sheetToPicture)) continue;
     PlanePoint corners[4];
     SheetCorners(position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});

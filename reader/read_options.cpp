@@ -46,6 +46,7 @@ int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options
 }
 
 std::string DefaultJpegPath(const std::string& picturePath) {
+  if (picturePath == "-") return "picture-read.jpg";  // as brelvo names a sheet of standard input
   std::string name = picturePath;
   const std::size_t slash = name.find_last_of('/');
   if (slash != std::string::npos) name = name.substr(slash + 1);

@@ -19,7 +19,8 @@ struct ReadOptions {
 int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options, std::string& error);
 
 // Without -o: the first picture's file name without directory and extension,
-// followed by "-read.jpg", in the current directory.
+// followed by "-read.jpg", in the current directory ("picture-read.jpg" for
+// standard input).
 std::string DefaultJpegPath(const std::string& picturePath);
 
 const char* ReadUsageText();

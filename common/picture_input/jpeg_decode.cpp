@@ -15,25 +15,27 @@ struct Failure {
   bool limit = false;  // a limit of ours, not damage
 };
 
-void Stop(j_common_ptr library, const std::string& message, bool limit = false) {
+// Jumps back to the decode's start. Nothing on the way may own memory: the
+// message is already kept in failure, and text is a buffer on the stack.
+void Stop(j_common_ptr library, const char* text, bool limit = false) {
   Failure& failure = *reinterpret_cast<Failure*>(library->err);
-  failure.message = message;
+  if (text != nullptr) failure.message.assign(text);
   failure.limit = limit;
   std::longjmp(failure.jump, 1);
 }
 
-std::string LibraryMessage(j_common_ptr library) {
+void StopWithLibraryMessage(j_common_ptr library) {
   char text[JMSG_LENGTH_MAX];
   library->err->format_message(library, text);
-  return text;
+  Stop(library, text);
 }
 
-void OnError(j_common_ptr library) { Stop(library, LibraryMessage(library)); }
+void OnError(j_common_ptr library) { StopWithLibraryMessage(library); }
 
 // Warnings (level -1) are what a cut or corrupt file gives: damage. Trace
 // messages (0 and up) are not problems.
 void OnMessage(j_common_ptr library, int level) {
-  if (level < 0) Stop(library, LibraryMessage(library));
+  if (level < 0) StopWithLibraryMessage(library);
 }
 
 // Called as each scan is taken in: a scan past the limit ends the decode
@@ -41,7 +43,9 @@ void OnMessage(j_common_ptr library, int level) {
 void OnProgress(j_common_ptr library) {
   const auto* decompress = reinterpret_cast<j_decompress_ptr>(library);
   if (decompress->input_scan_number > kMaxJpegScans) {
-    Stop(library, "the JPEG has more than " + std::to_string(kMaxJpegScans) + " scans", true);
+    char text[64];
+    std::snprintf(text, sizeof text, "the JPEG has more than %d scans", kMaxJpegScans);
+    Stop(library, text, true);
   }
 }
 
@@ -55,7 +59,9 @@ struct DecodeJob {
   bool tooLarge = false;
 };
 
-std::uint8_t Times(unsigned a, unsigned b) { return static_cast<std::uint8_t>((a * b + 127u) / 255u); }
+// Ink over ink, as GdkPixbuf has always read such files: every CMYK JPEG is
+// taken as Photoshop writes it, inverted (255 is no ink).
+std::uint8_t Times(unsigned a, unsigned b) { return static_cast<std::uint8_t>(a * b / 255u); }
 
 int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const PictureRows& rows) {
   job.library.err = jpeg_std_error(&job.failure.manager);
@@ -72,8 +78,8 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
   jpeg_read_header(&job.library, TRUE);
   if (PictureTooLarge(job.library.image_width, job.library.image_height)) {
     job.tooLarge = true;
-    Stop(reinterpret_cast<j_common_ptr>(&job.library),
-         TooLargeReason(job.library.image_width, job.library.image_height), true);
+    job.failure.message = TooLargeReason(job.library.image_width, job.library.image_height);
+    Stop(reinterpret_cast<j_common_ptr>(&job.library), nullptr, true);
   }
   const bool cmyk = job.library.jpeg_color_space == JCS_CMYK || job.library.jpeg_color_space == JCS_YCCK;
   job.library.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
@@ -82,8 +88,6 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
   const int height = static_cast<int>(job.library.output_height);
   job.row.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(job.library.output_components));
   if (cmyk) job.rgb.resize(static_cast<std::size_t>(width) * 3);
-  // An Adobe file stores CMYK inverted: 255 is no ink.
-  const bool inverted = job.library.saw_Adobe_marker != FALSE;
   rows.begin(rows.context, width, height);
   while (job.library.output_scanline < job.library.output_height) {
     const int y = static_cast<int>(job.library.output_scanline);
@@ -95,11 +99,7 @@ int RunDecode(DecodeJob& job, const std::uint8_t* bytes, std::size_t size, const
     }
     for (int x = 0; x < width; ++x) {
       const JSAMPLE* ink = &job.row[static_cast<std::size_t>(x) * 4];
-      const unsigned k = inverted ? ink[3] : 255u - ink[3];
-      for (int c = 0; c < 3; ++c) {
-        job.rgb[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] =
-            Times(inverted ? ink[c] : 255u - ink[c], k);
-      }
+      for (int c = 0; c < 3; ++c) job.rgb[static_cast<std::size_t>(x) * 3 + static_cast<std::size_t>(c)] = Times(ink[c], ink[3]);
     }
     rows.row(rows.context, y, job.rgb.data(), 3);
   }

@@ -8,9 +8,9 @@
 
 #include "common/picture_input/picture_decode.h"
 
-// Decodes to red, green, blue rows (a CMYK or YCCK file converted, an Adobe
-// one's inverted values read as such). The first warning of the library (a
-// cut or corrupt stream, extraneous bytes) ends the decode as damage, as does
-// a scan past kMaxJpegScans. Returns 1, or 0 with the reason.
+// Decodes to red, green, blue rows (a CMYK or YCCK file converted as GdkPixbuf
+// does, its values taken as inverted). The first warning of the library (a cut
+// or corrupt stream, extraneous bytes) ends the decode as damage, as does a
+// scan past kMaxJpegScans. Returns 1, or 0 with the reason.
 int DecodeJpeg(const std::uint8_t* bytes, std::size_t size, const PictureRows& rows, std::string& reason,
                bool& tooLarge);

@@ -79,9 +79,8 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
                               "; no sheet was written");
   }
   // A box before any dialog is the filter refusing the run (its lock could
-  // not be taken): nothing was exported, and the box says why. (A dialog in a
-  // window is not driven, so there the box is told as any other.)
-  if (driver.mode != DialogMode::window && !driver.opened && !boxes.empty()) {
+  // not be taken): nothing was exported, and the box says why.
+  if (!driver.opened && !boxes.empty()) {
     return RunOutcome{kExitBadInput, "brelvo: " + boxes.back().text + "\n", true};
   }
   if (driver.cancelled) return NoSheet(title, "the dialog was cancelled; no sheet was written");
@@ -90,14 +89,10 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
   if (!boxes.empty()) {
     return NoSheet(title, "the filter showed the message \"" + boxes.back().text + "\"; no sheet was written");
   }
-  if (driver.mode == DialogMode::window)
-    return NoSheet(title,
-                   "no sheet was written (the dialog was cancelled, or at these options the picture needs more\n"
-                   "than 16 symbols)");
   if (!driver.opened) return NoSheet(title, "the filter ended before its dialog opened; no sheet was written");
   const std::string reason = ReasonFromFeedback(driver.beforeOk, directory);
   if (!reason.empty()) return NoSheet(title, reason + "; no sheet was written");
   return NoSheet(title,
-                 "the filter produced no sheet (at these options the picture needs more than 16 symbols,\n"
+                 "the filter produced no sheet (at these options the picture needs more than 16 symbols, "
                  "or its JPEG could not be made); nothing was written");
 }

@@ -58,10 +58,6 @@ constexpr UiGestureDelivery kAutomationGestures{
     .pickListEntry = PickListEntry,
 };
 
-int Perform(HWND dialog, const UiAction& action, std::string& failure) {
-  return PerformUiAction(dialog, action, kAutomationGestures, failure);
-}
-
 // Reads the fields a user looks at before pressing OK.
 DialogFeedback ReadFeedback(HWND dialog) {
   DialogFeedback feedback;
@@ -95,7 +91,7 @@ void DriveDialog(HWND dialog, void* context) {
   const UiAction closing = scripted ? driver.actions.back() : accept;
   if (scripted) {
     for (std::size_t i = 0; i + 1 < driver.actions.size(); ++i) {
-      if (Perform(dialog, driver.actions[i], driver.failure) == 0) return;
+      if (PerformUiAction(dialog, driver.actions[i], kAutomationGestures, driver.failure) == 0) return;
     }
   }
   if (closing.kind == UiActionKind::ok) {
@@ -103,8 +99,22 @@ void DriveDialog(HWND dialog, void* context) {
     ReadDialogFacts(dialog, driver.facts);
     driver.beforeOk = ReadFeedback(dialog);
   }
-  if (Perform(dialog, closing, driver.failure) == 0) return;
+  if (PerformUiAction(dialog, closing, kAutomationGestures, driver.failure) == 0) return;
   if (closing.kind == UiActionKind::cancel) driver.cancelled = true;
+}
+
+// The user closed the dialog in its window: with OK, what it showed is read
+// as the driver reads it before its own OK; any other way is a cancel.
+void WatchDialogEnd(HWND dialog, INT_PTR result, void* context) {
+  DialogDriver& driver = *static_cast<DialogDriver*>(context);
+  if (driver.opened) return;  // one run, one dialog
+  driver.opened = true;
+  if (result != IDOK) {
+    driver.cancelled = true;
+    return;
+  }
+  ReadDialogFacts(dialog, driver.facts);
+  driver.beforeOk = ReadFeedback(dialog);
 }
 
 }  // namespace
@@ -115,7 +125,11 @@ void StartDialogDriver(const HostOptions& options, DialogDriver& driver) {
   driver.actions = options.uiScript;
   driver.fitSymbols = options.tool.fitSymbols;
   driver.fitChoice = options.tool.fitVersion ? FitChoice::version : FitChoice::quality;
-  AutomationSetDialogDriver(DriveDialog, &driver);
+  if (driver.mode == DialogMode::window) AutomationSetDialogEndObserver(WatchDialogEnd, &driver);
+  else AutomationSetDialogDriver(DriveDialog, &driver);
 }
 
-void StopDialogDriver(DialogDriver& /*driver*/) { AutomationSetDialogDriver(nullptr, nullptr); }
+void StopDialogDriver(DialogDriver& /*driver*/) {
+  AutomationSetDialogDriver(nullptr, nullptr);
+  AutomationSetDialogEndObserver(nullptr, nullptr);
+}

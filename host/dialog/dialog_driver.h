@@ -2,6 +2,8 @@
 // own: presses OK as it opens, or plays a --ui script, through the platform's
 // automation interface. Each action is what a user does to a control. With
 // --fit, the fit is made after the script's other actions and before its OK.
+// A dialog in a window is the user's own: the driver only reads what it
+// showed as the user closed it, as it reads it before its own OK.
 #pragma once
 
 #include <string>
@@ -26,8 +28,8 @@ struct DialogFeedback {
 struct DialogDriver {
   DialogMode mode = DialogMode::acceptAsOpened;
   std::vector<UiAction> actions;
-  bool opened = false;     // a dialog was driven
-  bool cancelled = false;  // it was closed with Cancel
+  bool opened = false;     // a dialog was driven (in a window: it was closed)
+  bool cancelled = false;  // it was closed with Cancel (in a window: other than with OK)
   std::string failure;     // an action that could not be carried out
   int fitSymbols = 0;      // --fit: make the picture fit this many symbols before OK
   FitChoice fitChoice = FitChoice::quality;

@@ -6,11 +6,13 @@
 
 #include "host-common/lent_picture.h"
 
-// Reads a PNG, JPEG, BMP, GIF or TIFF file (the first frame of an animation);
-// "-" reads one from standard input. Only a regular file is opened (without
-// blocking, so a FIFO cannot hang the host). The size in the file's header is
-// checked before anything is decoded: more than 100 million pixels or 65500
-// pixels a side is refused. A JPEG that the JPEG library finds cut or corrupt
-// is refused with its message. Transparent pixels are composited on white.
+// Reads a PNG, JPEG, BMP, GIF or TIFF file (the first frame of an animation)
+// by common/picture_input's rules; "-" reads one from standard input. Only a
+// regular file is opened (without blocking, so a FIFO cannot hang the host).
+// The format and size are told from the file's header before anything is
+// decoded: more than 100 million pixels or 65500 pixels a side is refused, and
+// a file cut short. A JPEG that the JPEG library finds cut or corrupt, or one
+// of too many scans, is refused with its message. Transparent pixels are
+// composited on white.
 // Returns 1, or 0 with a message that says what is wrong with the file.
 int LoadPicture(const std::string& path, LentPicture& picture, std::string& error);

@@ -11,6 +11,8 @@ namespace {
 AutomationDriver registeredDriver = nullptr;
 void* registeredContext = nullptr;
 bool driverRunning = false;
+AutomationEndObserver registeredEndObserver = nullptr;
+void* registeredEndContext = nullptr;
 
 bool IsOpenDialog(HWND dialog) {
   const WindowRecord* record = FindWindowRecord(dialog);
@@ -50,6 +52,15 @@ void RunAutomationDriver(HWND dialog) {
 void AutomationSetDialogDriver(AutomationDriver driver, void* context) {
   registeredDriver = driver;
   registeredContext = driver ? context : nullptr;
+}
+
+void ReportDialogEnd(HWND dialog, INT_PTR result) {
+  if (registeredEndObserver != nullptr) registeredEndObserver(dialog, result, registeredEndContext);
+}
+
+void AutomationSetDialogEndObserver(AutomationEndObserver observer, void* context) {
+  registeredEndObserver = observer;
+  registeredEndContext = observer ? context : nullptr;
 }
 
 int AutomationClick(HWND dialog, int controlId) {

@@ -22,6 +22,14 @@ using AutomationDriver = void (*)(HWND dialog, void* context);
 // replaced.
 void AutomationSetDialogDriver(AutomationDriver driver, void* context);
 
+// Told as a modal dialog ends (EndDialog), whichever back end shows it and
+// whoever closed it, before its controls change or go: the reads below still
+// see what the dialog showed, and result is what DialogBoxParamA will return.
+using AutomationEndObserver = void (*)(HWND dialog, INT_PTR result, void* context);
+
+// Registers the observer for the dialogs to come (null: none).
+void AutomationSetDialogEndObserver(AutomationEndObserver observer, void* context);
+
 enum class AutomationButton { left, right, middle };
 enum class AutomationKey { enter, escape, space };
 

@@ -7,6 +7,10 @@
 // The headless back end's modal loop: runs the registered automation driver.
 void RunAutomationDriver(HWND dialog);
 
+// Tells the registered end observer, if any, that the dialog is ending with
+// result; the dialog is still open.
+void ReportDialogEnd(HWND dialog, INT_PTR result);
+
 // Tells the registered lock-wait observer, if any, that a lock call is about
 // to wait for the lock file at path.
 void ReportLockWait(const char* path);

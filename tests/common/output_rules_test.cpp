@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "program_run.h"
 #include "support/brelvo_runs.h"
 
 namespace {
@@ -31,50 +32,6 @@ struct Program {
   std::vector<std::string> extra;  // arguments after the output
 };
 
-// Runs program in directory with the umask 027; with outputOnPipe, standard
-// output is a pipe whose bytes come back in run.out.
-ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments, const PrivateDirectory& directory,
-               bool outputOnPipe = false) {
-  const std::string outPath = directory.file("stdout.bin");
-  const std::string errPath = directory.file("stderr.txt");
-  int ends[2] = {-1, -1};
-  if (outputOnPipe && pipe(ends) != 0) return {};
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<std::string> copies = arguments;
-    std::string name = program;
-    std::vector<char*> argv{name.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (chdir(directory.path().c_str()) != 0) _exit(126);
-    umask(027);
-    const int out = outputOnPipe ? ends[1] : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    if (outputOnPipe) close(ends[0]);
-    execv(name.c_str(), argv.data());
-    _exit(127);
-  }
-  ProgramRun run;
-  if (outputOnPipe) {
-    close(ends[1]);
-    char buffer[65536];
-    for (ssize_t got; (got = read(ends[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<std::size_t>(got));
-    close(ends[0]);
-  }
-  int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  if (!outputOnPipe) {
-    const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
-    run.out.assign(out.begin(), out.end());
-  }
-  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
-  run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return run;
-}
-
 class OutputRules : public ::testing::Test {
  public:
   void SetUp() override {
@@ -82,9 +39,9 @@ class OutputRules : public ::testing::Test {
     ASSERT_EQ(geteuid(), 0u) << "the device cases need mknod, which needs root";
     library = directory.CopyFilterLibrary();
     host_test::SavePicture(directory.file("picture.png"), 40, 30, host_test::Gradient);
-    const ProgramRun made = RunProgram(BRELVO_PROGRAM, {"picture.png", "-o", "sheet.png", "--filter", library, "--accept"}, directory);
+    const ProgramRun made = common_test::RunProgram(BRELVO_PROGRAM, {"picture.png", "-o", "sheet.png", "--filter", library, "--accept"}, directory);
     ASSERT_EQ(made.status, 0) << made.err;
-    const ProgramRun read = RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "-o", "carried.jpg"}, directory);
+    const ProgramRun read = common_test::RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "-o", "carried.jpg"}, directory);
     ASSERT_EQ(read.status, 0) << read.err;
     programs = {
         {"brelvo", BRELVO_PROGRAM, "the sheet", "picture.png", "sheet.png", {"--filter", library, "--accept"}},
@@ -187,7 +144,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
       const std::string output = std::string(c.output) == "@input" ? program.input : c.output;
       std::vector<std::string> arguments = {program.input, "-o", output};
       arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
-      const ProgramRun run = RunProgram(program.path, arguments, directory);
+      const ProgramRun run = common_test::RunProgram(program.path, arguments, directory);
       if (c.message[0] == '\0') {
         EXPECT_EQ(run.status, 0) << run.err;
       } else {
@@ -211,7 +168,7 @@ TEST_F(OutputRules, DevStdoutOnAPipeIsWrittenInPlace) {
     SCOPED_TRACE(program.name);
     std::vector<std::string> arguments = {program.input, "-o", "/dev/stdout"};
     arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
-    const ProgramRun run = RunProgram(program.path, arguments, directory, true);
+    const ProgramRun run = common_test::RunProgram(program.path, arguments, directory, true);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> expected = ReadWholeFile(at(program.reference));
     EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == expected) << run.err;
@@ -224,7 +181,7 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
   std::filesystem::copy_file(at("picture.png"), at("x.png"));
   std::filesystem::copy_file(at("picture.png"), at("x-sheet.png"));
   const std::vector<std::uint8_t> second = ReadWholeFile(at("x-sheet.png"));
-  ProgramRun run = RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
+  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the sheet of 'x.png' would overwrite the picture 'x-sheet.png'"), std::string::npos) << run.err;
   EXPECT_TRUE(ReadWholeFile(at("x-sheet.png")) == second);
@@ -233,14 +190,14 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
   // Also when the later picture is not there yet: the first sheet would
   // become it.
   std::filesystem::remove(at("x-sheet.png"));
-  run = RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
+  run = common_test::RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_FALSE(directory.has("x-sheet.png"));
 
   // brelvo-read's one JPEG against each of its pictures, the default name too.
   std::filesystem::copy_file(at("sheet.png"), at("sheet-read.jpg"));
   const std::vector<std::uint8_t> picture = ReadWholeFile(at("sheet-read.jpg"));
-  run = RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "sheet-read.jpg"}, directory);
+  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "sheet-read.jpg"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the JPEG would overwrite the picture: 'sheet-read.jpg' is the file 'sheet-read.jpg'"),
             std::string::npos)
@@ -266,14 +223,14 @@ std::string Jq(const PrivateDirectory& directory, const std::string& json, const
 TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
   const std::string latin = "caf\xE9";
   std::filesystem::copy_file(at("picture.png"), at(latin + ".png"));
-  ProgramRun run = RunProgram(BRELVO_PROGRAM, {latin + ".png", "--json", "--filter", library, "--accept"}, directory);
+  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {latin + ".png", "--json", "--filter", library, "--accept"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".picture, .picture_hex, .sheet.path, .sheet.path_hex"),
             "caf\xEF\xBF\xBD.png\n636166e92e706e67\ncaf\xEF\xBF\xBD-sheet.png\n"
             "636166e92d73686565742e706e67\n")
       << run.out;
 
-  run = RunProgram(BRELVO_READ_PROGRAM, {latin + "-sheet.png", "-o", "\xFF.jpg", "--json"}, directory);
+  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {latin + "-sheet.png", "-o", "\xFF.jpg", "--json"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".pictures[0].file, .pictures[0].fileHex, .output, .outputHex"),
             "caf\xEF\xBF\xBD-sheet.png\n636166e92d73686565742e706e67\n\xEF\xBF\xBD.jpg\nff2e6a7067\n")
@@ -282,7 +239,7 @@ TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
 
   // A UTF-8 name is itself, with nothing beside it.
   std::filesystem::copy_file(at("picture.png"), at("\xE5\x86\x99.png"));
-  run = RunProgram(BRELVO_PROGRAM, {"\xE5\x86\x99.png", "--json", "--filter", library, "--accept"}, directory);
+  run = common_test::RunProgram(BRELVO_PROGRAM, {"\xE5\x86\x99.png", "--json", "--filter", library, "--accept"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".picture, (has(\"picture_hex\") | not), (.sheet | has(\"path_hex\") | not)"),
             "\xE5\x86\x99.png\ntrue\ntrue\n")

@@ -24,6 +24,7 @@ constexpr Target kTargets[] = {
     {"preview_jpeg", FuzzPreviewJpeg},
     {"command_line", FuzzCommandLine},
     {"sequence_join", FuzzSequenceJoin},
+    {"picture_header", FuzzPictureHeader},
 };
 
 TEST(FuzzCorpus, EveryInputStaysHarmless) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,10 +44,12 @@ DialogDriver Driven(bool cancelled = false, const char* failure = "") {
   return driver;
 }
 
-// The dialog in a window: the user's part is not known to the host.
-DialogDriver InAWindow() {
+// The dialog in a window, closed by the user: with OK, or another way.
+DialogDriver InAWindow(bool cancelled) {
   DialogDriver driver;
   driver.mode = DialogMode::window;
+  driver.opened = true;
+  driver.cancelled = cancelled;
   return driver;
 }
 
@@ -107,9 +110,9 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
       {"no dialog", SheetDelivery{}, DialogDriver{}, {}, 1,
        "Brelvo: the filter ended before its dialog opened; no sheet was written\n"},
       {"more than 16 symbols", SheetDelivery{}, Driven(), {}, 1, "needs more than 16 symbols"},
-      {"a window closed without a sheet", SheetDelivery{}, InAWindow(), {}, 1,
-       "no sheet was written (the dialog was cancelled, or at these options"},
-      {"a window, then the failure box", SheetDelivery{}, InAWindow(), {Box("なんか失敗", "Brelvo")}, 1,
+      {"a window closed other than with OK", SheetDelivery{}, InAWindow(true), {}, 1,
+       "Brelvo: the dialog was cancelled; no sheet was written\n"},
+      {"a window, then the failure box", SheetDelivery{}, InAWindow(false), {Box("なんか失敗", "Brelvo")}, 1,
        "the filter showed the message"},
   };
   for (const Case& c : cases) {
@@ -119,6 +122,8 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
     EXPECT_TRUE(outcome.toStandardError) << c.what;
     EXPECT_NE(outcome.message.find(c.said), std::string::npos) << c.what << ": " << outcome.message;
     EXPECT_EQ(outcome.message.back(), '\n') << c.what;
+    // One line: the reason is never broken.
+    EXPECT_EQ(std::count(outcome.message.begin(), outcome.message.end(), '\n'), 1) << c.what << ": " << outcome.message;
   }
 }
 

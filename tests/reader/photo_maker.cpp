@@ -68,6 +68,43 @@ void BoxBlur(brelvo_test::LumImage& image, int radius) {
   }
 }
 
+void GaussianBlur(brelvo_test::LumImage& image, double sigma) {
+  const int reach = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<double> weights(static_cast<std::size_t>(2 * reach + 1));
+  double total = 0;
+  for (int d = -reach; d <= reach; ++d) total += weights[static_cast<std::size_t>(d + reach)] = std::exp(-d * d / (2 * sigma * sigma));
+  for (double& w : weights) w /= total;
+  const int w = image.width, h = image.height;
+  std::vector<double> rows(image.pixels.size());
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      for (int d = -reach; d <= reach; ++d)
+        sum += weights[static_cast<std::size_t>(d + reach)] * image.pixels[static_cast<std::size_t>(y * w + std::clamp(x + d, 0, w - 1))];
+      rows[static_cast<std::size_t>(y * w + x)] = sum;
+    }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      double sum = 0;
+      for (int d = -reach; d <= reach; ++d)
+        sum += weights[static_cast<std::size_t>(d + reach)] * rows[static_cast<std::size_t>(std::clamp(y + d, 0, h - 1) * w + x)];
+      image.pixels[static_cast<std::size_t>(y * w + x)] = static_cast<std::uint8_t>(std::clamp(sum + 0.5, 0.0, 255.0));
+    }
+}
+
+// 1 when sheet point (u, v) lies in the corner the options keep out of the picture.
+bool Hidden(const PhotoOptions& o, double u, double v, int width, int height) {
+  if (o.hiddenCorner < 1 || o.hiddenCorner > 4) return false;
+  const double fu = u / width, fv = v / height, p = o.hiddenPart;
+  const bool left = fu < p, right = fu > 1 - p, top = fv < p, bottom = fv > 1 - p;
+  switch (o.hiddenCorner) {
+    case 1: return left && top;
+    case 2: return right && top;
+    case 3: return right && bottom;
+    default: return left && bottom;
+  }
+}
+
 // jpegQuality 0 saves a PNG, -1 a BMP.
 int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQuality) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, image.width, image.height);
@@ -123,22 +160,37 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
   photo.height = static_cast<int>(std::ceil(maxY - minY + 2 * margin));
   if (photo.width <= 0 || photo.height <= 0 || photo.width > 20000 || photo.height > 20000) return 0;
   photo.pixels.resize(static_cast<std::size_t>(photo.width) * static_cast<std::size_t>(photo.height));
+  // The lens: a photo point at radius r (a fraction of the half diagonal)
+  // shows what an ideal lens draws at r (1 + barrel r^2), so the sheet bulges.
+  const double midX = photo.width / 2.0, midY = photo.height / 2.0, halfDiagonal = std::hypot(midX, midY);
+  const double range = o.paper - o.ink;
   for (int y = 0; y < photo.height; ++y)
     for (int x = 0; x < photo.width; ++x) {
       // 3 x 3 samples per pixel, as a lens and a sensor average.
-      int sum = 0;
+      double sum = 0;
       for (int sy = 0; sy < 3; ++sy)
         for (int sx = 0; sx < 3; ++sx) {
+          double px = x + (sx + 0.5) / 3, py = y + (sy + 0.5) / 3;
+          if (o.barrel != 0) {
+            const double r = std::hypot(px - midX, py - midY) / halfDiagonal, grow = 1 + o.barrel * r * r;
+            px = midX + (px - midX) * grow;
+            py = midY + (py - midY) * grow;
+          }
           double u, v;
-          Map(back, x + (sx + 0.5) / 3, y + (sy + 0.5) / 3, u, v);
-          if (u < x0 || v < y0 || u >= x1 || v >= y1) {
+          Map(back, px, py, u, v);
+          if (u < x0 || v < y0 || u >= x1 || v >= y1 || Hidden(o, u, v, sheet.width, sheet.height)) {
             sum += kBackground;
           } else {
-            const int px = std::clamp(static_cast<int>(u), 0, sheet.width - 1), py = std::clamp(static_cast<int>(v), 0, sheet.height - 1);
-            sum += sheet.pixels[static_cast<std::size_t>(py * sheet.width + px)];
+            const int sxp = std::clamp(static_cast<int>(u), 0, sheet.width - 1), syp = std::clamp(static_cast<int>(v), 0, sheet.height - 1);
+            sum += o.ink + range * sheet.pixels[static_cast<std::size_t>(syp * sheet.width + sxp)] / 255.0;
           }
         }
-      photo.pixels[static_cast<std::size_t>(y * photo.width + x)] = static_cast<std::uint8_t>(sum / 9);
+      double light = sum / 9;
+      if (o.vignette > 0) {
+        const double r = std::hypot(x - midX, y - midY) / halfDiagonal;
+        light *= 1 - o.vignette * r * r;
+      }
+      photo.pixels[static_cast<std::size_t>(y * photo.width + x)] = static_cast<std::uint8_t>(std::clamp(light, 0.0, 255.0));
     }
   if (o.shade > 0) {
     for (int y = 0; y < photo.height; ++y)
@@ -148,8 +200,9 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
       }
   }
   if (o.blurRadius > 0) BoxBlur(photo, o.blurRadius);
+  if (o.blurSigma > 0) GaussianBlur(photo, o.blurSigma);
   if (o.noise > 0) {
-    std::uint32_t state = 12345;
+    std::uint32_t state = o.seed;
     for (std::uint8_t& p : photo.pixels) {
       state = state * 1664525u + 1013904223u;
       const int d = static_cast<int>(state >> 16) % (2 * o.noise + 1) - o.noise;

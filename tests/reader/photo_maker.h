@@ -1,8 +1,11 @@
 // Photos of a sheet made by the tests: the sheet at one pixel per module laid
 // on a grey background at another scale, turned, in perspective, blurred,
-// with noise, saved as PNG or as a JPEG of a given quality, whole or in part.
+// with noise, saved as PNG or as a JPEG of a given quality, whole or in part;
+// and as a phone takes them: bulged by its lens, the light falling off across
+// the page and towards the corners, paper never white and ink never black.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "support/qr_readers.h"
@@ -19,6 +22,16 @@ struct PhotoOptions {
   double shade = 0;        // light falls off from left to right by this fraction
   // The part of the sheet in the photo, as fractions of its width and height.
   double left = 0, top = 0, right = 1, bottom = 1;
+  double barrel = 0;      // lens bulge: a point at the photo's corner is drawn this fraction further in
+  double vignette = 0;    // light falls off towards the photo's corners by this fraction
+  int paper = 255;        // the sheet's white as photographed
+  int ink = 0;            // the sheet's black as photographed
+  double blurSigma = 0;   // Gaussian blur of this many pixels, after the box blur
+  std::uint32_t seed = 12345;  // of the noise
+  // A corner of the sheet out of the picture (1 top left, 2 top right, 3
+  // bottom right, 4 bottom left; 0 none), this fraction of its width and height.
+  int hiddenCorner = 0;
+  double hiddenPart = 0.4;
 };
 
 // Writes the photo of sheet (one pixel per module) to path. Returns 0 when the

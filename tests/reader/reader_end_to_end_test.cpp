@@ -33,7 +33,7 @@ class ReaderTest : public ::testing::Test {
                            [noise](int x, int y) { return reader_test::Texture(x, y, noise); });
     // Every sheet starts from the default options, not the last run's.
     std::filesystem::remove(directory.file(kSettingsFileName));
-    const ProgramRun run = reader_test::RunProgram(
+    const ProgramRun run = host_test::RunProgram(
         BRELVO_PROGRAM, {name + ".png", "-o", name + "-sheet.png", "--scale", std::to_string(scale), "--ui", ui, "--filter", library},
         directory);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
@@ -47,7 +47,7 @@ class ReaderTest : public ::testing::Test {
   }
 
   ProgramRun Read(const std::vector<std::string>& arguments) {
-    return reader_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
+    return host_test::RunProgram(BRELVO_READ_PROGRAM, arguments, directory);
   }
 
   // A photo of the clean sheet taken with options (a JPEG when they compress,
@@ -177,8 +177,9 @@ const PhotoCase kPhotos[] = {
     {"light falling off to a quarter", Shaded({3.0}, 0.75), 0},
     {"a camera's 8 pixels per module, soft and compressed", {8.0, 3, 0, 3, 5, 85}, 0},
     {"all at once at 3.5 pixels per module", {3.5, 5, 0.1, 1, 15, 70}, 0},
-    // Blur and JPEG noise on the far edge's 2.7 pixels per module are too much.
-    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 1},
+    // Blur and JPEG noise on the far edge's 2.7 pixels per module: our own
+    // sampling reads what the readers' libraries could not.
+    {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 0},
     // A blur wider than two modules leaves no finder pattern to see.
     {"heavy blur", {4.0, 0, 0, 2}, 2},
 };

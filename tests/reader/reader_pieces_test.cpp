@@ -343,6 +343,7 @@ TEST(ReadCommandLine, OptionsAndRefusals) {
   }
   EXPECT_EQ(DefaultJpegPath("/photos/sheet.one.png"), "sheet.one-read.jpg");
   EXPECT_EQ(DefaultJpegPath("sheet"), "sheet-read.jpg");
+  EXPECT_EQ(DefaultJpegPath("-"), "picture-read.jpg");
 }
 
 }  // namespace

@@ -25,37 +25,6 @@ inline std::uint32_t Texture(int x, int y, int noise) {
   return r << 24 | g << 16 | b << 8 | 0xFF;
 }
 
-// Runs program with arguments in directory, collecting what it prints.
-inline host_test::ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                                        const host_test::PrivateDirectory& directory) {
-  const std::string outPath = directory.file("stdout.bin");
-  const std::string errPath = directory.file("stderr.txt");
-  host_test::ProgramRun run;
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<std::string> copies = arguments;
-    std::string name = program;
-    std::vector<char*> argv{name.data()};
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (chdir(directory.path().c_str()) != 0) _exit(126);
-    if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    execv(name.c_str(), argv.data());
-    _exit(127);
-  }
-  int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
-  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
-  return run;
-}
-
 // Each pixel as factor x factor pixels.
 inline brelvo_test::LumImage Enlarge(const brelvo_test::LumImage& image, int factor) {
   brelvo_test::LumImage big;

@@ -40,21 +40,21 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs the brelvo program with the given arguments in directory, collecting
-// what it prints; environment holds NAME=VALUE settings for it alone. With a
-// command, that runs in its place (found on PATH), with the program's path in
-// BRELVO, and the arguments are ignored.
-inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
-                            const std::vector<std::string>& environment = {},
-                            const std::vector<std::string>& command = {}) {
+// Runs program with the given arguments in directory, collecting what it
+// prints; environment holds NAME=VALUE settings for it alone. With a command,
+// that runs in its place (found on PATH), with the program's path in BRELVO,
+// and the arguments are ignored.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const ScratchDirectory& directory, const std::vector<std::string>& environment = {},
+                             const std::vector<std::string>& command = {}) {
   const std::string outPath = directory.file("stdout.txt");
   const std::string errPath = directory.file("stderr.txt");
   ProgramRun run;
   const pid_t child = fork();
   if (child == 0) {
     std::vector<char*> argv;
-    std::string program = BRELVO_PROGRAM;
-    argv.push_back(program.data());
+    std::string name = program;
+    argv.push_back(name.data());
     std::vector<std::string> copies = arguments;
     for (std::string& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -65,7 +65,7 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
       }
     }
     if (chdir(directory.path().c_str()) != 0) _exit(126);
-    // Whatever display the tests were started on, brelvo runs without one here.
+    // Whatever display the tests were started on, the program runs without one here.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
     if (!command.empty()) {
@@ -73,7 +73,7 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
       std::vector<char*> commandArgv;
       for (std::string& word : words) commandArgv.push_back(word.data());
       commandArgv.push_back(nullptr);
-      if (setenv("BRELVO", BRELVO_PROGRAM, 1) != 0) _exit(126);
+      if (setenv("BRELVO", program.c_str(), 1) != 0) _exit(126);
       if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
         _exit(126);
       }
@@ -83,7 +83,7 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
     if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
       _exit(126);
     }
-    execv(program.c_str(), argv.data());
+    execv(name.c_str(), argv.data());
     _exit(127);
   }
   int waitStatus = 0;
@@ -97,6 +97,13 @@ inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const Pri
   std::filesystem::remove(outPath);
   std::filesystem::remove(errPath);
   return run;
+}
+
+// The same for the brelvo program.
+inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
+                            const std::vector<std::string>& environment = {},
+                            const std::vector<std::string>& command = {}) {
+  return RunProgram(BRELVO_PROGRAM, arguments, directory, environment, command);
 }
 
 // An opaque picture whose three channels change at different rates, so that a

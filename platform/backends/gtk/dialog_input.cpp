@@ -206,7 +206,9 @@ void ConnectControlSignals(ControlView& view) {
 
 int ShiftAtLastInput() { return shiftAtLastInput; }
 
-void HandleGdkEvent(GdkEvent* event, gpointer) {
+namespace {
+
+void HandleEvent(GdkEvent* event) {
   DialogView* dialog = DialogOfGdkWindow(event->any.window);
   const bool ours = dialog != nullptr && IsOpen(*dialog);
   if (ours) NoteShift(event);
@@ -217,6 +219,9 @@ void HandleGdkEvent(GdkEvent* event, gpointer) {
       break;
     case GDK_BUTTON_PRESS:
       if (ours) {
+        // A click lands where the window is now, even when the news of its
+        // last move has not come yet.
+        dialog->placeKnown = false;
         DeliverButton(event->button, true);
         const ControlView* control = EventControl(event);
         passOn = control != nullptr && !control->pushLike && !control->ownerDrawn;
@@ -252,4 +257,43 @@ void HandleGdkEvent(GdkEvent* event, gpointer) {
   }
   if (passOn) gtk_main_do_event(event);
   if (event->type == GDK_BUTTON_RELEASE) EndScrolls();
+}
+
+// Pointer motion waits until nothing else is to be handled, and a newer one
+// takes its place meanwhile: as the original system delivers mouse moves, one
+// pending, always the latest. A drag faster than the dialog can follow then
+// costs one step per step taken, not one per move made, and ends with at most
+// one more after the release.
+GdkEvent* pendingMotion = nullptr;
+guint pendingMotionSource = 0;
+
+void HandlePendingMotion() {
+  if (pendingMotion == nullptr) return;
+  GdkEvent* motion = pendingMotion;
+  pendingMotion = nullptr;
+  HandleEvent(motion);
+  gdk_event_free(motion);
+}
+
+gboolean HandleMotionWhenIdle(gpointer) {
+  pendingMotionSource = 0;
+  HandlePendingMotion();
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+void HandleGdkEvent(GdkEvent* event, gpointer) {
+  if (event->type == GDK_MOTION_NOTIFY) {
+    if (pendingMotion != nullptr) gdk_event_free(pendingMotion);
+    pendingMotion = gdk_event_copy(event);
+    // Below the priority of events and of GTK's own drawing: the step just
+    // made is shown before the next one starts.
+    if (pendingMotionSource == 0)
+      pendingMotionSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, HandleMotionWhenIdle, nullptr, nullptr);
+    return;
+  }
+  // Whatever comes after a move, it comes after it.
+  HandlePendingMotion();
+  HandleEvent(event);
 }

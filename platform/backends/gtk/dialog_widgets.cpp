@@ -86,19 +86,40 @@ GtkWidget* MakeEdit(const WindowRecord& record) {
   return widget;
 }
 
-gboolean PaintSurface(GtkWidget* widget, cairo_t* cr, gpointer data) {
-  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
-  if (record == nullptr || record->surface.pixels == nullptr) return FALSE;
-  const DrawSurface& surface = record->surface;
+// Copies the control's drawing to the display once, where every paint finds it.
+void KeepDrawing(ControlView& view, const DrawSurface& surface) {
+  GdkWindow* window = gtk_widget_get_window(view.widget);
+  if (window == nullptr || surface.pixels == nullptr) return;
+  if (view.shown != nullptr && (view.shownWidth != surface.width || view.shownHeight != surface.height)) {
+    cairo_surface_destroy(view.shown);
+    view.shown = nullptr;
+  }
+  if (view.shown == nullptr) {
+    view.shown = gdk_window_create_similar_surface(window, CAIRO_CONTENT_COLOR, surface.width, surface.height);
+    view.shownWidth = surface.width;
+    view.shownHeight = surface.height;
+  }
   // The surface holds 0x00RRGGBB words, top row first: cairo's RGB24.
   cairo_surface_t* image = cairo_image_surface_create_for_data(
       reinterpret_cast<unsigned char*>(surface.pixels), CAIRO_FORMAT_RGB24, surface.width, surface.height,
       surface.width * 4);
-  cairo_set_source_surface(cr, image, 0, 0);
+  cairo_t* copy = cairo_create(view.shown);
+  cairo_set_operator(copy, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_surface(copy, image, 0, 0);
+  cairo_paint(copy);
+  cairo_destroy(copy);
+  cairo_surface_destroy(image);
+}
+
+gboolean PaintSurface(GtkWidget*, cairo_t* cr, gpointer data) {
+  ControlView* view = FindControlView(static_cast<HWND>(data));
+  const WindowRecord* record = ReadWindowRecord(static_cast<HWND>(data));
+  if (view == nullptr || record == nullptr || record->surface.pixels == nullptr) return FALSE;
+  if (view->shown == nullptr) KeepDrawing(*view, record->surface);
+  if (view->shown == nullptr) return FALSE;
+  cairo_set_source_surface(cr, view->shown, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);
-  cairo_surface_destroy(image);
-  (void)widget;
   return TRUE;
 }
 
@@ -237,7 +258,8 @@ void ApplyCursor(GtkWidget* window) {
 
 void OnRealize(GtkWidget* window, gpointer) {
   GdkWindow* gdkWindow = gtk_widget_get_window(window);
-  // Every motion counts for a drag: the pan follows each one.
+  // GDK merges only the motions it happens to have read at once; the input
+  // side keeps one pending move itself, the latest (HandleGdkEvent).
   gdk_window_set_event_compression(gdkWindow, FALSE);
   ApplyCursor(window);
 }
@@ -250,6 +272,12 @@ gboolean RequestClose(GtkWidget*, GdkEvent*, gpointer data) {
   const WindowRecord* record = ReadWindowRecord(dialog);
   if (record != nullptr && !record->dialog.ended) DeliverClose(dialog);
   return TRUE;
+}
+
+// The window moved, or came or went: its place is asked for again.
+gboolean ForgetPlace(GtkWidget*, GdkEvent*, gpointer data) {
+  if (DialogView* view = FindDialogView(static_cast<HWND>(data)); view != nullptr) view->placeKnown = false;
+  return FALSE;
 }
 
 // The window manager's frame, whatever its size, centred where the window
@@ -337,6 +365,8 @@ void ViewWindowCreated(HWND window) {
     gtk_window_set_deletable(GTK_WINDOW(view->window), FALSE);
     g_signal_connect(view->window, "delete-event", G_CALLBACK(RequestClose), window);
     g_signal_connect(view->window, "map-event", G_CALLBACK(CentreWithFrame), window);
+    g_signal_connect(view->window, "configure-event", G_CALLBACK(ForgetPlace), window);
+    g_signal_connect(view->window, "map-event", G_CALLBACK(ForgetPlace), window);
     g_signal_connect(view->window, "realize", G_CALLBACK(OnRealize), nullptr);
     gtk_widget_add_events(view->window, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
                                             GDK_SCROLL_MASK | GDK_SMOOTH_SCROLL_MASK | GDK_KEY_PRESS_MASK);
@@ -388,6 +418,7 @@ void ViewWindowDestroyed(HWND window) {
         }
       gtk_widget_destroy(view->widget);
     }
+    if (view->shown != nullptr) cairo_surface_destroy(view->shown);
     controls.erase(window);
     return;
   }
@@ -414,7 +445,11 @@ void ViewWindowChanged(HWND window) {
 }
 
 void ViewSurfaceDrawn(HWND window) {
-  if (const ControlView* view = FindControlView(window); view != nullptr) gtk_widget_queue_draw(view->widget);
+  ControlView* view = FindControlView(window);
+  const WindowRecord* record = ReadWindowRecord(window);
+  if (view == nullptr || record == nullptr) return;
+  KeepDrawing(*view, record->surface);
+  gtk_widget_queue_draw(view->widget);
 }
 
 void ViewCursorChanged(HCURSOR cursor) {

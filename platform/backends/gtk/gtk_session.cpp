@@ -32,17 +32,24 @@ int BaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY) {
   return 1;
 }
 
+// Asked for at every mouse move and for every control under the pointer:
+// the X server is asked only after the window was moved (see ForgetPlace).
 int WindowPlace(HWND window, RECT* outer, POINT* clientOrigin) {
-  const DialogView* view = FindDialogView(window);
+  DialogView* view = FindDialogView(window);
   if (view == nullptr || !gtk_widget_get_mapped(view->window)) return 0;
-  GdkWindow* gdkWindow = gtk_widget_get_window(view->window);
-  int x = 0;
-  int y = 0;
-  gdk_window_get_origin(gdkWindow, &x, &y);
-  GdkRectangle frame{};
-  gdk_window_get_frame_extents(gdkWindow, &frame);
-  *clientOrigin = POINT{x, y};
-  *outer = RECT{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+  if (!view->placeKnown) {
+    GdkWindow* gdkWindow = gtk_widget_get_window(view->window);
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdkWindow, &x, &y);
+    GdkRectangle frame{};
+    gdk_window_get_frame_extents(gdkWindow, &frame);
+    view->clientOrigin = POINT{x, y};
+    view->outer = RECT{frame.x, frame.y, frame.x + frame.width, frame.y + frame.height};
+    view->placeKnown = true;
+  }
+  *clientOrigin = view->clientOrigin;
+  *outer = view->outer;
   return 1;
 }
 

@@ -25,6 +25,11 @@ struct ControlView {
   bool scrolled = false;
   bool tracked = false;
   int lastThumb = 0;
+  // An owner-drawn control's last drawing, on the display's side: made when
+  // the control draws, painted as often as GTK asks.
+  cairo_surface_t* shown = nullptr;
+  int shownWidth = 0;
+  int shownHeight = 0;
 };
 
 // A dialog: its top-level window and the fixed layout its controls sit in.
@@ -38,6 +43,11 @@ struct DialogView {
   double wheelRemainder = 0;        // smooth wheel motion not yet a whole notch
   bool reportPending = false;
   bool centred = false;             // moved to the centre once its frame was known
+  // Where the window is on the screen, asked of the X server once and again
+  // only after it was moved.
+  bool placeKnown = false;
+  RECT outer{};
+  POINT clientOrigin{};
 };
 
 ControlView* FindControlView(HWND window);

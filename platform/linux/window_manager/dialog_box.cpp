@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "automation_hooks.h"
 #include "input_delivery.h"
 #include "resource_tables.h"
 #include "window_backend.h"
@@ -197,6 +198,10 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   WindowRecord* record = FindWindowRecord(dialog);
   if (record == nullptr || record->kind != ControlKind::dialog) return FALSE;
   if (!record->dialog.ended) {
+    // Whoever watches the dialog's end reads it while it is still open.
+    ReportDialogEnd(dialog, result);
+    record = FindWindowRecord(dialog);
+    if (record == nullptr || record->dialog.ended) return TRUE;
     record->dialog.ended = true;
     record->dialog.result = result;
     ActiveWindowBackend().dialogEnded(dialog);

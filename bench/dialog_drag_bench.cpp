@@ -1,0 +1,408 @@
+// The Configure dialog keeping up with a hand that drags the quality thumb,
+// on a 3000 x 2000 and a 4000 x 3000 photo, each step from 41 to 80:
+//   window:   the brelvo program with its dialog in a window on a private Xvfb,
+//             the thumb dragged with real X input (XTEST), one step a move,
+//             from the move to the dialog showing the new quality (the report
+//             the GTK back end writes after drawing);
+//   headless: the same program playing the same 40 steps with --ui, less a
+//             run that only opens and cancels, per step;
+//   library:  the JPEG library alone compressing the same pixels in memory at
+//             each of those qualities and decoding the result.
+// Then a fast drag of 40 moves back, released at once: how long the dialog
+// takes to settle after the release, and how many compressions it still
+// makes then (its TEMP.jpg written again). Prints the ratios window/headless
+// and headless/library, and the settle figures.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "ratio_reporter.h"
+
+#include "display/x_session.h"
+
+// After the platform-free headers: the library's own.
+#include "filter_jpeg.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using display_test::BackgroundRun;
+using display_test::WidgetReport;
+using display_test::XServer;
+
+constexpr int kFirstQuality = 41;
+constexpr int kSteps = 40;
+constexpr int kQualityBar = 1003;   // the dialog's quality bar
+constexpr int kQualityEdit = 1004;  // the box that shows its value
+constexpr int kFileSize = 1012;
+
+struct Case {
+  const char* name;
+  int width;
+  int height;
+  std::string directory;
+  std::vector<std::uint8_t> rgb;  // red, green, blue rows, top first
+  bool ready = false;
+};
+
+Case cases[] = {{"3000x2000", 3000, 2000, {}, {}}, {"4000x3000", 4000, 3000, {}, {}}};
+
+std::string programDirectory;
+XServer* server = nullptr;
+
+// A photo-like picture: gradients, soft blocks and grain.
+std::vector<std::uint8_t> Photo(int width, int height) {
+  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+  std::uint32_t noise = 12345;
+  const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      noise = noise * 1103515245u + 12345u;
+      const int grain = static_cast<int>((noise >> 16) & 15) - 8;
+      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
+      p[0] = clamp(255 - y * 255 / height + ((x * y) >> 8) % 32 + grain);
+      p[1] = clamp(((x / 24 + y / 24) % 2) * 90 + y * 120 / height + grain);
+      p[2] = clamp(x * 255 / width + grain);
+    }
+  }
+  return rgb;
+}
+
+bool WriteBmp(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height) {
+  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
+  const std::uint32_t imageBytes = stride * static_cast<std::uint32_t>(height);
+  std::vector<std::uint8_t> file(54 + imageBytes, 0);
+  const auto put32 = [&](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(file.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, static_cast<std::uint32_t>(width));
+  put32(22, static_cast<std::uint32_t>(height));
+  file[26] = 1;
+  file[28] = 24;
+  put32(34, imageBytes);
+  for (int y = 0; y < height; ++y) {
+    std::uint8_t* out = &file[54 + static_cast<std::size_t>(height - 1 - y) * stride];
+    const std::uint8_t* in = &rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3];
+    for (int x = 0; x < width; ++x, in += 3, out += 3) {
+      out[0] = in[2];
+      out[1] = in[1];
+      out[2] = in[0];
+    }
+  }
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  return static_cast<bool>(out);
+}
+
+// The settings file the runs start from: quality 40, the other options the
+// defaults (4:2:0, version 10-L).
+bool WriteSettings(const std::string& path) {
+  std::vector<std::uint8_t> bytes(65568, 0);
+  const std::int32_t fields[8] = {kFirstQuality - 1, 2, 0, 0, 0, 9, 0, 0};
+  std::memcpy(bytes.data(), fields, sizeof fields);
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+bool PrepareCase(Case& c) {
+  if (c.ready) return true;
+  char pattern[] = "/tmp/brelvo-drag-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) return false;
+  c.directory = pattern;
+  c.rgb = Photo(c.width, c.height);
+  std::error_code error;
+  std::filesystem::copy_file(programDirectory + "/libbrelvo.so", c.directory + "/libbrelvo.so", error);
+  c.ready = !error && WriteBmp(c.directory + "/picture.bmp", c.rgb, c.width, c.height);
+  return c.ready;
+}
+
+std::vector<std::string> Brelvo(const Case& c, const std::vector<std::string>& more) {
+  std::vector<std::string> argv{programDirectory + "/brelvo", "picture.bmp", "-o", "sheet.png", "-q", "--filter",
+                                c.directory + "/libbrelvo.so"};
+  argv.insert(argv.end(), more.begin(), more.end());
+  return argv;
+}
+
+std::string ShownQuality(const WidgetReport& report) {
+  const auto found = report.texts.find(kQualityEdit);
+  return found != report.texts.end() ? found->second : std::string();
+}
+
+// Real input on the private display.
+class Hand {
+ public:
+  Hand() : display_(XOpenDisplay(server->name().c_str())) {}
+  ~Hand() {
+    if (display_ != nullptr) XCloseDisplay(display_);
+  }
+  Hand(const Hand&) = delete;
+  Hand& operator=(const Hand&) = delete;
+  bool ok() const { return display_ != nullptr; }
+  void MoveTo(int x, int y) {
+    XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+    XFlush(display_);
+  }
+  void Button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+    XFlush(display_);
+  }
+  void Escape() {
+    const KeyCode code = XKeysymToKeycode(display_, XK_Escape);
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XFlush(display_);
+  }
+
+ private:
+  Display* display_;
+};
+
+// Waits until the report shows the quality wanted; false after seconds. The
+// report comes whole by a rename into its directory: that wakes the wait.
+bool AwaitQuality(const std::string& path, BackgroundRun& run, const std::string& wanted, double seconds) {
+  const int watch = inotify_init1(IN_NONBLOCK);
+  if (watch >= 0) inotify_add_watch(watch, std::filesystem::path(path).parent_path().c_str(), IN_MOVED_TO);
+  const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+  bool shown = false;
+  while (!shown && Clock::now() < end && run.running()) {
+    const WidgetReport report = display_test::ReadWidgetReport(path);
+    shown = report.complete && ShownQuality(report) == wanted;
+    if (shown || watch < 0) {
+      if (!shown) usleep(1000);
+      continue;
+    }
+    pollfd ready{watch, POLLIN, 0};
+    if (poll(&ready, 1, 50) > 0) {
+      alignas(inotify_event) char buffer[4096];
+      while (read(watch, buffer, sizeof buffer) > 0) {
+      }
+    }
+  }
+  if (watch >= 0) close(watch);
+  return shown;
+}
+
+// Counts the compressions the dialog makes: each writes TEMP.jpg whole.
+class JpegWrites {
+ public:
+  explicit JpegWrites(const std::string& directory) : fd_(inotify_init1(IN_NONBLOCK)) {
+    if (fd_ >= 0) inotify_add_watch(fd_, directory.c_str(), IN_CLOSE_WRITE);
+  }
+  ~JpegWrites() {
+    if (fd_ >= 0) close(fd_);
+  }
+  JpegWrites(const JpegWrites&) = delete;
+  JpegWrites& operator=(const JpegWrites&) = delete;
+  // The writes since the last call.
+  int Take() {
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    ssize_t got = 0;
+    while (fd_ >= 0 && (got = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (char* at = buffer; at < buffer + got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(at);
+        if (event->len > 0 && std::strcmp(event->name, "TEMP.jpg") == 0) ++count;
+        at += sizeof(inotify_event) + event->len;
+      }
+    }
+    return count;
+  }
+
+ private:
+  int fd_;
+};
+
+void WindowDrag(benchmark::State& state, Case* c) {
+  if (!PrepareCase(*c) || !WriteSettings(c->directory + "/brelvo.dat")) {
+    state.SkipWithError("cannot prepare the picture");
+    return;
+  }
+  const std::string reportPath = c->directory + "/report.txt";
+  std::filesystem::remove(reportPath);
+  BackgroundRun run(Brelvo(*c, {}), c->directory,
+                    {{"DISPLAY", server->name()}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""},
+                     {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}, {"BRELVO_WIDGET_REPORT", reportPath}});
+  const WidgetReport opened = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
+    return r.bars.count(kQualityBar) == 1 && r.control(kQualityBar) != nullptr;
+  });
+  Hand hand;
+  if (!opened.complete || !hand.ok()) {
+    state.SkipWithError(("the dialog did not open: " + run.err()).c_str());
+    return;
+  }
+  const display_test::ScreenRect bar = *opened.control(kQualityBar);
+  const display_test::BarGeometry thumb = opened.bars.at(kQualityBar);
+  const double travel = thumb.troughLength - (thumb.sliderEnd - thumb.sliderStart);
+  const int grab = (thumb.sliderStart + thumb.sliderEnd) / 2 - thumb.sliderStart;
+  // Where the pointer puts the thumb's start at quality q.
+  const auto pointerAt = [&](int quality) {
+    return bar.x + thumb.troughStart + grab + static_cast<int>(quality * travel / 100.0 + 0.5);
+  };
+  const int y = bar.centreY();
+  hand.MoveTo(pointerAt(kFirstQuality - 1), y);
+  usleep(100000);
+  hand.Button(true);
+  usleep(100000);
+
+  int quality = kFirstQuality;
+  bool followed = true;
+  JpegWrites stepWrites(c->directory);
+  // Each step from the move to the dialog showing it, one after another.
+  for (auto _ : state) {
+    hand.MoveTo(pointerAt(quality), y);
+    if (!AwaitQuality(reportPath, run, std::to_string(quality), 10)) {
+      followed = false;
+      break;
+    }
+    quality = quality < kFirstQuality + kSteps - 1 ? quality + 1 : kFirstQuality;
+  }
+  if (!followed) state.SkipWithError("the dialog did not show the quality the thumb was dragged to");
+  state.counters["jpegs_per_step"] = static_cast<double>(stepWrites.Take()) / static_cast<double>(state.iterations());
+
+  // A fast drag back over the same 40 steps, let go at once.
+  if (followed) {
+    JpegWrites writes(c->directory);
+    const int from = std::atoi(ShownQuality(display_test::ReadWidgetReport(reportPath)).c_str());
+    for (int step = 1; step <= kSteps; ++step) {
+      hand.MoveTo(pointerAt(from - step), y);
+      usleep(3000);
+    }
+    writes.Take();
+    hand.Button(false);
+    const Clock::time_point released = Clock::now();
+    const std::string last = std::to_string(from - kSteps);
+    const bool settled = AwaitQuality(reportPath, run, last, 30);
+    const double settleMs = std::chrono::duration<double, std::milli>(Clock::now() - released).count();
+    // Anything still queued comes out within a moment.
+    usleep(500000);
+    const int after = writes.Take();
+    if (!settled) state.SkipWithError("the dialog did not settle on the quality it was let go at");
+    state.counters["settle_ms"] = settleMs;
+    state.counters["steps_after_release"] = after;
+  } else {
+    hand.Button(false);
+  }
+  usleep(100000);
+  hand.MoveTo(bar.centreX(), y);
+  hand.Escape();
+  if (run.Wait(30) != 1) state.SkipWithError("the dialog did not cancel");
+}
+
+std::string StepScript() {
+  std::string script;
+  for (int q = kFirstQuality; q < kFirstQuality + kSteps; ++q) script += "quality=" + std::to_string(q) + " ";
+  return script + "cancel";
+}
+
+// One run of the headless program: the 40 steps, or none.
+void HeadlessRun(benchmark::State& state, Case* c, bool steps) {
+  if (!PrepareCase(*c)) {
+    state.SkipWithError("cannot prepare the picture");
+    return;
+  }
+  for (auto _ : state) {
+    if (!WriteSettings(c->directory + "/brelvo.dat")) {
+      state.SkipWithError("cannot write the settings");
+      break;
+    }
+    BackgroundRun run(Brelvo(*c, {"--ui", steps ? StepScript() : std::string("cancel")}), c->directory,
+                      {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    if (run.Wait(120) != 1) {
+      state.SkipWithError(("the headless run did not cancel: " + run.err()).c_str());
+      break;
+    }
+  }
+}
+
+void LibraryStep(benchmark::State& state, Case* c) {
+  if (!PrepareCase(*c)) {
+    state.SkipWithError("cannot prepare the picture");
+    return;
+  }
+  std::vector<std::uint8_t> decoded(c->rgb.size());
+  const std::size_t rowBytes = static_cast<std::size_t>(c->width) * 3;
+  int quality = kFirstQuality;
+  for (auto _ : state) {
+    unsigned char* jpeg = nullptr;
+    const unsigned long length = CompressAsTheFilter(c->rgb.data(), c->width, c->height, quality, &jpeg);
+    jpeg_decompress_struct decompress{};
+    jpeg_error_mgr errors{};
+    decompress.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&decompress);
+    jpeg_mem_src(&decompress, jpeg, length);
+    jpeg_read_header(&decompress, TRUE);
+    decompress.out_color_space = JCS_EXT_BGR;
+    jpeg_start_decompress(&decompress);
+    while (decompress.output_scanline < decompress.output_height) {
+      JSAMPROW row = decoded.data() + decompress.output_scanline * rowBytes;
+      jpeg_read_scanlines(&decompress, &row, 1);
+    }
+    jpeg_finish_decompress(&decompress);
+    jpeg_destroy_decompress(&decompress);
+    std::free(jpeg);
+    benchmark::DoNotOptimize(decoded[0]);
+    quality = quality < kFirstQuality + kSteps - 1 ? quality + 1 : kFirstQuality;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TakeSmokeFlag(argc, argv);
+  programDirectory = std::filesystem::absolute(std::filesystem::path(argv[0])).parent_path().string();
+  XServer display(1600, 1200);
+  RatioReporter reporter;
+  if (!display.ok()) {
+    reporter.Fail("Xvfb did not start (scripts/install-deps installs it)");
+    return reporter.ExitStatus();
+  }
+  server = &display;
+  for (Case& c : cases) {
+    const std::string name = std::string("drag_") + c.name;
+    AddCase(name + "/window_step", benchmark::kMillisecond, {.iterations = kSteps}, WindowDrag, &c);
+    AddCase(name + "/headless_40_steps", benchmark::kMillisecond, {.iterations = 3}, HeadlessRun, &c, true);
+    AddCase(name + "/headless_open", benchmark::kMillisecond, {.iterations = 3}, HeadlessRun, &c, false);
+    AddCase(name + "/library_step", benchmark::kMillisecond, {.iterations = kSteps}, LibraryStep, &c);
+  }
+  RunBenchmarks(argc, argv, reporter);
+  for (const Case& c : cases) {
+    const std::string name = std::string("drag_") + c.name;
+    const double* window = reporter.Time(name + "/window_step");
+    const double* steps = reporter.Time(name + "/headless_40_steps");
+    const double* open = reporter.Time(name + "/headless_open");
+    const double* library = reporter.Time(name + "/library_step");
+    if (window != nullptr && steps != nullptr && open != nullptr && library != nullptr && !smokeRun) {
+      const double headless = (*steps - *open) / kSteps;
+      std::printf("%s: window step %.1f ms, headless step %.1f ms, library %.1f ms\n", c.name, *window, headless,
+                  *library);
+      std::printf("%s: window / headless step: %.3f (target <= 1.2)\n", c.name, *window / headless);
+      std::printf("%s: headless step / library: %.3f (target <= 1.3)\n", c.name, headless / *library);
+    }
+    std::error_code ignored;
+    if (!c.directory.empty()) std::filesystem::remove_all(c.directory, ignored);
+  }
+  benchmark::Shutdown();
+  return reporter.ExitStatus();
+}
