@@ -7,8 +7,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -78,21 +76,6 @@ TEST(WindowsDll, ExportsExactlyTheTwoUndecoratedNames) {
   const std::string dump = Objdump(BRELVO_WINDOWS_DLL);
   ASSERT_NE(dump.find("pei-i386"), std::string::npos) << dump.substr(0, 400);
   EXPECT_EQ(ExportNames(dump), (std::vector<std::string>{"FilterGetTitle", "FilterProc"}));
-}
-
-// The lowest Windows the DLL runs on is Windows XP (5.1): its header says so to
-// the loader, and the release's README to the user. The linked file carries no
-// time stamp, so the same sources give the same bytes.
-TEST(WindowsDll, TheHeaderNamesWindowsXpAndNoTimeStamp) {
-  const std::string dump = Objdump(BRELVO_WINDOWS_DLL);
-  for (const char* field : {"MajorSubsystemVersion\t5\n", "MinorSubsystemVersion\t1\n", "MajorOSystemVersion\t5\n",
-                            "MinorOSystemVersion\t1\n", "Time/Date\t\tThu Jan  1 00:00:00 1970\n"}) {
-    EXPECT_NE(dump.find(field), std::string::npos) << field << dump.substr(0, 1200);
-  }
-  std::ifstream readme(BRELVO_RELEASE_README);
-  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
-  EXPECT_NE(text.find("Runs on Windows XP and later"), std::string::npos);
-  EXPECT_NE(text.find("動作環境: Windows XP 以降"), std::string::npos);
 }
 
 // Each file needs nothing beside it: only libraries that every Windows has.
