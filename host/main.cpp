@@ -21,6 +21,7 @@
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
 #include "common/result_file/result_file.h"
+#include "host/files/sheet_folder.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
 #include "host/host_window.h"
@@ -263,7 +264,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> sheets;
   std::set<std::string> seen;
   for (const std::string& picture : pictures) {
-    sheets.push_back(options.sheetPath.empty() ? DefaultSheetPath(picture) : options.sheetPath);
+    sheets.push_back(!options.sheetPath.empty() ? options.sheetPath
+                     : options.sheetsBeside     ? SheetBesidePicture(picture)
+                                                : DefaultSheetPath(picture));
     if (!seen.insert(sheets.back()).second) {
       return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
     }

@@ -23,6 +23,9 @@ constexpr const char* kUsage =
     "                    directory as its picture's name with \"-sheet.png\" in place\n"
     "                    of its extension (photo.jpg gives photo-sheet.png; - gives\n"
     "                    picture-sheet.png).\n"
+    "  --beside          write each sheet beside its picture instead (in the user's\n"
+    "                    pictures folder when the picture's folder cannot be\n"
+    "                    written), as the desktop entry does.\n"
     "  --scale N         draw each module N by N pixels, 1 to 16 (default 4, so\n"
     "                    that a phone can read the sheet off a screen).\n"
     "  --filter LIBRARY  load exactly this filter library. Its settings file\n"
@@ -154,6 +157,8 @@ int ParseArgument(int argc, const char* const* argv, int& i, HostOptions& option
     options.dialogMode = DialogMode::acceptAsOpened;
   } else if (argument == "--show") {
     options.showSheet = true;
+  } else if (argument == "--beside") {
+    options.sheetsBeside = true;
   } else if (argument == "--ui") {
     return ParseScriptOption(argv[++i], options, seen, error);
   } else if (const int tool = ParseToolOption(argv[i], options.tool, error); tool != 0) {
@@ -178,6 +183,10 @@ int CheckCombinations(const SeenOptions& seen, HostOptions& options, std::string
   }
   if (std::count(options.picturePaths.begin(), options.picturePaths.end(), "-") > 1) {
     error = "standard input (-) can give one picture only";
+    return 0;
+  }
+  if (options.sheetsBeside && !options.sheetPath.empty()) {
+    error = "-o and --beside exclude each other";
     return 0;
   }
   if (options.tool.json && options.sheetPath == "-") {

@@ -29,6 +29,7 @@ struct HostOptions {
   DialogMode dialogMode = DialogMode::window;
   std::vector<UiAction> uiScript;
   bool showSheet = false;  // --show: the sheet in a window once it is written
+  bool sheetsBeside = false;  // --beside: each sheet in its picture's folder (SheetBesidePicture)
   bool showHelp = false;
   ToolOptions tool;
 };

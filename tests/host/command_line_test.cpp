@@ -58,6 +58,8 @@ TEST(CommandLine, EveryOptionLandsInItsField) {
   EXPECT_EQ(result.options.uiScript[0].kind, UiActionKind::level);
   EXPECT_EQ(result.options.uiScript[0].value, 2);
   EXPECT_EQ(result.options.uiScript[1].kind, UiActionKind::ok);
+  EXPECT_FALSE(result.options.sheetsBeside);
+  EXPECT_TRUE(Parse({"--beside", "a.png", "b.png"}).options.sheetsBeside);
 }
 
 TEST(CommandLine, TheToolOptionsLandInTheirFields) {
@@ -126,6 +128,7 @@ TEST(CommandLine, BadLinesAreRefusedWithAMessageNamingTheProblem) {
       {{"a.png", "b.png", "-o", "s.png"}, "-o names one sheet, but 2 pictures"},
       {{"-", "a.png", "-"}, "standard input (-) can give one picture only"},
       {{"--json", "-o", "-"}, "--json and -o - would both write to standard output"},
+      {{"--beside", "-o", "s.png"}, "-o and --beside exclude each other"},
       {{"--fit=0"}, "--fit=N takes a number of symbols from 1 to 16, not '0'"},
       {{"--fit=17"}, "not '17'"},
       {{"--fit="}, "--fit=N"},

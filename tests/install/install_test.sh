@@ -22,9 +22,17 @@ cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
 for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" \
-  "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png" share/man/man1/brelvo.1; do
+  "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png" share/man/man1/brelvo.1 \
+  share/applications/brelvo.desktop share/icons/hicolor/scalable/apps/brelvo.svg; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done
+# The desktop entry is valid, and names the installed program and icon.
+command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is missing (scripts/install-deps installs it)"
+validation=$(desktop-file-validate "$prefix/share/applications/brelvo.desktop" 2>&1) ||
+  fail "the desktop entry is not valid: $validation"
+[ -z "$validation" ] || fail "desktop-file-validate warns: $validation"
+icon=$(sed -n 's/^Icon=//p' "$prefix/share/applications/brelvo.desktop")
+[ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon '$icon' is not installed"
 
 # The program and the filter each find the installed platform library, not the
 # one in the build tree.

@@ -98,6 +98,27 @@ other=$(as_user 2 "$prefix/bin/brelvo" --json) || fail "user 2's run failed: $ot
   [ "$(field "$other" level)" = L ] || fail "user 2 did not start from the defaults: $other"
 read_back "$work/home2/sample-sheet.png"
 
+# Pictures opened from the file manager, as the installed desktop entry runs
+# brelvo on them (without a display it presses OK as the dialog opens): each
+# sheet beside its picture, or in the user's pictures folder where the
+# picture's folder is not the user's to write.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/brelvo.desktop")
+[ -n "$exec_line" ] || fail "the desktop entry has no Exec line"
+mkdir -p "$work/home2/album" "$work/home2/Pictures" "$work/shared"
+cp "$prefix/share/brelvo/sample.png" "$work/home2/album/beach.png"
+cp "$prefix/share/brelvo/sample.png" "$work/shared/harbour.png"
+if [ "$(id -u)" -eq 0 ]; then
+  chown -R "${uids[1]}:${uids[1]}" "$work/home2/album" "$work/home2/Pictures"
+fi
+chmod a-w "$work/shared"
+read -r -a command <<<"${exec_line/\%F/}"
+command[0]=$prefix/bin/${command[0]}
+opened=$(as_user 2 "${command[@]}" -q --json "$work/home2/album/beach.png" "$work/shared/harbour.png") ||
+  fail "the desktop entry's command failed: $opened"
+read_back "$work/home2/album/beach-sheet.png"
+read_back "$work/home2/Pictures/harbour-sheet.png"
+[ ! -e "$work/shared/harbour-sheet.png" ] || fail "a sheet was written into a folder the user cannot write"
+
 # Each user's files are in that user's own folder, and theirs alone.
 for n in 1 2; do
   folder=$work/home$n/data/brelvo

@@ -10,7 +10,7 @@ namespace reader_test {
 std::uint8_t RecordParity(const std::vector<std::uint8_t>& record) { return brelvo_test::Parity(record); }
 
 brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
-                                  std::uint8_t parity) {
+                                  std::uint8_t parity, bool marked) {
   brelvo_test::LumImage sheet;
   const auto errorLevel = static_cast<ErrorLevel>(level);
   const std::uint32_t payload = brelvo_test::SegmentPayload(versionIndex, errorLevel);
@@ -26,9 +26,11 @@ brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::
   for (std::uint32_t i = 0; i < total; ++i) {
     const std::uint32_t offset = i * payload;
     const std::uint32_t dataLength = length - offset < payload ? length - offset : payload;
-    std::vector<std::uint8_t> segment(kSegmentCapacity);
+    // A leading 0xFF turns the encoder's marking off.
+    std::vector<std::uint8_t> segment(kSegmentCapacity + 1, 0xFF);
+    std::uint8_t* const start = segment.data() + (marked ? 0 : 1);
     const std::uint32_t segmentLength = brelvo_test::WriteSegment(i, total, parity, record.data() + offset, dataLength,
-                                                                  versionIndex, errorLevel, segment.data());
+                                                                  versionIndex, errorLevel, start);
     auto builder = qr_test::NewBuilder();
     if (EncodeSymbol(builder.get(), versionIndex, segmentLength, errorLevel, segment.data()) != 1) return {};
     const brelvo_test::LumImage symbol = brelvo_test::LumFromModules(builder->matrix.modules, builder->side, 4, 1);

@@ -11,10 +11,11 @@ namespace reader_test {
 
 // The record cut into Structured Append segments of (versionIndex, level) as
 // the filter cuts them, every header carrying parity, the symbols laid out in
-// the sheet's grid at one pixel per module. An empty image when the record
-// needs more than 16 symbols or a symbol cannot be encoded.
+// the sheet's grid at one pixel per module; every block marked as brelvo
+// marks them, or none, as other encoders leave them. An empty image when the
+// record needs more than 16 symbols or a symbol cannot be encoded.
 brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
-                                  std::uint8_t parity);
+                                  std::uint8_t parity, bool marked = true);
 
 std::uint8_t RecordParity(const std::vector<std::uint8_t>& record);
 

@@ -310,6 +310,137 @@ TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {
   EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == jpeg);
 }
 
+// A phone's photo: pixels per module at the centre, turn, tilt, lens bulge,
+// light falling off across the page and towards the corners, paper and ink
+// as photographed, Gaussian blur, sensor noise, JPEG quality, noise seed.
+reader_test::PhotoOptions Phone(double pixelsPerModule, double degrees, double perspective, double barrel, double shade,
+                                double vignette, int paper, int ink, double blur, int noise, int quality, std::uint32_t seed) {
+  reader_test::PhotoOptions o;
+  o.pixelsPerModule = pixelsPerModule;
+  o.degrees = degrees;
+  o.perspective = perspective;
+  o.barrel = barrel;
+  o.shade = shade;
+  o.vignette = vignette;
+  o.paper = paper;
+  o.ink = ink;
+  o.blurSigma = blur;
+  o.noise = noise;
+  o.jpegQuality = quality;
+  o.seed = seed;
+  return o;
+}
+
+struct PhoneCase {
+  const char* name;
+  reader_test::PhotoOptions options;
+};
+
+// Photos as a phone takes them of a six-symbol 20-M sheet, over the whole
+// range: 2.6 to 4.4 pixels per module, turned up to 25 degrees, tilted up
+// to 0.18, bulged up to 0.057, blurred up to 1.3 pixels, JPEG 55 to 84.
+const PhoneCase kPhone20M[] = {
+    {"4.4 px, bulged 0.051, JPEG 55", Phone(4.41, -15.6, -0.10, 0.051, 0.16, 0.21, 201, 41, 0.62, 10, 55, 4)},
+    {"4.1 px, dark corners", Phone(4.08, -3.7, -0.12, 0.026, 0.02, 0.39, 221, 59, 0.55, 12, 84, 6)},
+    {"3.8 px, grey paper and ink", Phone(3.75, 8.1, -0.14, 0.002, 0.24, 0.27, 190, 78, 0.49, 4, 84, 8)},
+    {"4.1 px, bulged 0.057", Phone(4.14, -3.0, -0.03, 0.057, 0.11, 0.12, 210, 63, 0.92, 9, 64, 23)},
+    {"3.0 px, tilted 0.18", Phone(3.03, 3.0, 0.18, 0.045, 0.21, 0.21, 195, 43, 0.89, 10, 78, 24)},
+    {"2.6 px, light falling off by a third", Phone(2.64, 14.1, 0.08, 0.049, 0.35, 0.36, 225, 57, 0.46, 5, 68, 9)},
+    {"2.8 px, turned 23 degrees, JPEG 56", Phone(2.84, 22.6, -0.09, 0.016, 0.29, 0.33, 232, 83, 0.68, 8, 56, 2)},
+    {"4.2 px, turned 24 degrees, blur 1.3", Phone(4.21, -24.1, 0.06, 0.025, 0.21, 0.24, 194, 75, 1.30, 7, 68, 11)},
+};
+
+// The same of a six-symbol 40-L sheet, whose 177-module symbols bend most
+// under the lens.
+const PhoneCase kPhone40L[] = {
+    {"3.5 px, blur 1.2, ink at 89", Phone(3.53, 15.4, 0.02, 0.044, 0.22, 0.33, 200, 89, 1.16, 9, 81, 102)},
+    {"3.3 px, tilted 0.19", Phone(3.33, 6.9, 0.19, 0.018, 0.28, 0.36, 193, 63, 0.94, 6, 64, 109)},
+    {"3.8 px, turned 25 degrees", Phone(3.78, 24.7, -0.05, 0.041, 0.25, 0.33, 197, 60, 0.85, 9, 78, 112)},
+};
+
+TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {
+  struct Sheet {
+    const char* name;
+    int side, noise;
+    const char* ui;
+    const PhoneCase* photos;
+    std::size_t count;
+  };
+  const Sheet sheets[] = {
+      {"20-M", 78, 60, "version=20 level=M ok", kPhone20M, std::size(kPhone20M)},
+      {"40-L", 133, 255, "quality=90 version=40 level=L ok", kPhone40L, std::size(kPhone40L)},
+  };
+  for (const Sheet& sheet : sheets) {
+    SCOPED_TRACE(sheet.name);
+    const brelvo_test::LumImage clean = Load(MakeSheet(sheet.name, sheet.side, sheet.side, sheet.noise, sheet.ui, 1));
+    const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t i = 0; i < sheet.count; ++i) {
+      SCOPED_TRACE(sheet.photos[i].name);
+      ProgramRun run;
+      ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, sheet.photos[i].options, &run));
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(run.err.find("6 of 6 symbols, version " + std::string(sheet.name)), std::string::npos) << run.err;
+      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+    }
+  }
+}
+
+TEST_F(ReaderTest, PhotosEachMissingADifferentCornerJoin) {
+  const brelvo_test::LumImage clean = Load(MakeSheet("corners", 78, 78, 60, "version=20 level=M ok", 1));
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Three columns of two rows: a corner's symbol lies out of each photo.
+  struct Corner {
+    int hidden;
+    const char* missing;
+  };
+  const Corner corners[] = {{1, "missing position 1"}, {2, "missing position 3"}, {3, "missing position 6"},
+                            {4, "missing position 4"}};
+  std::vector<std::string> photos;
+  for (const Corner& c : corners) {
+    SCOPED_TRACE(c.missing);
+    reader_test::PhotoOptions o = Phone(3.4 + 0.1 * c.hidden, 4.0 * c.hidden - 10, 0.06, 0.03, 0.15, 0.25, 210, 60, 0.7, 6, 75,
+                                        static_cast<std::uint32_t>(c.hidden));
+    o.hiddenCorner = c.hidden;
+    o.hiddenPart = 0.3;
+    const std::string photo = "corner" + std::to_string(c.hidden) + ".jpg";
+    ASSERT_EQ(reader_test::MakePhoto(clean, o, directory.file(photo)), 1);
+    const ProgramRun alone = Read({photo, "-o", "out.jpg"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_NE(alone.err.find(c.missing), std::string::npos) << alone.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+    photos.push_back(photo);
+  }
+  std::vector<std::string> all = photos;
+  all.insert(all.end(), {"-o", "out.jpg", "--json"});
+  const ProgramRun joined = Read(all);
+  ASSERT_EQ(joined.status, 0) << joined.err;
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+  EXPECT_EQ(JsonList(joined.out, "missing"), "");
+}
+
+TEST_F(ReaderTest, TheMarkingIsReportedFoundOnOurSymbolsAndAbsentOnOthers) {
+  const std::vector<std::uint8_t> jpeg = reader_test::TinyJpeg();
+  const std::vector<std::uint8_t> record = brelvo_test::ExpectedRecord(jpeg);
+  for (bool marked : {true, false}) {
+    SCOPED_TRACE(marked ? "marked" : "unmarked");
+    const brelvo_test::LumImage sheet = reader_test::EncodeSheet(record, 2, 1, reader_test::RecordParity(record), marked);
+    ASSERT_GT(sheet.width, 0);
+    ASSERT_EQ(reader_test::SaveLumPng(reader_test::Enlarge(sheet, 4), directory.file("sheet.png")), 1);
+    const ProgramRun run = Read({"sheet.png", "-o", "out.jpg", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == jpeg);
+    const int symbols = reader_test::Count(run.out, "\"position\": ");
+    ASSERT_GT(symbols, 0);
+    // Every symbol read by our own decoding, the marking undone where it was,
+    // so that nothing is left to mend either way.
+    EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, marked ? "\"marking\": true" : "\"marking\": false"), symbols) << run.out;
+    EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), symbols) << run.out;
+  }
+}
+
 TEST_F(ReaderTest, BadInputEndsWithStatusTwo) {
   host_test::SavePicture(directory.file("plain.png"), 300, 200, [](int x, int y) { return reader_test::Texture(x, y, 30); });
   WriteWholeFile(directory.file("text.png"), {'n', 'o', 't', ' ', 'a', ' ', 'P', 'N', 'G'});
