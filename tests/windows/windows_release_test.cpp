@@ -144,12 +144,18 @@ std::vector<std::uint8_t> ZipEntry(const std::string& name) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// What a user unpacks: one folder with the DLL and the README, nothing else.
-TEST(WindowsRelease, TheZipHoldsTheStrippedDllAndTheReadme) {
+// What a user unpacks: one folder with the DLL, the README and the licences,
+// nothing else.
+TEST(WindowsRelease, TheZipHoldsTheStrippedDllTheReadmeAndTheLicences) {
   ASSERT_TRUE(std::filesystem::is_regular_file(BRELVO_RELEASE_ZIP))
       << BRELVO_RELEASE_ZIP << " is missing (bash scripts/release-windows)";
   const std::vector<std::string> names = Lines(Output(std::string("unzip -Z1 ").append(Quoted(BRELVO_RELEASE_ZIP))));
-  EXPECT_EQ(names, (std::vector<std::string>{kZipFolder + "README.txt", kZipFolder + "brelvo.dll"}));
+  EXPECT_EQ(names, (std::vector<std::string>{kZipFolder + "README.txt", kZipFolder + "LICENSE.txt",
+                                              kZipFolder + "LICENSE-libjpeg-turbo.txt", kZipFolder + "brelvo.dll"}));
+  const std::vector<std::uint8_t> licence = ZipEntry("LICENSE.txt");
+  EXPECT_NE(std::string(licence.begin(), licence.end()).find("MIT License"), std::string::npos);
+  const std::vector<std::uint8_t> jpegLicence = ZipEntry("LICENSE-libjpeg-turbo.txt");
+  EXPECT_NE(std::string(jpegLicence.begin(), jpegLicence.end()).find("Independent JPEG Group"), std::string::npos);
   const std::vector<std::uint8_t> dll = ZipEntry("brelvo.dll");
   EXPECT_TRUE(dll == ReadWholeFile(BRELVO_WINDOWS_DLL)) << "the ZIP's DLL is not the built one";
   // Every entry is checked by its CRC on the way out.
