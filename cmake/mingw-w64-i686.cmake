@@ -8,6 +8,7 @@ set(CMAKE_C_COMPILER ${BRELVO_MINGW_PREFIX}-gcc)
 set(CMAKE_CXX_COMPILER ${BRELVO_MINGW_PREFIX}-g++)
 set(CMAKE_RC_COMPILER ${BRELVO_MINGW_PREFIX}-windres)
 set(CMAKE_OBJDUMP ${BRELVO_MINGW_PREFIX}-objdump)
+set(CMAKE_OBJCOPY ${BRELVO_MINGW_PREFIX}-objcopy)
 
 # Libraries and headers come from the cross root (and the prefixes named in
 # CMAKE_PREFIX_PATH), never from the build machine's /usr; programs run on the

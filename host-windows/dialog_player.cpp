@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host-common/ui_gestures.h"
+#include "host-windows/caption_fit.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -108,7 +109,7 @@ void Announce(HWND dialog) {
   GetWindowRect(dialog, &frame);
   std::printf("the dialog is open at %ld,%ld, %ld x %ld pixels\n", frame.left, frame.top, frame.right - frame.left,
               frame.bottom - frame.top);
-  std::fflush(stdout);
+  ReportCaptionFits(dialog);
 }
 
 void Play(DialogPlayer& player, HWND dialog) {

@@ -212,6 +212,19 @@ int RunFilter(const WindowsHostOptions& options) {
   // The code page that the ANSI calls would use, for whoever tries a folder
   // named in another script.
   std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
+  // The version the system says it is, as Wine's setting for the prefix makes
+  // it: from ntdll, which, unlike GetVersionEx, does not answer a program
+  // without a manifest with 6.2.
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto getVersion = ntdll != nullptr ? reinterpret_cast<GetVersionFunction>(reinterpret_cast<void*>(
+                                                 GetProcAddress(ntdll, "RtlGetVersion")))
+                                           : nullptr;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (getVersion != nullptr && getVersion(&version) == 0) {
+    std::printf("the system says it is Windows %lu.%lu\n", version.dwMajorVersion, version.dwMinorVersion);
+  }
   std::fflush(stdout);
 
   HostWindowState state;

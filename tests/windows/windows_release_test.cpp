@@ -1,0 +1,333 @@
+// The Windows release as a user downloads it: the ZIP that scripts/release-windows
+// packs, the stripped DLL in it and the debug file kept beside it, the PE
+// header's time stamps and the lowest system it says it runs on, and the calls
+// it imports, each of which that system has.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "support/scratch_directory.h"
+
+namespace {
+
+std::uint32_t Read16(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return at + 2 <= b.size() ? static_cast<std::uint32_t>(b[at] | b[at + 1] << 8) : 0;
+}
+
+std::uint32_t Read32(const std::vector<std::uint8_t>& b, std::size_t at) {
+  return at + 4 <= b.size() ? Read16(b, at) | Read16(b, at + 2) << 16 : 0;
+}
+
+struct PeSection {
+  std::string name;
+  std::uint32_t virtualAddress = 0;
+  std::uint32_t virtualSize = 0;
+  std::uint32_t fileOffset = 0;
+  std::uint32_t fileSize = 0;
+};
+
+// The headers of a 32-bit PE file, the fields this test reads.
+struct PeHeaders {
+  bool ok = false;
+  std::uint32_t timeStamp = 0;
+  std::uint16_t majorOs = 0, minorOs = 0, majorSubsystem = 0, minorSubsystem = 0, subsystem = 0;
+  std::uint32_t exportDirectory = 0;  // its address when mapped
+  std::vector<PeSection> sections;
+};
+
+PeHeaders ReadPeHeaders(const std::vector<std::uint8_t>& b) {
+  PeHeaders pe;
+  if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') return pe;
+  const std::uint32_t header = Read32(b, 0x3C);
+  if (Read32(b, header) != 0x00004550u) return pe;
+  const std::size_t coff = header + 4;
+  const std::uint32_t sectionCount = Read16(b, coff + 2);
+  pe.timeStamp = Read32(b, coff + 4);
+  const std::uint32_t symbolTable = Read32(b, coff + 8);
+  const std::uint32_t symbolCount = Read32(b, coff + 12);
+  const std::uint32_t optionalSize = Read16(b, coff + 16);
+  const std::size_t optional = coff + 20;
+  if (Read16(b, optional) != 0x10B) return pe;  // PE32
+  pe.majorOs = static_cast<std::uint16_t>(Read16(b, optional + 40));
+  pe.minorOs = static_cast<std::uint16_t>(Read16(b, optional + 42));
+  pe.majorSubsystem = static_cast<std::uint16_t>(Read16(b, optional + 48));
+  pe.minorSubsystem = static_cast<std::uint16_t>(Read16(b, optional + 50));
+  pe.subsystem = static_cast<std::uint16_t>(Read16(b, optional + 68));
+  pe.exportDirectory = Read32(b, optional + 96);
+  const std::size_t table = optional + optionalSize;
+  // Names longer than eight characters stand in the string table after the
+  // symbols, as "/offset".
+  const std::size_t strings = static_cast<std::size_t>(symbolTable) + static_cast<std::size_t>(symbolCount) * 18;
+  for (std::uint32_t i = 0; i < sectionCount; ++i) {
+    const std::size_t at = table + i * 40;
+    if (at + 40 > b.size()) return pe;
+    PeSection section;
+    std::string shortName(reinterpret_cast<const char*>(&b[at]), 8);
+    shortName = shortName.substr(0, shortName.find('\0'));
+    if (!shortName.empty() && shortName[0] == '/') {
+      const std::size_t offset = strings + std::stoul(shortName.substr(1));
+      for (std::size_t c = offset; c < b.size() && b[c] != 0; ++c) section.name += static_cast<char>(b[c]);
+    } else {
+      section.name = shortName;
+    }
+    section.virtualSize = Read32(b, at + 8);
+    section.virtualAddress = Read32(b, at + 12);
+    section.fileSize = Read32(b, at + 16);
+    section.fileOffset = Read32(b, at + 20);
+    pe.sections.push_back(section);
+  }
+  pe.ok = true;
+  return pe;
+}
+
+const PeSection* FindSection(const PeHeaders& pe, const std::string& name) {
+  for (const PeSection& section : pe.sections) {
+    if (section.name == name) return &section;
+  }
+  return nullptr;
+}
+
+// The file offset of a mapped address, or 0.
+std::size_t FileOffsetOf(const PeHeaders& pe, std::uint32_t address) {
+  for (const PeSection& section : pe.sections) {
+    if (address >= section.virtualAddress && address < section.virtualAddress + section.fileSize) {
+      return section.fileOffset + (address - section.virtualAddress);
+    }
+  }
+  return 0;
+}
+
+// The CRC-32 that a debug link holds (the one of zlib and ZIP).
+std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+std::string Output(const std::string& command) {
+  std::string out;
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  std::size_t got = 0;
+  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+  pclose(pipe);
+  return out;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = text.find('\n', start);
+    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string Quoted(const std::string& path) { return std::string("'").append(path).append("'"); }
+
+const std::string kZipFolder = std::string("brelvo-") + BRELVO_VERSION + "-win32/";
+
+std::vector<std::uint8_t> ZipEntry(const std::string& name) {
+  const std::string text = Output(std::string("unzip -p ").append(Quoted(BRELVO_RELEASE_ZIP)).append(" ").append(
+      Quoted(kZipFolder + name)));
+  return std::vector<std::uint8_t>(text.begin(), text.end());
+}
+
+// What a user unpacks: one folder with the DLL, the README and the licences,
+// nothing else.
+TEST(WindowsRelease, TheZipHoldsTheStrippedDllTheReadmeAndTheLicences) {
+  ASSERT_TRUE(std::filesystem::is_regular_file(BRELVO_RELEASE_ZIP))
+      << BRELVO_RELEASE_ZIP << " is missing (bash scripts/release-windows)";
+  const std::vector<std::string> names = Lines(Output(std::string("unzip -Z1 ").append(Quoted(BRELVO_RELEASE_ZIP))));
+  EXPECT_EQ(names, (std::vector<std::string>{kZipFolder + "README.txt", kZipFolder + "LICENSE.txt",
+                                              kZipFolder + "LICENSE-libjpeg-turbo.txt", kZipFolder + "brelvo.dll"}));
+  const std::vector<std::uint8_t> licence = ZipEntry("LICENSE.txt");
+  EXPECT_NE(std::string(licence.begin(), licence.end()).find("MIT License"), std::string::npos);
+  const std::vector<std::uint8_t> jpegLicence = ZipEntry("LICENSE-libjpeg-turbo.txt");
+  EXPECT_NE(std::string(jpegLicence.begin(), jpegLicence.end()).find("Independent JPEG Group"), std::string::npos);
+  const std::vector<std::uint8_t> dll = ZipEntry("brelvo.dll");
+  EXPECT_TRUE(dll == ReadWholeFile(BRELVO_WINDOWS_DLL)) << "the ZIP's DLL is not the built one";
+  // Every entry is checked by its CRC on the way out.
+  EXPECT_NE(Output(std::string("unzip -tq ").append(Quoted(BRELVO_RELEASE_ZIP))).find("No errors"), std::string::npos);
+}
+
+// The lowest system the DLL runs on, as the PE header gives it and as the
+// README says it in either language.
+struct SystemName {
+  std::uint16_t major, minor;
+  const char* name;
+};
+constexpr SystemName kSystems[] = {{5, 0, "Windows 2000"}, {5, 1, "Windows XP"}, {6, 0, "Windows Vista"},
+                                   {6, 1, "Windows 7"},    {6, 2, "Windows 8"},  {10, 0, "Windows 10"}};
+
+TEST(WindowsRelease, TheReadmeSaysInJapaneseAndEnglishWhatTheDllIsAndWhereItsFilesGo) {
+  const std::vector<std::uint8_t> bytes = ZipEntry("README.txt");
+  ASSERT_GT(bytes.size(), 3u);
+  // UTF-8 that Notepad of every Windows reads as such: a byte order mark and
+  // CRLF line ends.
+  EXPECT_TRUE(bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF);
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      ASSERT_TRUE(i > 0 && bytes[i - 1] == '\r') << "a bare LF at byte " << i;
+    }
+  }
+  const std::string text(bytes.begin() + 3, bytes.end());
+  EXPECT_NE(text.find(std::string("Brelvo ") + BRELVO_VERSION), std::string::npos);
+  EXPECT_EQ(text.find('@'), std::string::npos) << "a placeholder was left";
+  const char* const says[] = {
+      // Japanese: installing, removing, the filter folder, the files beside it.
+      "インストール", "アンインストール", "フィルタフォルダ", "同じフォルダ",
+      // English.
+      "Installing", "Removing it", "filter folder", "beside brelvo.dll",
+      // Both.
+      "brelvo.dat", "TEMP.jpg", "brelvo.lck"};
+  for (const char* phrase : says) EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
+
+  const PeHeaders pe = ReadPeHeaders(ReadWholeFile(BRELVO_WINDOWS_DLL));
+  ASSERT_TRUE(pe.ok);
+  const char* lowest = nullptr;
+  for (const SystemName& system : kSystems) {
+    if (system.major == pe.majorSubsystem && system.minor == pe.minorSubsystem) lowest = system.name;
+  }
+  ASSERT_NE(lowest, nullptr) << pe.majorSubsystem << "." << pe.minorSubsystem;
+  EXPECT_NE(text.find(std::string(lowest) + " 以降"), std::string::npos) << lowest;
+  EXPECT_NE(text.find(std::string(lowest) + " and later"), std::string::npos) << lowest;
+}
+
+TEST(WindowsRelease, TheDllCarriesNoTimeAndSaysItRunsOnWindowsXp) {
+  const std::vector<std::uint8_t> dll = ReadWholeFile(BRELVO_WINDOWS_DLL);
+  const PeHeaders pe = ReadPeHeaders(dll);
+  ASSERT_TRUE(pe.ok) << BRELVO_WINDOWS_DLL;
+  EXPECT_EQ(pe.timeStamp, 0u);
+  const std::size_t exports = FileOffsetOf(pe, pe.exportDirectory);
+  ASSERT_NE(exports, 0u);
+  EXPECT_EQ(Read32(dll, exports + 4), 0u) << "the export directory's time stamp";
+  // Windows XP is 5.1, for the loader (the subsystem version) and for the
+  // tools that read the system version field.
+  EXPECT_EQ(pe.majorSubsystem, 5);
+  EXPECT_EQ(pe.minorSubsystem, 1);
+  EXPECT_EQ(pe.majorOs, 5);
+  EXPECT_EQ(pe.minorOs, 1);
+  EXPECT_EQ(pe.subsystem, 2) << "a GUI module";
+}
+
+// The DLL has no debug sections; its debug link names the debug file beside
+// it and holds that file's checksum, as a debugger checks it; the debug file
+// holds the debug information.
+TEST(WindowsRelease, TheDebugInformationIsInASeparateFileTheDllLinksTo) {
+  const std::vector<std::uint8_t> dll = ReadWholeFile(BRELVO_WINDOWS_DLL);
+  const PeHeaders pe = ReadPeHeaders(dll);
+  ASSERT_TRUE(pe.ok);
+  for (const PeSection& section : pe.sections) EXPECT_NE(section.name.rfind(".debug", 0), 0u) << section.name;
+  const PeSection* link = FindSection(pe, ".gnu_debuglink");
+  ASSERT_NE(link, nullptr);
+  ASSERT_LE(static_cast<std::size_t>(link->fileOffset) + link->virtualSize, dll.size());
+  const std::string name(reinterpret_cast<const char*>(&dll[link->fileOffset]));
+  EXPECT_EQ(name, "brelvo.dll.debug");
+  // The checksum follows the name, its zero and padding to four bytes.
+  const std::size_t checksumAt = link->fileOffset + ((name.size() + 1 + 3) & ~static_cast<std::size_t>(3));
+  ASSERT_LE(checksumAt + 4, static_cast<std::size_t>(link->fileOffset) + link->virtualSize);
+  const std::vector<std::uint8_t> debugFile = ReadWholeFile(BRELVO_WINDOWS_DEBUG_FILE);
+  ASSERT_FALSE(debugFile.empty()) << BRELVO_WINDOWS_DEBUG_FILE;
+  EXPECT_EQ(Read32(dll, checksumAt), Crc32(debugFile));
+  EXPECT_TRUE(ReadWholeFile(BRELVO_RELEASE_DEBUG_FILE) == debugFile) << "the release's debug file is another";
+  const PeHeaders debug = ReadPeHeaders(debugFile);
+  ASSERT_TRUE(debug.ok);
+  for (const char* wanted : {".debug_info", ".debug_line"}) {
+    const PeSection* section = FindSection(debug, wanted);
+    ASSERT_NE(section, nullptr) << wanted;
+    EXPECT_GT(section->fileSize, 0u) << wanted;
+  }
+}
+
+// The calls of each system library that Windows XP (SP2 and later) has. A
+// call missing from the running system stops the DLL from loading at all, so
+// a call not listed here fails the test: look up the lowest system that has it
+// before adding it.
+const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
+  static const std::map<std::string, std::set<std::string>> calls{
+      {"kernel32.dll",
+       {"CloseHandle", "CreateFileW", "DeleteCriticalSection", "DeleteFileW", "EnterCriticalSection",
+        "FlushFileBuffers", "FreeLibrary", "GetCurrentProcessId", "GetCurrentThreadId", "GetFileAttributesExW",
+        "GetFileAttributesW", "GetFileInformationByHandle", "GetFileSize", "GetFileType", "GetLastError",
+        "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleExA", "GetModuleHandleExW", "GetModuleHandleW",
+        "GetProcAddress", "GetProcessHeap", "GetTickCount", "GlobalAlloc", "GlobalFree", "GlobalLock", "GlobalSize",
+        "GlobalUnlock", "HeapAlloc", "HeapFree", "InitializeCriticalSection", "IsDBCSLeadByteEx",
+        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LockFileEx", "MoveFileExW", "MultiByteToWideChar",
+        "ReadFile", "RemoveDirectoryW", "ReplaceFileW", "SetFilePointer", "SetLastError", "Sleep", "TlsAlloc",
+        "TlsFree", "TlsGetValue", "TlsSetValue", "UnlockFileEx", "VirtualProtect", "VirtualQuery",
+        "WaitForMultipleObjects", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile", "_lclose", "_lcreat",
+        "_lwrite"}},
+      {"user32.dll",
+       {"CheckDlgButton", "CheckRadioButton", "CloseClipboard", "CreateWindowExW", "DefWindowProcW", "DestroyWindow",
+        "DialogBoxParamA", "DialogBoxParamW", "DispatchMessageW", "DrawTextW", "EmptyClipboard", "EnableWindow",
+        "EndDialog", "FillRect", "GetActiveWindow", "GetClientRect", "GetCursorPos", "GetDC", "GetDlgItem",
+        "GetKeyState", "GetSystemMetrics", "GetWindowLongW", "GetWindowRect", "IsDialogMessageW",
+        "IsDlgButtonChecked", "IsWindow", "KillTimer", "LoadCursorA", "LoadCursorW", "MessageBoxA", "MessageBoxW",
+        "MsgWaitForMultipleObjects", "MsgWaitForMultipleObjectsEx", "OpenClipboard", "PeekMessageW",
+        "PostMessageW", "PostQuitMessage", "PtInRect", "RegisterClassW", "ReleaseCapture", "ReleaseDC",
+        "SendDlgItemMessageA", "SendMessageA", "SendMessageW", "SetCapture", "SetClipboardData", "SetCursor",
+        "SetDlgItemInt", "SetDlgItemTextA", "SetDlgItemTextW", "SetFocus", "SetScrollInfo", "SetTimer",
+        "SetWindowLongW", "SetWindowTextW", "ShowWindow", "SystemParametersInfoW", "TranslateMessage",
+        "UnregisterClassW", "UpdateWindow"}},
+      {"gdi32.dll",
+       {"CreateCompatibleDC", "CreateDIBSection", "CreateFontIndirectW", "DeleteDC", "DeleteObject", "GdiFlush",
+        "GetStockObject", "SelectObject", "StretchDIBits"}},
+      // The C runtime every Windows has, msvcrt.dll as Windows XP ships it.
+      {"msvcrt.dll",
+       {"__mb_cur_max", "_amsg_exit", "_beginthreadex", "_endthreadex", "_errno", "_filelength", "_fileno",
+        "_initterm", "_iob", "_lock", "_setjmp3", "_unlock", "_wfopen", "abort", "atoi", "calloc", "clock", "exit",
+        "fclose", "ferror", "fflush", "fputc", "fread", "free", "ftell", "fwrite", "getc", "getenv", "islower",
+        "isspace", "isupper", "isxdigit", "localeconv", "longjmp", "malloc", "memcmp", "memcpy", "memmove",
+        "memset", "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "strncpy",
+        "strrchr", "strtol", "strtoul", "tolower", "ungetc", "vfprintf", "wcslen", "wcsrchr"}},
+  };
+  return calls;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+TEST(WindowsRelease, EveryImportedCallIsInWindowsXp) {
+  const std::string dump = Output(std::string(BRELVO_OBJDUMP).append(" -p ").append(Quoted(BRELVO_WINDOWS_DLL)));
+  ASSERT_NE(dump.find("pei-i386"), std::string::npos) << dump.substr(0, 400);
+  // "\tDLL Name: X" and then the lines "\t<hint> <ordinal> <name>" of its calls.
+  std::string library;
+  int seen = 0;
+  for (const std::string& line : Lines(dump)) {
+    const std::size_t mark = line.find("DLL Name: ");
+    if (mark != std::string::npos) {
+      library = Lower(line.substr(mark + 10));
+      continue;
+    }
+    if (library.empty()) continue;
+    unsigned hint = 0;
+    unsigned ordinal = 0;
+    char name[256] = {};
+    if (std::sscanf(line.c_str(), " %x %u %255s", &hint, &ordinal, name) != 3) {
+      if (line.empty()) library.clear();
+      continue;
+    }
+    ++seen;
+    const auto known = WindowsXpCalls().find(library);
+    ASSERT_NE(known, WindowsXpCalls().end()) << library << " is not a library of Windows XP";
+    EXPECT_EQ(known->second.count(name), 1u)
+        << name << " of " << library << " is not known to be in Windows XP: check the lowest system that has it";
+  }
+  EXPECT_GT(seen, 0) << "no imports read from:\n" << dump.substr(0, 2000);
+}
+
+}  // namespace
