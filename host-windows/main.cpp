@@ -180,6 +180,7 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
   state.player.actions = options.uiScript;
   state.player.cancelWait = options.cancelWait;
   state.player.holdUntil = options.holdUntil;
+  state.player.checkCaptions = options.checkCaptions;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) return 0;
   WindowPinger pinger;
@@ -211,7 +212,11 @@ int RunFilter(const WindowsHostOptions& options) {
   const std::string title = FilterTitle(filter.getTitle);
   // The code page that the ANSI calls would use, for whoever tries a folder
   // named in another script.
-  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
+  OSVERSIONINFOW system{};
+  system.dwOSVersionInfoSize = sizeof system;
+  if (GetVersionExW(&system) == FALSE) system = OSVERSIONINFOW{};
+  std::printf("%s\nthe ANSI code page is %u, the system Windows %lu.%lu\n", title.c_str(), GetACP(),
+              system.dwMajorVersion, system.dwMinorVersion);
   std::fflush(stdout);
 
   HostWindowState state;
