@@ -69,8 +69,6 @@ int ParseTryingOption(int argc, const wchar_t* const* argv, int& i, WindowsHostO
     options.ping = true;
   } else if (argument == L"--cancel-wait") {
     options.cancelWait = true;
-  } else if (argument == L"--check-captions") {
-    options.checkCaptions = true;
   } else {
     return 0;
   }
@@ -176,9 +174,6 @@ const char* WindowsUsageText() {
          "  --ping        check from a second thread, every 100 ms, that the main\n"
          "                window answers a message within 500 ms, and say how it went\n"
          "  --cancel-wait press Cancel in the filter's wait window once it shows\n"
-         "  --check-captions\n"
-         "                say whether every caption of the open dialog fits its control\n"
-         "                in the dialog's font\n"
          "  --hold-until FILE\n"
          "                leave the open dialog alone until FILE exists, then play it\n"
          "Without --accept or --ui a person answers the dialog.\n"

@@ -31,7 +31,6 @@ struct WindowsHostOptions {
   bool ping = false;        // a thread checks that the main window keeps answering
   bool cancelWait = false;  // press Cancel in the filter's wait window when it shows
   std::wstring holdUntil;   // keep the dialog open, unplayed, until this file exists
-  bool checkCaptions = false;  // say whether every caption of the dialog fits its control
   bool showHelp = false;
 };
 

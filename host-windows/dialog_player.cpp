@@ -1,10 +1,9 @@
 #include "host-windows/dialog_player.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "host-common/ui_gestures.h"
+#include "host-windows/caption_fit.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -104,79 +103,13 @@ constexpr UiGestureDelivery kControlMessages{
     .pickListEntry = PickListEntry,
 };
 
-struct CaptionCheck {
-  int captions = 0;
-  std::vector<std::string> cut;  // what does not fit, in words
-};
-
-// Whether a control's caption fits it in the font it was given: a static's
-// text as it wraps, a button's on one line beside its box or inside its
-// frame, a group's on its frame's top edge.
-BOOL CALLBACK CheckCaption(HWND control, LPARAM context) {
-  CaptionCheck& check = *reinterpret_cast<CaptionCheck*>(context);
-  wchar_t className[16] = {};
-  wchar_t text[256] = {};
-  GetClassNameW(control, className, 16);
-  if (GetWindowTextW(control, text, 256) == 0) return TRUE;
-  const LONG style = GetWindowLongW(control, GWL_STYLE);
-  const bool isStatic = lstrcmpiW(className, L"Static") == 0;
-  const bool isButton = lstrcmpiW(className, L"Button") == 0;
-  if (!isStatic && !isButton) return TRUE;
-  RECT client{};
-  GetClientRect(control, &client);
-  int room = client.right;
-  const LONG kind = style & 0x0F;
-  if (isButton && (kind == BS_AUTOCHECKBOX || kind == BS_CHECKBOX || kind == BS_AUTORADIOBUTTON ||
-                   kind == BS_RADIOBUTTON)) {
-    room -= GetSystemMetrics(SM_CXMENUCHECK) + 4;
-  } else if (isButton && kind == BS_GROUPBOX) {
-    room -= 16;
-  } else if (isButton) {
-    room -= 4;
-  }
-  const HDC dc = GetDC(control);
-  const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
-  RECT needed{0, 0, room, 0};
-  const UINT format = DT_CALCRECT | DT_NOPREFIX | (isStatic ? DT_WORDBREAK : DT_SINGLELINE);
-  DrawTextW(dc, text, -1, &needed, format);
-  SelectObject(dc, before);
-  ReleaseDC(control, dc);
-  ++check.captions;
-  const bool fits = needed.right <= room && (isButton || needed.bottom <= client.bottom);
-  if (!fits) {
-    check.cut.push_back(Joined({"\"", Utf8(text), "\" needs ", std::to_string(needed.right), " x ",
-                                std::to_string(needed.bottom), " pixels, has ", std::to_string(room), " x ",
-                                std::to_string(client.bottom)}));
-  }
-  return TRUE;
-}
-
-void ReportCaptions(HWND dialog) {
-  // The face the system gave the template's font, which a substitute decides.
-  const HDC dc = GetDC(dialog);
-  const HGDIOBJ before = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0)));
-  wchar_t face[LF_FACESIZE] = {};
-  GetTextFaceW(dc, LF_FACESIZE, face);
-  SelectObject(dc, before);
-  ReleaseDC(dialog, dc);
-  std::printf("captions: the dialog's font is %s\n", Utf8(face).c_str());
-  CaptionCheck check;
-  EnumChildWindows(dialog, CheckCaption, reinterpret_cast<LPARAM>(&check));
-  if (check.cut.empty()) {
-    std::printf("captions: all %d whole\n", check.captions);
-  } else {
-    for (const std::string& words : check.cut) std::printf("captions: cut: %s\n", words.c_str());
-  }
-  std::fflush(stdout);
-}
-
 // Says where the open dialog is on the screen, for whoever watches the run.
 void Announce(HWND dialog) {
   RECT frame{};
   GetWindowRect(dialog, &frame);
   std::printf("the dialog is open at %ld,%ld, %ld x %ld pixels\n", frame.left, frame.top, frame.right - frame.left,
               frame.bottom - frame.top);
-  std::fflush(stdout);
+  ReportCaptionFits(dialog);
 }
 
 void Play(DialogPlayer& player, HWND dialog) {
@@ -246,7 +179,6 @@ void TickDialogPlayer(DialogPlayer& player) {
     if (!player.announced) {
       player.announced = true;
       Announce(found.configure);
-      if (player.checkCaptions) ReportCaptions(found.configure);
     }
     if (!player.holdUntil.empty() && GetFileAttributesW(player.holdUntil.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (player.play != DialogPlay::person) Play(player, found.configure);

@@ -21,7 +21,6 @@ struct DialogPlayer {
   bool cancelled = false;       // it was closed with Cancel
   bool cancelWait = false;      // press Cancel in the filter's wait window
   std::wstring holdUntil;       // play only once this file exists (empty: at once)
-  bool checkCaptions = false;   // measure the captions once the dialog is open
   bool waitSeen = false;        // the filter's wait window has shown
   bool waitCancelled = false;   // ... and was cancelled
   std::string failure;          // an action that could not be carried out (UTF-8)

@@ -180,7 +180,6 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
   state.player.actions = options.uiScript;
   state.player.cancelWait = options.cancelWait;
   state.player.holdUntil = options.holdUntil;
-  state.player.checkCaptions = options.checkCaptions;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) return 0;
   WindowPinger pinger;
@@ -212,11 +211,20 @@ int RunFilter(const WindowsHostOptions& options) {
   const std::string title = FilterTitle(filter.getTitle);
   // The code page that the ANSI calls would use, for whoever tries a folder
   // named in another script.
-  OSVERSIONINFOW system{};
-  system.dwOSVersionInfoSize = sizeof system;
-  if (GetVersionExW(&system) == FALSE) system = OSVERSIONINFOW{};
-  std::printf("%s\nthe ANSI code page is %u, the system Windows %lu.%lu\n", title.c_str(), GetACP(),
-              system.dwMajorVersion, system.dwMinorVersion);
+  std::printf("%s\nthe ANSI code page is %u\n", title.c_str(), GetACP());
+  // The version the system says it is, as Wine's setting for the prefix makes
+  // it: from ntdll, which, unlike GetVersionEx, does not answer a program
+  // without a manifest with 6.2.
+  using GetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto getVersion = ntdll != nullptr ? reinterpret_cast<GetVersionFunction>(reinterpret_cast<void*>(
+                                                 GetProcAddress(ntdll, "RtlGetVersion")))
+                                           : nullptr;
+  OSVERSIONINFOW version{};
+  version.dwOSVersionInfoSize = sizeof version;
+  if (getVersion != nullptr && getVersion(&version) == 0) {
+    std::printf("the system says it is Windows %lu.%lu\n", version.dwMajorVersion, version.dwMinorVersion);
+  }
   std::fflush(stdout);
 
   HostWindowState state;

@@ -116,4 +116,27 @@ TEST_F(HostilePictures, AHugeClaimIsRefusedBeforeDecoding) {
   }
 }
 
+// "-" is standard input for both, named so in every message.
+TEST_F(HostilePictures, StandardInputIsReadAndNamedAsSuch) {
+  const std::vector<std::uint8_t> bmp = ReadWholeFile(directory.file("picture.bmp"));
+  ASSERT_TRUE(WriteWholeFile(directory.file("cut.bmp"), std::vector<std::uint8_t>(bmp.begin(), bmp.end() - 100)));
+  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {"-", "-o", "s.png", "--filter", library, "--accept"},
+                                           directory, false, nullptr, directory.file("picture.bmp"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {"-", "-o", "r.jpg"}, directory, false, nullptr,
+                                directory.file("s.png"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(directory.has("r.jpg"));
+  for (const char* program : {BRELVO_PROGRAM, BRELVO_READ_PROGRAM}) {
+    SCOPED_TRACE(program);
+    std::vector<std::string> arguments = {"-", "-o", "out"};
+    if (std::string(program) == BRELVO_PROGRAM) arguments.insert(arguments.end(), {"--filter", library, "--accept"});
+    run = common_test::RunProgram(program, arguments, directory, false, nullptr, directory.file("cut.bmp"));
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("cannot read picture from standard input: the BMP is cut short"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("/proc/"), std::string::npos) << run.err;
+  }
+}
+
 }  // namespace

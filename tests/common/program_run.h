@@ -1,6 +1,7 @@
 // Running brelvo or brelvo-read the ways the tests of what both share need:
 // in the test's directory under the umask 027, with standard output in a file
-// or on a pipe, and with the child's own resource counters.
+// or on a pipe, standard input from a file, and with the child's own resource
+// counters.
 #pragma once
 
 #include <fcntl.h>
@@ -18,10 +19,11 @@
 namespace common_test {
 
 // With outputOnPipe, standard output is a pipe whose bytes come back in
-// run.out; usage, when given, gets the child's counters (peak memory).
+// run.out; usage, when given, gets the child's counters (peak memory);
+// standardInput, when not empty, names the file that standard input reads.
 inline host_test::ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
                                         const host_test::PrivateDirectory& directory, bool outputOnPipe = false,
-                                        rusage* usage = nullptr) {
+                                        rusage* usage = nullptr, const std::string& standardInput = "") {
   const std::string outPath = directory.file("stdout.bin");
   const std::string errPath = directory.file("stderr.txt");
   int ends[2] = {-1, -1};
@@ -39,6 +41,10 @@ inline host_test::ProgramRun RunProgram(const std::string& program, const std::v
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
     if (outputOnPipe) close(ends[0]);
+    if (!standardInput.empty()) {
+      const int in = open(standardInput.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    }
     execv(name.c_str(), argv.data());
     _exit(127);
   }

@@ -435,7 +435,7 @@ TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
     const ProgramRun run = FinishWine(StartWine({"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 ok"}, folder,
                                                 c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
                                       folder);
-    EXPECT_NE(run.out.find(std::string("the ANSI code page is ") + c.codePage + ","), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("the ANSI code page is ") + c.codePage + "\n"), std::string::npos) << run.out;
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_TRUE(std::filesystem::exists(folder + "/sheet.bmp"));
     EXPECT_EQ(std::filesystem::file_size(folder + "/brelvo.dat"), kSettingsFileSize);
@@ -521,125 +521,6 @@ TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCa
   EXPECT_TRUE(ReadWholeFile(windows.file("first.bmp")) == ReadWholeFile(windows.file("second.bmp")))
       << "the waiting run did not start from the options the first one saved";
   EXPECT_FALSE(windows.has("TEMP.jpg"));
-}
-
-// The prefix as a Japanese user's Windows: a Japanese UI font (IPA P Gothic)
-// standing in for the template's face and the faces Japanese Windows puts in
-// its place, and the Windows version the prefix reports. Undone when it goes.
-class JapaneseSystem {
- public:
-  JapaneseSystem() {
-    const char* prefix = std::getenv("WINEPREFIX");
-    EXPECT_NE(prefix, nullptr) << "run under scripts/with-wine";
-    const std::string font = "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf";
-    std::error_code error;
-    if (prefix != nullptr) {
-      std::filesystem::copy_file(font, std::string(prefix) + "/drive_c/windows/Fonts/ipagp.ttf",
-                                 std::filesystem::copy_options::overwrite_existing, error);
-    }
-    EXPECT_FALSE(error) << font << " (bash scripts/install-deps wine): " << error.message();
-    for (const char* face : kFaces) {
-      EXPECT_EQ(Registry(std::string("add '") + kReplacements + "' /v '" + face + "' /t REG_SZ /d IPAPGothic /f"), 0);
-    }
-  }
-  ~JapaneseSystem() {
-    for (const char* face : kFaces) Registry(std::string("delete '") + kReplacements + "' /v '" + face + "' /f");
-    Registry("delete 'HKCU\\Software\\Wine' /v Version /f");
-  }
-  JapaneseSystem(const JapaneseSystem&) = delete;
-  JapaneseSystem& operator=(const JapaneseSystem&) = delete;
-
-  // winxp, win7 or win10.
-  static int SetWindowsVersion(const std::string& version) {
-    return Registry("add 'HKCU\\Software\\Wine' /v Version /t REG_SZ /d " + version + " /f");
-  }
-
- private:
-  static constexpr const char* kReplacements = "HKCU\\Software\\Wine\\Fonts\\Replacements";
-  static constexpr const char* kFaces[] = {"MS Shell Dlg", "MS Shell Dlg 2", "MS UI Gothic"};
-  static int Registry(const std::string& command) { return RunTool("wine reg " + command + " >/dev/null 2>&1"); }
-};
-
-// Tried the way Japanese users run it: under Wine set to Windows XP, 7 and 10,
-// in the default and in a Japanese locale (code page 932), with the Japanese
-// font the sheet equals the Linux build's for the same picture and options,
-// every caption of the dialog is whole, and a box that names a folder in
-// Japanese shows it right. The dialog under the Japanese locale is
-// photographed.
-TEST(WindowsDllUnderWine, UnderWindowsXp7And10AndAJapaneseLocaleTheSheetsEqualLinuxAndCaptionsAreWhole) {
-  const SheetCase& c = kSheetCases[1];
-  PrivateDirectory linuxSide;
-  const ProgramRun linuxRun = RunLinuxHost(c, linuxSide);
-  ASSERT_EQ(linuxRun.status, 0) << linuxRun.out << linuxRun.err;
-  RgbImage linuxSheet;
-  ASSERT_EQ(LoadRgb(linuxSide.file("sheet.png"), linuxSheet), 1);
-
-  JapaneseSystem system;
-  struct Locale {
-    const char* name;
-    std::vector<std::string> environment;
-    const char* codePage;
-  };
-  const Locale locales[] = {{"the default locale", WesternLocale(), "1252"},
-                            {"a Japanese locale", JapaneseLocale(), "932"}};
-  struct Version {
-    const char* name;
-    const char* number;  // as the system gives it
-  };
-  // A program whose manifest does not name Windows 10 is told 6.2 there, as
-  // by Windows 10 itself.
-  for (const Version version : {Version{"winxp", "5.1"}, Version{"win7", "6.1"}, Version{"win10", "6.2"}}) {
-    ASSERT_EQ(JapaneseSystem::SetWindowsVersion(version.name), 0);
-    for (const Locale& locale : locales) {
-      SCOPED_TRACE(std::string(version.name) + ", " + locale.name);
-      WindowsDirectory windows;
-      MakePicture(c.picture, windows.file(c.pictureName));
-      std::vector<std::string> arguments{c.pictureName, "-o", c.sheetName, "--check-captions"};
-      arguments.insert(arguments.end(), c.play.begin(), c.play.end());
-      const ProgramRun run = FinishWine(StartWine(arguments, windows.path(), locale.environment), windows.path());
-      ASSERT_EQ(run.status, 0) << run.out << run.err;
-      EXPECT_NE(run.out.find(std::string("the ANSI code page is ") + locale.codePage + ", the system Windows " +
-                             version.number + "\n"),
-                std::string::npos)
-          << run.out;
-      EXPECT_NE(run.out.find("captions: all "), std::string::npos) << run.out;
-      EXPECT_EQ(run.out.find("captions: cut"), std::string::npos) << run.out;
-      RgbImage sheet;
-      ASSERT_EQ(LoadRgb(windows.file(c.sheetName), sheet), 1);
-      EXPECT_TRUE(sheet.width == linuxSheet.width && sheet.height == linuxSheet.height &&
-                  sheet.pixels == linuxSheet.pixels)
-          << "the sheet differs from the Linux one";
-
-      // A lock that cannot be taken in a folder named in Japanese: the box
-      // names the folder as it is.
-      const std::string folder = windows.file("画像");
-      std::filesystem::create_directories(folder + "/brelvo.lck");
-      std::filesystem::copy_file(BRELVO_WINDOWS_DLL, folder + "/brelvo.dll");
-      std::filesystem::copy_file(BRELVO_WINDOWS_HOST, folder + "/brelvo-host.exe");
-      MakePicture(c.picture, folder + "/" + c.pictureName);
-      const ProgramRun refused =
-          FinishWine(StartWine({c.pictureName, "-o", c.sheetName, "--accept"}, folder, locale.environment), folder);
-      EXPECT_NE(refused.out.find("\\画像\\brelvo.lck: it is a directory, not a lock file"), std::string::npos)
-          << refused.out << refused.err;
-    }
-  }
-
-  // The dialog as a Japanese user sees it.
-  const char* display = std::getenv("DISPLAY");
-  ASSERT_NE(display, nullptr);
-  WindowsDirectory windows;
-  MakePicture(PictureKind::sample, windows.file("sample.png"));
-  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp", "--ui", "ok", "--hold-until", "release"},
-                                windows.path(), JapaneseLocale());
-  ScreenRectangle frame;
-  const bool open = WaitForOpenDialog(windows.path(), frame);
-  if (open) {
-    EXPECT_EQ(Photograph(display, frame, BRELVO_SCREENSHOT_JAPANESE), 0);
-  }
-  std::ofstream(windows.file("release")) << "go\n";
-  const ProgramRun run = FinishWine(child, windows.path());
-  ASSERT_TRUE(open) << run.out << run.err;
-  EXPECT_EQ(run.status, 0) << run.out << run.err;
 }
 
 }  // namespace

@@ -152,7 +152,7 @@ int OpenDisplay() {
   g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
   // Nor does holding the thumb still switch its drag to fine steps.
   g_object_set(gtk_settings_get_default(), "gtk-long-press-time", G_MAXINT, nullptr);
-  gdk_event_handler_set(HandleGdkEvent, nullptr, nullptr);
+  WatchInput();
   return 1;
 }
 
