@@ -39,11 +39,11 @@ struct Workplace {
   bool photoReady = false;
 };
 
-// A phone held over the sheet: 4.5 pixels per module at the centre, which
-// makes the 740-module sheet a photo of about 12 megapixels.
+// A phone held over the sheet: 4.15 pixels per module at the centre, which
+// makes the 740-module sheet, turned and tilted, a photo of 12 megapixels.
 reader_test::PhotoOptions PhonePhoto() {
   reader_test::PhotoOptions o;
-  o.pixelsPerModule = 4.5;
+  o.pixelsPerModule = 4.15;
   o.degrees = 7;
   o.perspective = 0.08;
   o.barrel = 0.03;

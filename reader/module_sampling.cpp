@@ -9,6 +9,9 @@ namespace {
 
 // Correlations below this are no pattern.
 constexpr double kPatternFit = 0.35;
+constexpr double kNearPatternFit = 0.25;
+// Three finders fitting this well near the guess need no look further out.
+constexpr double kSureFinderFit = 0.6;
 // Modules of the neighbourhood (each way) whose mean is a module's threshold.
 constexpr int kThresholdReach = 4;
 
@@ -160,7 +163,7 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
   PlanePoint found[4];
   double fit[4];
   // Near where the guess puts them first, which a reader's corners meet;
-  // further out only when three do not fit there.
+  // further out unless three fit there surely.
   for (double reach : {2.0, FinderReach(side)}) {
     for (int i = 0; i < 4; ++i) {
       Affine local = LocalAffine(h, centres[i].x, centres[i].y);
@@ -170,7 +173,7 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
     double sorted[4];
     std::copy(fit, fit + 4, sorted);
     std::sort(sorted, sorted + 4);
-    if (sorted[1] >= kPatternFit) break;
+    if (sorted[1] >= kSureFinderFit) break;
   }
   // The corner without a finder is the bottom right.
   const int bottomRight = static_cast<int>(std::min_element(fit, fit + 4) - fit);
@@ -185,7 +188,8 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
 
 }  // namespace
 
-int SampleSymbol(const LumPicture& p, const Quad& rough, int version, double sharpen, SampledModules& modules, Quad& fitted) {
+int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
+                 Quad& fitted) {
   modules = {};
   if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
   const int side = 4 * version + 17;
@@ -258,18 +262,45 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, double sha
         const PlanePoint m[3] = {anchor(i - 1, j - 1).module, anchor(i, j - 1).module, anchor(i - 1, j).module};
         const PlanePoint q[3] = {anchor(i - 1, j - 1).picture, anchor(i, j - 1).picture, anchor(i - 1, j).picture};
         Homography near;
-        if (AffineThrough(m, q, near)) predicted = MapPoint(near, a.module), within = 1.0;
+        if (AffineThrough(m, q, near)) {
+          predicted = MapPoint(near, a.module);
+          if (style.nearAlignment) within = 1.0;
+        }
       }
       Affine local = LocalAffine(global, a.module.x, a.module.y);
       local.origin = predicted;
       const double fit = FindPattern(p, local, within, 2, AlignmentTemplate);
-      a.found = fit >= kPatternFit;
+      // Close to a good prediction a weaker fit is still the pattern.
+      a.found = fit >= (within < 2 ? kNearPatternFit : kPatternFit);
       a.picture = a.found ? local.origin : predicted;
       if (a.found) refit(global);
     }
+  // Anchors not found are placed by their found neighbours where they have
+  // three, which follow a bent page better than the fit of the whole.
   for (Anchor& a : anchors) {
     if (!a.found) a.picture = MapPoint(global, a.module);
   }
+  for (int j = 0; j < k; ++j)
+    for (int i = 0; i < k; ++i) {
+      Anchor& a = anchor(i, j);
+      if (a.found) continue;
+      std::vector<const Anchor*> near;
+      for (auto [di, dj] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, -1},
+                            std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}}) {
+        const int ni = i + di, nj = j + dj;
+        if (ni >= 0 && nj >= 0 && ni < k && nj < k && anchor(ni, nj).found) near.push_back(&anchor(ni, nj));
+      }
+      for (std::size_t x = 0; x < near.size(); ++x)
+        for (std::size_t y = x + 1; y < near.size(); ++y)
+          for (std::size_t z = y + 1; z < near.size(); ++z) {
+            const PlanePoint m[3] = {near[x]->module, near[y]->module, near[z]->module};
+            const PlanePoint q[3] = {near[x]->picture, near[y]->picture, near[z]->picture};
+            Homography h;
+            if (!AffineThrough(m, q, h)) continue;
+            a.picture = MapPoint(h, a.module);
+            x = y = z = near.size();  // the first three not on a line
+          }
+    }
 
   // One mapping per cell of the anchor grid; modules beyond the outer anchors
   // take the outer cells'.
@@ -310,7 +341,7 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, double sha
       value[static_cast<std::size_t>(r * side + c)] = sum / 6;
     }
   }
-  if (sharpen > 0) {
+  if (style.sharpen > 0) {
     // Blur spills each module into its four neighbours; taking back a share of
     // their mean undoes some of it.
     const std::vector<double> blurred = value;
@@ -319,7 +350,7 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, double sha
         const std::size_t at = static_cast<std::size_t>(r * side + c);
         const double around = (blurred[at - 1] + blurred[at + 1] + blurred[at - static_cast<std::size_t>(side)] +
                                blurred[at + static_cast<std::size_t>(side)]) / 4;
-        value[at] = blurred[at] + sharpen * (blurred[at] - around);
+        value[at] = blurred[at] + style.sharpen * (blurred[at] - around);
       }
   }
 

@@ -11,10 +11,14 @@
 #include "reader/picture_warp.h"
 #include "reader/symbol_decoding.h"
 
+// Ways of sampling the same place: each reads some pictures the other cannot.
+struct SamplingStyle {
+  double sharpen = 0;         // takes this share of the neighbours' mean out of each module, against blur
+  bool nearAlignment = false;  // looks for each alignment pattern only a module from where its neighbours put it
+};
+
 // Samples the symbol of version whose corners (top left, top right, bottom
-// right, bottom left, in any turn) are roughly at guess; sharpen (0 for none)
-// takes that share of the neighbours' mean back out of each module, against
-// blur. Returns 1 with modules filled, and the corners as fitted; 0 when no
-// finder pattern fits.
-int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, double sharpen, SampledModules& modules,
-                 Quad& fitted);
+// right, bottom left, in any turn) are roughly at guess. Returns 1 with
+// modules filled, and the corners as fitted; 0 when no finder pattern fits.
+int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style,
+                 SampledModules& modules, Quad& fitted);

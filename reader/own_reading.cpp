@@ -16,52 +16,74 @@ std::uint32_t VersionWord(const SampledModules& m, int copy) {
   return word;
 }
 
+// The share of the timing patterns' modules sampled as they must be: a grid
+// laid wrong shows as chance, about a half.
+double TimingAgreement(const SampledModules& m) {
+  int agree = 0, count = 0;
+  for (int k = 8; k <= m.side - 9; ++k) {
+    const bool dark = k % 2 == 0;
+    agree += (m.dark[static_cast<std::size_t>(6 * m.side + k)] != 0) == dark;
+    agree += (m.dark[static_cast<std::size_t>(k * m.side + 6)] != 0) == dark;
+    count += 2;
+  }
+  return count > 0 ? static_cast<double>(agree) / count : 0;
+}
+
+// Below this the grid is wrong, and no other way of sampling it helps.
+constexpr double kTimingAgreement = 0.6;
+
+// Samples and decodes at one version, in each style until one reads (only
+// the plain one unless allStyles). modules keeps the last sampling.
+int ReadAtVersion(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int version, bool allStyles,
+                  SymbolRead& symbol, SampledModules& modules) {
+  if (version < 1 || version > 40) return 0;
+  DecodingHints at = hints;
+  at.version = version;
+  Quad fitted;
+  OwnDecoding decoding;
+  // A soft picture: the same grid once more with the blur partly undone;
+  // a bent one: the alignment patterns held close to their neighbours.
+  const SamplingStyle styles[] = {{}, {0.6, false}, {0, true}};
+  int decoded = 0;
+  for (const SamplingStyle& style : styles) {
+    if (!SampleSymbol(picture, corners, version, style, modules, fitted)) return 0;
+    decoded = DecodeModules(modules, at, decoding);
+    if (decoded || !allStyles || TimingAgreement(modules) < kTimingAgreement) break;
+  }
+  if (!decoded) return 0;
+  symbol = {};
+  symbol.position = decoding.position;
+  symbol.total = decoding.total;
+  symbol.parity = decoding.parity;
+  symbol.level = decoding.level;
+  symbol.bytes = std::move(decoding.bytes);
+  symbol.where = fitted;
+  symbol.reader = SymbolReader::own;
+  symbol.version = version;
+  symbol.own.read = true;
+  symbol.own.errors = decoding.errors;
+  symbol.own.erasures = decoding.erasures;
+  symbol.own.marked = decoding.marked;
+  symbol.own.withMargin = decoding.withMargin;
+  return 1;
+}
+
 }  // namespace
 
 int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol) {
-  const int timed = hints.version > 0 ? hints.version : VersionFromTiming(picture, corners);
-  if (timed == 0 && guessVersion == 0) return 0;
-  // A guess from the finders' distance may be a version or two out under tilt.
-  if (timed == 0) {
-    for (int spread : {0, 1, -1, 2, -2}) {
-      const int version = guessVersion + spread;
-      DecodingHints tried = hints;
-      tried.version = version;
-      if (version >= 1 && version <= 40 && ReadOwn(picture, corners, tried, 0, symbol)) return 1;
-    }
-    return 0;
-  }
-  int version = timed;
   SampledModules modules;
-  Quad fitted;
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    if (!SampleSymbol(picture, corners, version, 0, modules, fitted)) return 0;
-    OwnDecoding decoding;
-    int decoded = DecodeModules(modules, hints, decoding);
-    // A soft picture: the same grid once more with the blur partly undone.
-    if (!decoded && SampleSymbol(picture, corners, version, 0.6, modules, fitted)) decoded = DecodeModules(modules, hints, decoding);
-    if (decoded) {
-      symbol = {};
-      symbol.position = decoding.position;
-      symbol.total = decoding.total;
-      symbol.parity = decoding.parity;
-      symbol.level = decoding.level;
-      symbol.bytes = std::move(decoding.bytes);
-      symbol.where = fitted;
-      symbol.reader = SymbolReader::own;
-      symbol.version = version;
-      symbol.own.read = true;
-      symbol.own.errors = decoding.errors;
-      symbol.own.erasures = decoding.erasures;
-      symbol.own.marked = decoding.marked;
-      symbol.own.withMargin = decoding.withMargin;
-      return 1;
-    }
-    if (version < 7 || hints.version > 0) return 0;
-    // The version information may know better than the timing count.
-    const int told = DecodeVersionInfo(VersionWord(modules, 0), VersionWord(modules, 1));
-    if (told == 0 || told == version) return 0;
-    version = told;
+  if (hints.version > 0) return ReadAtVersion(picture, corners, hints, hints.version, true, symbol, modules);
+  const int timed = VersionFromTiming(picture, corners);
+  const int first = timed > 0 ? timed : guessVersion;
+  if (first < 1 || first > 40) return 0;
+  if (ReadAtVersion(picture, corners, hints, first, true, symbol, modules)) return 1;
+  // The version information may know better than the timing count or the
+  // finders' distance; without it, a guess under tilt may be a version or two out.
+  const int told = first >= 7 && modules.side > 0 ? DecodeVersionInfo(VersionWord(modules, 0), VersionWord(modules, 1)) : 0;
+  if (told > 0 && told != first) return ReadAtVersion(picture, corners, hints, told, true, symbol, modules);
+  if (timed > 0 || told > 0) return 0;
+  for (int spread : {1, -1, 2, -2}) {
+    if (ReadAtVersion(picture, corners, hints, guessVersion + spread, true, symbol, modules)) return 1;
   }
   return 0;
 }

@@ -18,6 +18,8 @@ constexpr int kCellScale = 4;
 constexpr double kMaxScaledPixels = 40e6;
 // Past this many groups of finder patterns the rest are texture, not symbols.
 constexpr std::size_t kMaxFinderTriples = 64;
+// Of those, the libraries look again at this many.
+constexpr int kMaxLibraryLooks = 8;
 
 bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
   return a.position == b.position && a.total == b.total && a.parity == b.parity && a.bytes == b.bytes;
@@ -300,6 +302,7 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
   const LumPicture blackAndWhite = ThresholdPicture(picture, 12);
   std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blackAndWhite));
   if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
+  int looked = 0;
   for (const FinderTriple& t : triples) {
     const PlanePoint* c = t.corners.corner;
     const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
@@ -314,8 +317,12 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
     const int pixels = (modules + 2 * kQuietZone) * kCellScale;
     // Once one symbol is read the grid finds its neighbours, and the
     // patterns inside them need no look of their own.
+    // zxing-cpp looks again only at the best outlines: each look costs a
+    // hundred times our own, and most outlines in a sheet's data are chance.
+    const bool libraryLooks = looked++ < kMaxLibraryLooks;
     const int added = ReadPlace(picture, t.corners, SheetHints(picture, findings), version, pictureIndex,
                                 SearchPass::finderPatterns, findings, [&] {
+                                  if (!libraryLooks) return std::vector<SymbolRead>{};
                                   return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture);
                                 });
     if (added > 0) {

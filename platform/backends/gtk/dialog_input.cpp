@@ -281,9 +281,35 @@ gboolean HandleMotionWhenIdle(gpointer) {
   return G_SOURCE_REMOVE;
 }
 
+// GDK keeps back a motion that is the last event it has read until the next
+// frame of its window, a frame after the one that showed the last step: up to
+// a frame's time lost at every step of a drag. A marker put behind whatever
+// has just been read lets the motion through at once; the folding above
+// still keeps one pending.
+guint markerSource = 0;
+
+gboolean PutMarker(gpointer) {
+  markerSource = 0;
+  GdkEvent* marker = gdk_event_new(GDK_NOTHING);
+  gdk_display_put_event(gdk_display_get_default(), marker);
+  gdk_event_free(marker);
+  return G_SOURCE_REMOVE;
+}
+
+GdkFilterReturn NoteInput(GdkXEvent*, GdkEvent*, gpointer) {
+  if (markerSource == 0) markerSource = g_idle_add_full(G_PRIORITY_HIGH, PutMarker, nullptr, nullptr);
+  return GDK_FILTER_CONTINUE;
+}
+
 }  // namespace
 
+void WatchInput() {
+  gdk_event_handler_set(HandleGdkEvent, nullptr, nullptr);
+  gdk_window_add_filter(nullptr, NoteInput, nullptr);
+}
+
 void HandleGdkEvent(GdkEvent* event, gpointer) {
+  if (event->type == GDK_NOTHING) return;  // a marker (PutMarker)
   if (event->type == GDK_MOTION_NOTIFY) {
     if (pendingMotion != nullptr) gdk_event_free(pendingMotion);
     pendingMotion = gdk_event_copy(event);

@@ -256,11 +256,21 @@ void ApplyCursor(GtkWidget* window) {
     gdk_window_set_cursor(gdkWindow, currentCursor);
 }
 
+// GDK holds a motion back until the next frame of the window it is for, and
+// merges only the motions it happens to have read at once; the input side
+// keeps one pending move itself, the latest (HandleGdkEvent), and hands it on
+// as soon as nothing else waits. So no window of the dialog holds motion back:
+// neither the top-level one nor the input windows of its widgets (a bar's).
+void DeliverMotionAtOnce(GdkWindow* window) {
+  gdk_window_set_event_compression(window, FALSE);
+  GList* children = gdk_window_get_children(window);
+  for (GList* child = children; child != nullptr; child = child->next)
+    DeliverMotionAtOnce(static_cast<GdkWindow*>(child->data));
+  g_list_free(children);
+}
+
 void OnRealize(GtkWidget* window, gpointer) {
-  GdkWindow* gdkWindow = gtk_widget_get_window(window);
-  // GDK merges only the motions it happens to have read at once; the input
-  // side keeps one pending move itself, the latest (HandleGdkEvent).
-  gdk_window_set_event_compression(gdkWindow, FALSE);
+  DeliverMotionAtOnce(gtk_widget_get_window(window));
   ApplyCursor(window);
 }
 
@@ -485,6 +495,8 @@ void RunDialogView(HWND dialog) {
     if (GetFocus() == control) gtk_window_set_focus(GTK_WINDOW(view->window), shown->widget);
   }
   gtk_widget_show(view->window);
+  // Shown, every widget has its windows.
+  DeliverMotionAtOnce(gtk_widget_get_window(view->window));
   if (defaultButton != nullptr) gtk_widget_grab_default(defaultButton);
   applyingState = false;
   ScheduleWidgetReport(*view);

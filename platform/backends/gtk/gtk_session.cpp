@@ -98,6 +98,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer) 
   return 1;
 }
 
+// A wait on the GTK thread leaves GTK's own events handled.
+void HandlePendingEvents() {
+  if (!OnGtkThread()) return;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 const WindowBackend gtkBackend{
     .name = "gtk",
     .runModalLoop = RunDialogView,
@@ -114,6 +121,7 @@ const WindowBackend gtkBackend{
     .pointerPosition = PointerPosition,
     .keyState = KeyState,
     .messageBox = MessageBox,
+    .whileWaiting = HandlePendingEvents,
 };
 
 }  // namespace
@@ -144,7 +152,7 @@ int OpenDisplay() {
   g_object_set(gtk_settings_get_default(), "gtk-primary-button-warps-slider", FALSE, nullptr);
   // Nor does holding the thumb still switch its drag to fine steps.
   g_object_set(gtk_settings_get_default(), "gtk-long-press-time", G_MAXINT, nullptr);
-  gdk_event_handler_set(HandleGdkEvent, nullptr, nullptr);
+  WatchInput();
   return 1;
 }
 

@@ -77,6 +77,9 @@ int ShiftAtLastInput();
 
 // Input: every GDK event passes here before GTK sees it.
 void HandleGdkEvent(GdkEvent* event, gpointer data);
+// Makes HandleGdkEvent GDK's event handler, and lets motion through as soon
+// as it is read.
+void WatchInput();
 void ConnectControlSignals(ControlView& view);
 
 // An edit box's frame, drawn inside it, and the margin between the frame and
