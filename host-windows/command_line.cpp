@@ -69,6 +69,8 @@ int ParseTryingOption(int argc, const wchar_t* const* argv, int& i, WindowsHostO
     options.ping = true;
   } else if (argument == L"--cancel-wait") {
     options.cancelWait = true;
+  } else if (argument == L"--crowd-address-space") {
+    options.crowdAddressSpace = true;
   } else {
     return 0;
   }
@@ -176,6 +178,9 @@ const char* WindowsUsageText() {
          "  --cancel-wait press Cancel in the filter's wait window once it shows\n"
          "  --hold-until FILE\n"
          "                leave the open dialog alone until FILE exists, then play it\n"
+         "  --crowd-address-space\n"
+         "                with --accept: take up the address space before pressing OK,\n"
+         "                leaving no room for a thread, to try the filter's failure box\n"
          "Without --accept or --ui a person answers the dialog.\n"
          "\n"
          "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";

@@ -31,6 +31,7 @@ struct WindowsHostOptions {
   bool ping = false;        // a thread checks that the main window keeps answering
   bool cancelWait = false;  // press Cancel in the filter's wait window when it shows
   std::wstring holdUntil;   // keep the dialog open, unplayed, until this file exists
+  bool crowdAddressSpace = false;  // leave no room for a thread when OK is pressed
   bool showHelp = false;
 };
 

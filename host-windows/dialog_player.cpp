@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "host-common/ui_gestures.h"
+#include "host-windows/address_space.h"
 #include "host-windows/caption_fit.h"
 #include "res/resource_ids.h"
 
@@ -115,6 +116,7 @@ void Announce(HWND dialog) {
 void Play(DialogPlayer& player, HWND dialog) {
   player.played = true;
   if (player.play == DialogPlay::acceptOnPreview) {
+    if (player.crowdAddressSpace && CrowdAddressSpace() == 0) player.failure = "could not take up the address space";
     Click(dialog, IDOK, "OK", player.failure);
     return;
   }

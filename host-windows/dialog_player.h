@@ -21,6 +21,7 @@ struct DialogPlayer {
   bool cancelled = false;       // it was closed with Cancel
   bool cancelWait = false;      // press Cancel in the filter's wait window
   std::wstring holdUntil;       // play only once this file exists (empty: at once)
+  bool crowdAddressSpace = false;  // take up the address space before pressing OK
   bool waitSeen = false;        // the filter's wait window has shown
   bool waitCancelled = false;   // ... and was cancelled
   std::string failure;          // an action that could not be carried out (UTF-8)

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "host-windows/address_space.h"
 #include "host-windows/command_line.h"
 #include "host-windows/host_window.h"
 #include "host-windows/picture_reader.h"
@@ -180,6 +181,7 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
   state.player.actions = options.uiScript;
   state.player.cancelWait = options.cancelWait;
   state.player.holdUntil = options.holdUntil;
+  state.player.crowdAddressSpace = options.crowdAddressSpace;
   const HWND window = CreateHostWindow(title, &state);
   if (window == nullptr) return 0;
   WindowPinger pinger;
@@ -193,6 +195,7 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
                               ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
                               : FetchLentRow};
   filter.proc(window, &image, 0, &callbacks);
+  FreeCrowdedAddressSpace();
   LendPicture(nullptr);
   StopPinger(pinger);
   DestroyHostWindow(window);

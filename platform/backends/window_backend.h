@@ -30,6 +30,7 @@ int NoPlace(HWND window, RECT* outer, POINT* clientOrigin);
 int NoPointer(POINT* screen);
 int NoKeys(int virtualKey, SHORT* state);
 int NoMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer);
+void NothingPending();
 }  // namespace null_backend
 
 // A back end's table, filled by name: the entries a table leaves out are the
@@ -69,6 +70,10 @@ struct WindowBackend {
   int (*keyState)(int virtualKey, SHORT* state) = null_backend::NoKeys;
   // Shows a message box for the user and waits for the answer (IDOK, ...).
   int (*messageBox)(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer) = null_backend::NoMessageBox;
+  // Called again and again while the thread waits for something outside it
+  // (a lock another process holds): a shown back end handles the events that
+  // are pending, so that its windows stay drawn and answer meanwhile.
+  void (*whileWaiting)() = null_backend::NothingPending;
 };
 
 // The back end in use: the headless one unless another was chosen.

@@ -17,6 +17,7 @@
 #include "portable_calls.h"
 #include "support/scratch_directory.h"
 #include "win32.h"
+#include "window_backend.h"
 
 namespace {
 
@@ -63,6 +64,32 @@ TEST(FileLock, ASecondProcessWaitsUntilTheFirstLetsGoAndIsToldWhenItWaits) {
   const FileLock again = AcquireFileLock(path.c_str(), nullptr);
   EXPECT_NE(again, kNoFileLock);
   ReleaseFileLock(again);
+}
+
+// While it waits, the back end in use keeps handling its events; here the
+// back end itself lets the other lock go after a few turns.
+struct WaitingBackend {
+  static inline int turns = 0;
+  static inline FileLock held = kNoFileLock;
+  static void WhileWaiting() {
+    if (++turns == 3) ReleaseFileLock(held);
+  }
+};
+
+TEST(FileLock, WhileItWaitsTheBackEndGoesOnHandlingItsEvents) {
+  ScratchDirectory directory;
+  const std::string path = directory.file("brelvo.lck");
+  WaitingBackend::held = AcquireFileLock(path.c_str(), nullptr);
+  ASSERT_NE(WaitingBackend::held, kNoFileLock);
+  WindowBackend backend;
+  backend.name = "waiting";
+  backend.whileWaiting = WaitingBackend::WhileWaiting;
+  SelectWindowBackend(&backend);
+  const FileLock lock = AcquireFileLock(path.c_str(), nullptr);
+  SelectWindowBackend(nullptr);
+  EXPECT_NE(lock, kNoFileLock);
+  EXPECT_EQ(WaitingBackend::turns, 3);
+  ReleaseFileLock(lock);
 }
 
 // A uid that no account uses, for a throwaway user of the test's own.

@@ -3,8 +3,9 @@
 // for the template's face as on a Japanese Windows ("MS Shell Dlg" is "MS UI
 // Gothic" there; IPA P Gothic replaces that here). The sheets equal the Linux
 // build's, every caption of the dialog shows whole in that font (where Wine's
-// own stand-in cuts "File Size" to "File"), and the filter's refusal box names
-// a folder of Japanese name whole. The runner gives this program a display, a
+// own stand-in cuts "File Size" to "File"), the filter's failure box says its
+// Japanese text whole, and its refusal box names a folder of Japanese name
+// whole. The runner gives this program a display, a
 // fresh prefix (WINEPREFIX) and a wineserver.
 #include <gtest/gtest.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
@@ -271,6 +272,25 @@ TEST_F(JapaneseWindows, TheRefusalBoxNamesAJapaneseFolderWhole) {
     EXPECT_NE(box.find(folderName + "\\brelvo.lck: it is a directory, not a lock file"), std::string::npos) << box;
     EXPECT_FALSE(windows.has("sheet.bmp"));
     EXPECT_FALSE(windows.has(kSettingsFileName));
+  }
+}
+
+// The filter's failure box, shown when its encoder threads cannot start: the
+// host leaves no room in its address space for a thread's stack as it presses
+// OK. Its text comes through whole under code page 932 on every version.
+TEST_F(JapaneseWindows, TheFailureBoxSaysItsJapaneseTextWhole) {
+  for (const WindowsVersion& version : kVersions) {
+    SCOPED_TRACE(version.setting);
+    UseWindowsVersion(version);
+    WindowsFolder windows;
+    const ProgramRun run =
+        RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--accept", "--crowd-address-space"}, windows, JapaneseLocale());
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("Brelvo: the filter said \"なんか失敗\"\n"), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(windows.has("sheet.bmp"));
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
+    // OK saved the options before the export failed.
+    EXPECT_TRUE(windows.has(kSettingsFileName));
   }
 }
 

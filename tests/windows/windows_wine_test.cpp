@@ -350,6 +350,17 @@ int CountNear(const RgbImage& image, int red, int green, int blue) {
   return count;
 }
 
+// The X server's own picture of the screen, cut to the dialog's frame, into
+// shot. Returns the tool's exit status.
+int Photograph(const char* display, const ScreenRectangle& frame, const std::string& shot) {
+  std::filesystem::remove(shot);
+  const std::string crop = std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
+                           std::to_string(frame.x) + "+" + std::to_string(frame.y);
+  std::string command = "/usr/bin/import -display '";
+  command.append(display).append("' -window root -crop ").append(crop).append(" +repage '").append(shot).append("'");
+  return RunTool(command);
+}
+
 // A person's run: the real dialog on the display, photographed from the X
 // server with the sample picture in its preview, then closed with Esc on the
 // keyboard, which cancels.
@@ -363,13 +374,7 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   const bool open = WaitForOpenDialog(windows.path(), frame);
   if (open) {
     const std::string shot = BRELVO_SCREENSHOT;
-    std::filesystem::remove(shot);
-    const std::string crop = std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
-                             std::to_string(frame.x) + "+" + std::to_string(frame.y);
-    // The X server's own picture of the screen, cut to the dialog's frame.
-    std::string command = "/usr/bin/import -display '";
-    command.append(display).append("' -window root -crop ").append(crop).append(" +repage '").append(shot).append("'");
-    EXPECT_EQ(RunTool(command), 0);
+    EXPECT_EQ(Photograph(display, frame, shot), 0);
     RgbImage picture;
     ASSERT_EQ(LoadRgb(shot, picture), 1) << shot;
     EXPECT_EQ(picture.width, frame.width);

@@ -98,6 +98,13 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer) 
   return 1;
 }
 
+// A wait on the GTK thread leaves GTK's own events handled.
+void HandlePendingEvents() {
+  if (!OnGtkThread()) return;
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+}
+
 const WindowBackend gtkBackend{
     .name = "gtk",
     .runModalLoop = RunDialogView,
@@ -114,6 +121,7 @@ const WindowBackend gtkBackend{
     .pointerPosition = PointerPosition,
     .keyState = KeyState,
     .messageBox = MessageBox,
+    .whileWaiting = HandlePendingEvents,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // through a link, and readable by everyone who may write its folder.
 #include "portable_calls.h"
 #include "automation_hooks.h"
+#include "window_backend.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -14,6 +15,10 @@
 #include <string>
 
 namespace {
+
+// How often a lock that another process holds is tried again.
+constexpr useconds_t kRetryEveryMicroseconds = 20000;
+
 
 std::string FolderOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
@@ -134,9 +139,13 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   int locked = ::flock(fd, LOCK_EX | LOCK_NB);
   if (locked != 0 && errno == EWOULDBLOCK) {
     ReportLockWait(path);
+    // Tried again and again rather than slept on, so that the back end's
+    // windows go on answering meanwhile, as the thread's messages on Windows.
     do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
+      ActiveWindowBackend().whileWaiting();
+      ::usleep(kRetryEveryMicroseconds);
+      locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR));
   }
   if (locked != 0) {
     const int error = errno;
