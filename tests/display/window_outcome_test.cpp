@@ -1,10 +1,13 @@
 // A run whose dialog is a window says what a run that plays the same dialog
 // with --ui says: the same summary line or the same single reason, the same
 // exit status and the same --json facts, as the host reads the dialog's own
-// fields when the user closes it.
+// fields when the user closes it; a run refused before its dialog, as its lock
+// cannot be taken, says the refusal and exits 2 whether the box was a window
+// or played.
 #include "configure_window_fixture.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,36 @@ TEST_F(WindowOutcome, AWindowRunSaysWhatThePlayedRunSays) {
     EXPECT_EQ(std::count(windowSaid.begin(), windowSaid.end(), '\n'), 1) << ending.what << ": " << windowSaid;
     std::filesystem::remove(directory.file("sheet.png"));
   }
+}
+
+// The refusal box stands where the dialog would: the user answers it in its
+// window, and the run ends as a played run ends, with the box's words and
+// exit status 2 (bad input), not as a run that merely made no sheet.
+TEST_F(WindowOutcome, ARunRefusedForItsLockSaysWhatThePlayedRunSays) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
+  const std::string lock = directory.file("brelvo.lck");
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+  BackgroundRun window = Start({"picture.png", "-o", "sheet.png", "--json"});
+  const std::string id = server.Output("timeout 60 xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(id.empty()) << "no refusal box in a window: " << window.err();
+  server.Run("xdotool windowfocus --sync " + id);
+  server.Key("Return");
+  const int windowStatus = window.Wait(60);
+  const std::string windowSaid = window.err();
+  const std::string windowJson = window.out();
+
+  BackgroundRun played = Start({"picture.png", "-o", "sheet.png", "--json", "--ui", "ok"});
+  const int playedStatus = played.Wait(60);
+
+  EXPECT_EQ(windowStatus, 2) << windowSaid;
+  EXPECT_EQ(playedStatus, 2) << played.err();
+  EXPECT_NE(windowSaid.find("brelvo: Brelvo cannot take the lock " + lock + ": it is a directory"), std::string::npos)
+      << windowSaid;
+  EXPECT_EQ(windowSaid, played.err());
+  EXPECT_EQ(windowJson, played.out());
+  EXPECT_EQ(std::count(windowSaid.begin(), windowSaid.end(), '\n'), 1) << windowSaid;
+  EXPECT_FALSE(directory.has("sheet.png"));
+  EXPECT_FALSE(directory.has(kSettingsFileName)) << "nothing saved";
 }
 
 }  // namespace
