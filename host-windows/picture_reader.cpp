@@ -1,11 +1,11 @@
 #include "host-windows/picture_reader.h"
 
 #include <windows.h>
-#include <wincodec.h>
 
 #include <cstring>
 
 #include "host-windows/command_line.h"
+#include "host-windows/imaging_component.h"
 
 namespace {
 
@@ -92,21 +92,15 @@ int ReadBitmapFile(const std::wstring& path, LentPicture& picture, std::string& 
   return status;
 }
 
-template <typename Interface>
-void Release(Interface*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 int ReadImagingFile(const std::wstring& path, LentPicture& picture, std::string& error) {
-  IWICImagingFactory* factory = nullptr;
+  IWICImagingFactory* factory = CreateImagingFactory();
   IWICBitmapDecoder* decoder = nullptr;
   IWICBitmapFrameDecode* frame = nullptr;
   IWICFormatConverter* converter = nullptr;
   UINT width = 0;
   UINT height = 0;
   int status = 0;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+  if (factory == nullptr) {
     error = "the Windows Imaging Component is not available";
   } else if (FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                        WICDecodeMetadataCacheOnDemand, &decoder))) {

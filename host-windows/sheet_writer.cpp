@@ -1,9 +1,9 @@
 #include "host-windows/sheet_writer.h"
 
-#include <wincodec.h>
-
 #include <cstdint>
 #include <vector>
+
+#include "host-windows/imaging_component.h"
 
 namespace {
 
@@ -80,21 +80,15 @@ int WriteBmp(const Rows24& rows, const std::wstring& path, std::string& error) {
   return status;
 }
 
-template <typename Interface>
-void Release(Interface*& object) {
-  if (object != nullptr) object->Release();
-  object = nullptr;
-}
-
 int WritePng(const Rows24& rows, const std::wstring& path, std::string& error) {
-  IWICImagingFactory* factory = nullptr;
+  IWICImagingFactory* factory = CreateImagingFactory();
   IWICStream* stream = nullptr;
   IWICBitmapEncoder* encoder = nullptr;
   IWICBitmapFrameEncode* frame = nullptr;
   IPropertyBag2* properties = nullptr;
   WICPixelFormatGUID pixelFormat = GUID_WICPixelFormat24bppBGR;
   int status = 0;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory)))) {
+  if (factory == nullptr) {
     error = "the Windows Imaging Component is not available to write PNG files";
   } else if (FAILED(factory->CreateStream(&stream)) ||
              FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,36 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-// Library names as the tools print them differ in case from file to file.
 inline std::string Lower(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
+}
+
+// The calls each library gives a module, as objdump -p lists its imports:
+// "\tDLL Name: X", then the lines "\t<hint> <ordinal> <name>" of its calls up
+// to an empty line. The library names in lower case, as they differ in case
+// from file to file.
+inline std::map<std::string, std::vector<std::string>> ImportedCalls(const std::string& dump) {
+  std::map<std::string, std::vector<std::string>> calls;
+  std::string library;
+  for (const std::string& line : Lines(dump)) {
+    const std::size_t mark = line.find("DLL Name: ");
+    if (mark != std::string::npos) {
+      library = Lower(line.substr(mark + 10));
+      calls[library];
+      continue;
+    }
+    if (library.empty()) continue;
+    unsigned hint = 0;
+    unsigned ordinal = 0;
+    char name[256] = {};
+    if (std::sscanf(line.c_str(), " %x %u %255s", &hint, &ordinal, name) != 3) {
+      if (line.empty()) library.clear();
+      continue;
+    }
+    calls[library].push_back(name);
+  }
+  return calls;
 }
 
 }  // namespace windows_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@
 namespace {
 
 using windows_test::Lines;
-using windows_test::Lower;
+using windows_test::ImportedCalls;
 using windows_test::Objdump;
 
 // The names of the export name table: the lines "\t[   0] Name" after its title.
@@ -36,16 +37,6 @@ std::vector<std::string> ExportNames(const std::string& dump) {
   return names;
 }
 
-std::set<std::string> ImportedLibraries(const std::string& dump) {
-  std::set<std::string> libraries;
-  const std::string mark = "DLL Name: ";
-  for (const std::string& line : Lines(dump)) {
-    const std::size_t at = line.find(mark);
-    if (at != std::string::npos) libraries.insert(Lower(line.substr(at + mark.size())));
-  }
-  return libraries;
-}
-
 TEST(WindowsDll, ExportsExactlyTheTwoUndecoratedNames) {
   const std::string dump = Objdump(BRELVO_WINDOWS_DLL);
   ASSERT_NE(dump.find("pei-i386"), std::string::npos) << dump.substr(0, 400);
@@ -63,9 +54,11 @@ TEST(WindowsDll, ImportsOnlySystemLibraries) {
   withCom.insert("ole32.dll");
   const Case cases[] = {{BRELVO_WINDOWS_DLL, system}, {BRELVO_WINDOWS_HOST, withCom}};
   for (const Case& c : cases) {
-    const std::set<std::string> imported = ImportedLibraries(Objdump(c.path));
+    const std::map<std::string, std::vector<std::string>> imported = ImportedCalls(Objdump(c.path));
     EXPECT_TRUE(imported.count("kernel32.dll") == 1 && imported.count("user32.dll") == 1) << c.path;
-    for (const std::string& library : imported) EXPECT_EQ(c.allowed.count(library), 1u) << c.path << ": " << library;
+    for (const auto& [library, calls] : imported) {
+      EXPECT_EQ(c.allowed.count(library), 1u) << c.path << ": " << library;
+    }
   }
 }
 

@@ -22,18 +22,12 @@ namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
-using wine_test::CountNear;
 using wine_test::Environment;
-using wine_test::FinishWine;
 using wine_test::JapaneseLocale;
 using wine_test::LoadRgb;
-using wine_test::Photograph;
 using wine_test::RgbImage;
 using wine_test::RunTool;
 using wine_test::RunWindowsHost;
-using wine_test::ScreenRectangle;
-using wine_test::StartWine;
-using wine_test::WaitForOpenDialog;
 using wine_test::WesternLocale;
 
 // A folder (of the given name, inside a private directory) holding the DLL,
@@ -192,21 +186,10 @@ TEST_F(JapaneseWindows, TheDialogOnTheDisplayIsPhotographedAndEscCancels) {
   ASSERT_NE(display, nullptr) << "run under scripts/with-wine";
   UseWindowsVersion(kVersions[1]);
   SampleFolder windows;
-  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows.path(), JapaneseLocale());
-  ScreenRectangle frame;
-  // The caption line follows the position once the dialog is drawn.
-  const bool open = WaitForOpenDialog(windows.path(), frame, "", "caption");
-  if (open) {
-    EXPECT_EQ(Photograph(display, frame, BRELVO_SCREENSHOT_JA), 0);
-    RgbImage picture;
-    ASSERT_EQ(LoadRgb(BRELVO_SCREENSHOT_JA, picture), 1) << BRELVO_SCREENSHOT_JA;
-    EXPECT_EQ(picture.width, frame.width);
-    // The house and the sun of the sample picture.
-    EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
-    EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
-    EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
-  }
-  const ProgramRun run = FinishWine(child, windows.path());
+  bool open = false;
+  // The caption line follows the dialog's place once the dialog is drawn.
+  const ProgramRun run = wine_test::PhotographTheDialogThenPressEsc(display, windows, BRELVO_SCREENSHOT_JA,
+                                                                    JapaneseLocale(), "caption", open);
   ASSERT_TRUE(open) << "the dialog did not open: " << run.out << run.err;
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("every caption is whole"), std::string::npos) << run.out;

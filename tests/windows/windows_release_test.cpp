@@ -4,7 +4,6 @@
 // it imports, each of which that system has.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,7 +17,7 @@
 namespace {
 
 using windows_test::Lines;
-using windows_test::Lower;
+using windows_test::ImportedCalls;
 using windows_test::Objdump;
 using windows_test::Quoted;
 using windows_test::ToolOutput;
@@ -196,28 +195,15 @@ const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
 TEST(WindowsRelease, EveryImportedCallIsInWindowsXp) {
   const std::string dump = Objdump(BRELVO_WINDOWS_DLL);
   ASSERT_NE(dump.find("pei-i386"), std::string::npos) << dump.substr(0, 400);
-  // "\tDLL Name: X" and then the lines "\t<hint> <ordinal> <name>" of its calls.
-  std::string library;
   int seen = 0;
-  for (const std::string& line : Lines(dump)) {
-    const std::size_t mark = line.find("DLL Name: ");
-    if (mark != std::string::npos) {
-      library = Lower(line.substr(mark + 10));
-      continue;
+  for (const auto& [library, calls] : ImportedCalls(dump)) {
+    for (const std::string& name : calls) {
+      ++seen;
+      const auto known = WindowsXpCalls().find(library);
+      ASSERT_NE(known, WindowsXpCalls().end()) << library << " is not a library of Windows XP";
+      EXPECT_EQ(known->second.count(name), 1u)
+          << name << " of " << library << " is not known to be in Windows XP: check the lowest system that has it";
     }
-    if (library.empty()) continue;
-    unsigned hint = 0;
-    unsigned ordinal = 0;
-    char name[256] = {};
-    if (std::sscanf(line.c_str(), " %x %u %255s", &hint, &ordinal, name) != 3) {
-      if (line.empty()) library.clear();
-      continue;
-    }
-    ++seen;
-    const auto known = WindowsXpCalls().find(library);
-    ASSERT_NE(known, WindowsXpCalls().end()) << library << " is not a library of Windows XP";
-    EXPECT_EQ(known->second.count(name), 1u)
-        << name << " of " << library << " is not known to be in Windows XP: check the lowest system that has it";
   }
   EXPECT_GT(seen, 0) << "no imports read from:\n" << dump.substr(0, 2000);
 }

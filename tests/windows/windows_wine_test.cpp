@@ -21,13 +21,10 @@ namespace {
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::SymbolKind;
-using wine_test::CountNear;
 using wine_test::FinishWine;
 using wine_test::JapaneseLocale;
 using wine_test::LoadRgb;
-using wine_test::Photograph;
 using wine_test::RgbImage;
-using wine_test::RunTool;
 using wine_test::RunWindowsHost;
 using wine_test::ScreenRectangle;
 using wine_test::StartWine;
@@ -213,22 +210,9 @@ TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   ASSERT_NE(display, nullptr) << "run under scripts/with-wine";
   WindowsFolder windows;
   MakePicture(PictureKind::sample, windows.file("sample.png"));
-  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows.path());
-  ScreenRectangle frame;
-  const bool open = WaitForOpenDialog(windows.path(), frame);
-  if (open) {
-    const std::string shot = BRELVO_SCREENSHOT;
-    EXPECT_EQ(Photograph(display, frame, shot), 0);
-    RgbImage picture;
-    ASSERT_EQ(LoadRgb(shot, picture), 1) << shot;
-    EXPECT_EQ(picture.width, frame.width);
-    EXPECT_EQ(picture.height, frame.height);
-    // The house and the sun of the sample picture (260 and 253 pixels of it).
-    EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
-    EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
-    EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
-  }
-  const ProgramRun run = FinishWine(child, windows.path());
+  bool open = false;
+  const ProgramRun run =
+      wine_test::PhotographTheDialogThenPressEsc(display, windows, BRELVO_SCREENSHOT, {}, " pixels", open);
   ASSERT_TRUE(open) << "the dialog did not open: " << run.out << run.err;
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("handed over no sheet"), std::string::npos) << run.out;

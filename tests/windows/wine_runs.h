@@ -224,4 +224,29 @@ inline int Photograph(const char* display, const ScreenRectangle& frame, const s
   return RunTool(command);
 }
 
+// A person's run in folder, which holds the sample picture: the real dialog on
+// the display, photographed from the X server into shot with the picture in
+// its preview, then closed with Esc on the keyboard, which cancels. open says
+// whether the dialog was seen open with drawnWords after its place (as
+// WaitForOpenDialog waits).
+inline host_test::ProgramRun PhotographTheDialogThenPressEsc(const char* display, const WindowsFolder& folder,
+                                                             const std::string& shot, const Environment& environment,
+                                                             const std::string& drawnWords, bool& open) {
+  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, folder.path(), environment);
+  ScreenRectangle frame;
+  open = WaitForOpenDialog(folder.path(), frame, "", drawnWords);
+  if (open) {
+    EXPECT_EQ(Photograph(display, frame, shot), 0);
+    RgbImage picture;
+    EXPECT_EQ(LoadRgb(shot, picture), 1) << shot;
+    EXPECT_EQ(picture.width, frame.width);
+    EXPECT_EQ(picture.height, frame.height);
+    // The house and the sun of the sample picture (260 and 253 pixels of it).
+    EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
+    EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
+    EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
+  }
+  return FinishWine(child, folder.path());
+}
+
 }  // namespace wine_test
