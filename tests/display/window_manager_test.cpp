@@ -36,7 +36,8 @@ class WindowManagerRun : public ConfigureWindow {
     const std::string home = directory.file("wm");
     std::filesystem::create_directories(home);
     manager = std::make_unique<WindowManager>(server, program, home);
-    ASSERT_TRUE(manager->ok()) << program << " does not manage the screen (scripts/install-deps installs it)";
+    ASSERT_TRUE(manager->ok()) << program << " does not manage the screen: " << manager->why()
+                               << " (scripts/install-deps installs it)";
   }
 
   // Waits for the dialog; its report and X window.

@@ -139,11 +139,23 @@ class WindowManager {
       execlp(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    // It manages the screen once it has said so on the root window.
-    for (int i = 0; i < 200 && !managing_; ++i) {
+    // It manages the screen once it has said so on the root window. Its first
+    // start in a fresh cache folder builds the font cache, which takes many
+    // seconds on a busy machine, so the wait is long; a manager that has
+    // exited is not waited for.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (!managing_ && std::chrono::steady_clock::now() < deadline) {
       managing_ = server.Output("xprop -root _NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos;
-      if (!managing_) Pause(50);
+      if (managing_) break;
+      int status = 0;
+      if (waitpid(manager_, &status, WNOHANG) == manager_) {
+        manager_ = -1;
+        why_ = "it exited with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        break;
+      }
+      Pause(50);
     }
+    if (!managing_ && why_.empty()) why_ = "it did not say so on the root window within 90 s";
   }
   ~WindowManager() {
     if (manager_ > 0) {
@@ -155,10 +167,12 @@ class WindowManager {
   WindowManager& operator=(const WindowManager&) = delete;
 
   bool ok() const { return managing_; }
+  const std::string& why() const { return why_; }
 
  private:
   pid_t manager_ = -1;
   bool managing_ = false;
+  std::string why_;
 };
 
 // The pixel at (x, y) of a pixbuf as 0xRRGGBB.
