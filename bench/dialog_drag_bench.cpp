@@ -29,12 +29,16 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "photo_file.h"
 #include "ratio_reporter.h"
 
 #include "display/x_session.h"
+#include "res/resource_ids.h"
+#include "settings/settings_fields.h"
 
 // After the platform-free headers: the library's own.
 #include "filter_jpeg.h"
@@ -48,9 +52,6 @@ using display_test::XServer;
 
 constexpr int kFirstQuality = 41;
 constexpr int kSteps = 40;
-constexpr int kQualityBar = 1003;   // the dialog's quality bar
-constexpr int kQualityEdit = 1004;  // the box that shows its value
-constexpr int kFileSize = 1012;
 
 struct Case {
   const char* name;
@@ -66,61 +67,14 @@ Case cases[] = {{"3000x2000", 3000, 2000, {}, {}}, {"4000x3000", 4000, 3000, {},
 std::string programDirectory;
 XServer* server = nullptr;
 
-// A photo-like picture: gradients, soft blocks and grain.
-std::vector<std::uint8_t> Photo(int width, int height) {
-  std::vector<std::uint8_t> rgb(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
-  std::uint32_t noise = 12345;
-  const auto clamp = [](int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); };
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      noise = noise * 1103515245u + 12345u;
-      const int grain = static_cast<int>((noise >> 16) & 15) - 8;
-      std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3];
-      p[0] = clamp(255 - y * 255 / height + ((x * y) >> 8) % 32 + grain);
-      p[1] = clamp(((x / 24 + y / 24) % 2) * 90 + y * 120 / height + grain);
-      p[2] = clamp(x * 255 / width + grain);
-    }
-  }
-  return rgb;
-}
-
-bool WriteBmp(const std::string& path, const std::vector<std::uint8_t>& rgb, int width, int height) {
-  const std::uint32_t stride = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-  const std::uint32_t imageBytes = stride * static_cast<std::uint32_t>(height);
-  std::vector<std::uint8_t> file(54 + imageBytes, 0);
-  const auto put32 = [&](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) file[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(v >> (8 * i));
-  };
-  file[0] = 'B';
-  file[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(file.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, static_cast<std::uint32_t>(width));
-  put32(22, static_cast<std::uint32_t>(height));
-  file[26] = 1;
-  file[28] = 24;
-  put32(34, imageBytes);
-  for (int y = 0; y < height; ++y) {
-    std::uint8_t* out = &file[54 + static_cast<std::size_t>(height - 1 - y) * stride];
-    const std::uint8_t* in = &rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3];
-    for (int x = 0; x < width; ++x, in += 3, out += 3) {
-      out[0] = in[2];
-      out[1] = in[1];
-      out[2] = in[0];
-    }
-  }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-  return static_cast<bool>(out);
-}
-
 // The settings file the runs start from: quality 40, the other options the
 // defaults (4:2:0, version 10-L).
 bool WriteSettings(const std::string& path) {
-  std::vector<std::uint8_t> bytes(65568, 0);
-  const std::int32_t fields[8] = {kFirstQuality - 1, 2, 0, 0, 0, 9, 0, 0};
-  std::memcpy(bytes.data(), fields, sizeof fields);
+  std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
+  for (const SettingsField& field : kSettingsFields) {
+    const bool quality = std::string_view(field.name) == "quality";
+    SetSettingsFieldValue(bytes.data(), field, quality ? kFirstQuality - 1 : field.byDefault);
+  }
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
@@ -146,7 +100,7 @@ std::vector<std::string> Brelvo(const Case& c, const std::vector<std::string>& m
 }
 
 std::string ShownQuality(const WidgetReport& report) {
-  const auto found = report.texts.find(kQualityEdit);
+  const auto found = report.texts.find(IDC_QUALITY_EDIT);
   return found != report.texts.end() ? found->second : std::string();
 }
 
@@ -235,7 +189,7 @@ class JpegWrites {
 };
 
 void WindowDrag(benchmark::State& state, Case* c) {
-  if (!PrepareCase(*c) || !WriteSettings(c->directory + "/brelvo.dat")) {
+  if (!PrepareCase(*c) || !WriteSettings(c->directory + "/" + kSettingsFileName)) {
     state.SkipWithError("cannot prepare the picture");
     return;
   }
@@ -245,15 +199,15 @@ void WindowDrag(benchmark::State& state, Case* c) {
                     {{"DISPLAY", server->name()}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""},
                      {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}, {"BRELVO_WIDGET_REPORT", reportPath}});
   const WidgetReport opened = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
-    return r.bars.count(kQualityBar) == 1 && r.control(kQualityBar) != nullptr;
+    return r.bars.count(IDC_QUALITY_BAR) == 1 && r.control(IDC_QUALITY_BAR) != nullptr;
   });
   Hand hand;
   if (!opened.complete || !hand.ok()) {
     state.SkipWithError(("the dialog did not open: " + run.err()).c_str());
     return;
   }
-  const display_test::ScreenRect bar = *opened.control(kQualityBar);
-  const display_test::BarGeometry thumb = opened.bars.at(kQualityBar);
+  const display_test::ScreenRect bar = *opened.control(IDC_QUALITY_BAR);
+  const display_test::BarGeometry thumb = opened.bars.at(IDC_QUALITY_BAR);
   const double travel = thumb.troughLength - (thumb.sliderEnd - thumb.sliderStart);
   const int grab = (thumb.sliderStart + thumb.sliderEnd) / 2 - thumb.sliderStart;
   // Where the pointer puts the thumb's start at quality q.
@@ -323,7 +277,7 @@ void HeadlessRun(benchmark::State& state, Case* c, bool steps) {
     return;
   }
   for (auto _ : state) {
-    if (!WriteSettings(c->directory + "/brelvo.dat")) {
+    if (!WriteSettings(c->directory + "/" + kSettingsFileName)) {
       state.SkipWithError("cannot write the settings");
       break;
     }
@@ -347,20 +301,7 @@ void LibraryStep(benchmark::State& state, Case* c) {
   for (auto _ : state) {
     unsigned char* jpeg = nullptr;
     const unsigned long length = CompressAsTheFilter(c->rgb.data(), c->width, c->height, quality, &jpeg);
-    jpeg_decompress_struct decompress{};
-    jpeg_error_mgr errors{};
-    decompress.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&decompress);
-    jpeg_mem_src(&decompress, jpeg, length);
-    jpeg_read_header(&decompress, TRUE);
-    decompress.out_color_space = JCS_EXT_BGR;
-    jpeg_start_decompress(&decompress);
-    while (decompress.output_scanline < decompress.output_height) {
-      JSAMPROW row = decoded.data() + decompress.output_scanline * rowBytes;
-      jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
+    DecodeInMemory(jpeg, length, JCS_EXT_BGR, decoded.data(), rowBytes);
     std::free(jpeg);
     benchmark::DoNotOptimize(decoded[0]);
     quality = quality < kFirstQuality + kSteps - 1 ? quality + 1 : kFirstQuality;

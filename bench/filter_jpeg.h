@@ -1,8 +1,9 @@
 // The JPEG library called directly as the filter calls it at its default
 // options (4:2:0, no smoothing, the slow exact DCT, no JFIF or Adobe marker;
-// its default quality is 80), on red, green, blue rows in memory: the benchmarks' peer and
-// their measure of the filter's JPEG length. Include it after the platform's
-// headers: the library's header follows their TRUE and FALSE.
+// its default quality is 80), on red, green, blue rows in memory, and the
+// result decoded back as a preview is: the benchmarks' peer and their measure
+// of the filter's JPEG length. Include it after the platform's headers: the
+// library's header follows their TRUE and FALSE.
 #pragma once
 
 #include <cstddef>
@@ -44,4 +45,24 @@ inline unsigned long CompressAsTheFilter(const std::uint8_t* rgb, std::int32_t w
   jpeg_finish_compress(&compress);
   jpeg_destroy_compress(&compress);
   return length;
+}
+
+// Decodes the whole JPEG of length bytes into rows of rowBytes at out (rows
+// top first, three bytes a pixel in space: JCS_RGB, JCS_EXT_BGR and the like).
+inline void DecodeInMemory(const unsigned char* jpeg, unsigned long length, J_COLOR_SPACE space, std::uint8_t* out,
+                           std::size_t rowBytes) {
+  jpeg_decompress_struct decompress{};
+  jpeg_error_mgr errors{};
+  decompress.err = jpeg_std_error(&errors);
+  jpeg_create_decompress(&decompress);
+  jpeg_mem_src(&decompress, jpeg, length);
+  jpeg_read_header(&decompress, TRUE);
+  decompress.out_color_space = space;
+  jpeg_start_decompress(&decompress);
+  while (decompress.output_scanline < decompress.output_height) {
+    JSAMPROW row = out + decompress.output_scanline * rowBytes;
+    jpeg_read_scanlines(&decompress, &row, 1);
+  }
+  jpeg_finish_decompress(&decompress);
+  jpeg_destroy_decompress(&decompress);
 }

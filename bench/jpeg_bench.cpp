@@ -99,20 +99,7 @@ void BaselineInMemory(benchmark::State& state) {
   for (auto _ : state) {
     unsigned char* jpeg = nullptr;
     const unsigned long length = CompressAsTheFilter(rgb.data(), kWidth, kHeight, 80, &jpeg);
-    jpeg_decompress_struct decompress{};
-    jpeg_error_mgr decompressErrors{};
-    decompress.err = jpeg_std_error(&decompressErrors);
-    jpeg_create_decompress(&decompress);
-    jpeg_mem_src(&decompress, jpeg, length);
-    jpeg_read_header(&decompress, TRUE);
-    decompress.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&decompress);
-    while (decompress.output_scanline < decompress.output_height) {
-      JSAMPROW row = decoded.data() + decompress.output_scanline * rowBytes;
-      jpeg_read_scanlines(&decompress, &row, 1);
-    }
-    jpeg_finish_decompress(&decompress);
-    jpeg_destroy_decompress(&decompress);
+    DecodeInMemory(jpeg, length, JCS_RGB, decoded.data(), rowBytes);
     std::free(jpeg);
     jpegBytes = length;
     benchmark::DoNotOptimize(decoded[0]);

@@ -10,13 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
 #include "support/brelvo_runs.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
+
+// Both programs run under the umask 027, standard input from the file given.
+ProgramRun RunWithUmask027(const std::string& program, const std::vector<std::string>& arguments,
+               const PrivateDirectory& directory, rusage* usage = nullptr, const std::string& standardInput = "") {
+  return host_test::RunProgram(program, arguments, directory, {.standardInput = standardInput, .umaskBits = 027},
+                               usage);
+}
 
 // A PNG of width x height white pixels: tiny for any size, as zlib packs the
 // equal rows.
@@ -45,11 +51,10 @@ class HostilePictures : public ::testing::Test {
   }
 
   ProgramRun Brelvo(const std::string& picture, rusage* usage = nullptr) {
-    return common_test::RunProgram(BRELVO_PROGRAM, {picture, "-o", "s.png", "--filter", library, "--accept"}, directory,
-                                   false, usage);
+    return RunWithUmask027(BRELVO_PROGRAM, {picture, "-o", "s.png", "--filter", library, "--accept"}, directory, usage);
   }
   ProgramRun Read(const std::string& picture, rusage* usage = nullptr) {
-    return common_test::RunProgram(BRELVO_READ_PROGRAM, {picture, "-o", "r.jpg"}, directory, false, usage);
+    return RunWithUmask027(BRELVO_READ_PROGRAM, {picture, "-o", "r.jpg"}, directory, usage);
   }
 
   PrivateDirectory directory;
@@ -120,18 +125,17 @@ TEST_F(HostilePictures, AHugeClaimIsRefusedBeforeDecoding) {
 TEST_F(HostilePictures, StandardInputIsReadAndNamedAsSuch) {
   const std::vector<std::uint8_t> bmp = ReadWholeFile(directory.file("picture.bmp"));
   ASSERT_TRUE(WriteWholeFile(directory.file("cut.bmp"), std::vector<std::uint8_t>(bmp.begin(), bmp.end() - 100)));
-  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {"-", "-o", "s.png", "--filter", library, "--accept"},
-                                           directory, false, nullptr, directory.file("picture.bmp"));
+  ProgramRun run = RunWithUmask027(BRELVO_PROGRAM, {"-", "-o", "s.png", "--filter", library, "--accept"}, directory,
+                                   nullptr, directory.file("picture.bmp"));
   ASSERT_EQ(run.status, 0) << run.err;
-  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {"-", "-o", "r.jpg"}, directory, false, nullptr,
-                                directory.file("s.png"));
+  run = RunWithUmask027(BRELVO_READ_PROGRAM, {"-", "-o", "r.jpg"}, directory, nullptr, directory.file("s.png"));
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_TRUE(directory.has("r.jpg"));
   for (const char* program : {BRELVO_PROGRAM, BRELVO_READ_PROGRAM}) {
     SCOPED_TRACE(program);
     std::vector<std::string> arguments = {"-", "-o", "out"};
     if (std::string(program) == BRELVO_PROGRAM) arguments.insert(arguments.end(), {"--filter", library, "--accept"});
-    run = common_test::RunProgram(program, arguments, directory, false, nullptr, directory.file("cut.bmp"));
+    run = RunWithUmask027(program, arguments, directory, nullptr, directory.file("cut.bmp"));
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("cannot read picture from standard input: the BMP is cut short"), std::string::npos)
         << run.err;

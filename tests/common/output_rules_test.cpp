@@ -15,13 +15,18 @@
 #include <string>
 #include <vector>
 
-#include "program_run.h"
 #include "support/brelvo_runs.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
+
+// Both programs run under the umask 027, which the new-file case reads.
+ProgramRun RunWithUmask027(const std::string& program, const std::vector<std::string>& arguments,
+               const PrivateDirectory& directory, bool outputOnPipe = false) {
+  return host_test::RunProgram(program, arguments, directory, {.outputOnPipe = outputOnPipe, .umaskBits = 027});
+}
 
 struct Program {
   const char* name;
@@ -39,9 +44,10 @@ class OutputRules : public ::testing::Test {
     ASSERT_EQ(geteuid(), 0u) << "the device cases need mknod, which needs root";
     library = directory.CopyFilterLibrary();
     host_test::SavePicture(directory.file("picture.png"), 40, 30, host_test::Gradient);
-    const ProgramRun made = common_test::RunProgram(BRELVO_PROGRAM, {"picture.png", "-o", "sheet.png", "--filter", library, "--accept"}, directory);
+    const ProgramRun made = RunWithUmask027(
+        BRELVO_PROGRAM, {"picture.png", "-o", "sheet.png", "--filter", library, "--accept"}, directory);
     ASSERT_EQ(made.status, 0) << made.err;
-    const ProgramRun read = common_test::RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "-o", "carried.jpg"}, directory);
+    const ProgramRun read = RunWithUmask027(BRELVO_READ_PROGRAM, {"sheet.png", "-o", "carried.jpg"}, directory);
     ASSERT_EQ(read.status, 0) << read.err;
     programs = {
         {"brelvo", BRELVO_PROGRAM, "the sheet", "picture.png", "sheet.png", {"--filter", library, "--accept"}},
@@ -144,7 +150,7 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
       const std::string output = std::string(c.output) == "@input" ? program.input : c.output;
       std::vector<std::string> arguments = {program.input, "-o", output};
       arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
-      const ProgramRun run = common_test::RunProgram(program.path, arguments, directory);
+      const ProgramRun run = RunWithUmask027(program.path, arguments, directory);
       if (c.message[0] == '\0') {
         EXPECT_EQ(run.status, 0) << run.err;
       } else {
@@ -168,7 +174,7 @@ TEST_F(OutputRules, DevStdoutOnAPipeIsWrittenInPlace) {
     SCOPED_TRACE(program.name);
     std::vector<std::string> arguments = {program.input, "-o", "/dev/stdout"};
     arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
-    const ProgramRun run = common_test::RunProgram(program.path, arguments, directory, true);
+    const ProgramRun run = RunWithUmask027(program.path, arguments, directory, true);
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<std::uint8_t> expected = ReadWholeFile(at(program.reference));
     EXPECT_TRUE(std::vector<std::uint8_t>(run.out.begin(), run.out.end()) == expected) << run.err;
@@ -181,7 +187,8 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
   std::filesystem::copy_file(at("picture.png"), at("x.png"));
   std::filesystem::copy_file(at("picture.png"), at("x-sheet.png"));
   const std::vector<std::uint8_t> second = ReadWholeFile(at("x-sheet.png"));
-  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
+  ProgramRun run = RunWithUmask027(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"},
+                                   directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the sheet of 'x.png' would overwrite the picture 'x-sheet.png'"), std::string::npos) << run.err;
   EXPECT_TRUE(ReadWholeFile(at("x-sheet.png")) == second);
@@ -190,14 +197,14 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
   // Also when the later picture is not there yet: the first sheet would
   // become it.
   std::filesystem::remove(at("x-sheet.png"));
-  run = common_test::RunProgram(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
+  run = RunWithUmask027(BRELVO_PROGRAM, {"x.png", "x-sheet.png", "--filter", library, "--accept"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_FALSE(directory.has("x-sheet.png"));
 
   // brelvo-read's one JPEG against each of its pictures, the default name too.
   std::filesystem::copy_file(at("sheet.png"), at("sheet-read.jpg"));
   const std::vector<std::uint8_t> picture = ReadWholeFile(at("sheet-read.jpg"));
-  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {"sheet.png", "sheet-read.jpg"}, directory);
+  run = RunWithUmask027(BRELVO_READ_PROGRAM, {"sheet.png", "sheet-read.jpg"}, directory);
   EXPECT_EQ(run.status, 2) << run.err;
   EXPECT_NE(run.err.find("the JPEG would overwrite the picture: 'sheet-read.jpg' is the file 'sheet-read.jpg'"),
             std::string::npos)
@@ -223,14 +230,15 @@ std::string Jq(const PrivateDirectory& directory, const std::string& json, const
 TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
   const std::string latin = "caf\xE9";
   std::filesystem::copy_file(at("picture.png"), at(latin + ".png"));
-  ProgramRun run = common_test::RunProgram(BRELVO_PROGRAM, {latin + ".png", "--json", "--filter", library, "--accept"}, directory);
+  ProgramRun run =
+      RunWithUmask027(BRELVO_PROGRAM, {latin + ".png", "--json", "--filter", library, "--accept"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".picture, .picture_hex, .sheet.path, .sheet.path_hex"),
             "caf\xEF\xBF\xBD.png\n636166e92e706e67\ncaf\xEF\xBF\xBD-sheet.png\n"
             "636166e92d73686565742e706e67\n")
       << run.out;
 
-  run = common_test::RunProgram(BRELVO_READ_PROGRAM, {latin + "-sheet.png", "-o", "\xFF.jpg", "--json"}, directory);
+  run = RunWithUmask027(BRELVO_READ_PROGRAM, {latin + "-sheet.png", "-o", "\xFF.jpg", "--json"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".pictures[0].file, .pictures[0].fileHex, .output, .outputHex"),
             "caf\xEF\xBF\xBD-sheet.png\n636166e92d73686565742e706e67\n\xEF\xBF\xBD.jpg\nff2e6a7067\n")
@@ -239,7 +247,7 @@ TEST_F(OutputRules, JsonStaysValidWhateverTheNames) {
 
   // A UTF-8 name is itself, with nothing beside it.
   std::filesystem::copy_file(at("picture.png"), at("\xE5\x86\x99.png"));
-  run = common_test::RunProgram(BRELVO_PROGRAM, {"\xE5\x86\x99.png", "--json", "--filter", library, "--accept"}, directory);
+  run = RunWithUmask027(BRELVO_PROGRAM, {"\xE5\x86\x99.png", "--json", "--filter", library, "--accept"}, directory);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(Jq(directory, run.out, ".picture, (has(\"picture_hex\") | not), (.sheet | has(\"path_hex\") | not)"),
             "\xE5\x86\x99.png\ntrue\ntrue\n")

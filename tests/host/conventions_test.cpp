@@ -48,7 +48,7 @@ std::vector<std::string> Lines(const std::string& text) {
 // Runs a bash command line in directory (pipefail set), with the program's
 // path in $BRELVO; what it prints on standard output is kept as bytes.
 ProgramRun RunShell(const std::string& command, const PrivateDirectory& directory) {
-  return RunBrelvo({}, directory, {}, {"bash", "-o", "pipefail", "-c", command});
+  return RunBrelvo({}, directory, {.command = {"bash", "-o", "pipefail", "-c", command}});
 }
 
 using Conventions = host_test::ProgramTest;

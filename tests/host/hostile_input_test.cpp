@@ -18,11 +18,9 @@
 
 namespace {
 
-using host_test::FinishBrelvo;
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::ProgramSetup;
-using host_test::StartBrelvo;
 
 // A GIF of 821 bytes whose screen and only frame claim 65535 x 65535 pixels.
 std::vector<std::uint8_t> HugeGif() {
@@ -55,7 +53,7 @@ class HostileInput : public ::testing::Test {
 
   ProgramRun Run(std::vector<std::string> arguments, const ProgramSetup& setup = {}, rusage* usage = nullptr) {
     arguments.insert(arguments.end(), {"--filter", library, "--accept"});
-    return FinishBrelvo(StartBrelvo(arguments, directory, setup), usage);
+    return host_test::RunBrelvo(arguments, directory, setup, usage);
   }
 
   PrivateDirectory directory;

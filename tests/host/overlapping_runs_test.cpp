@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,10 +21,11 @@
 
 namespace {
 
-using host_test::FinishBrelvo;
+using host_test::FinishProgram;
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::ProgramSetup;
+using host_test::RunBrelvo;
 using host_test::StartBrelvo;
 using host_test::StartedProgram;
 
@@ -63,12 +65,28 @@ class OverlappingRuns : public ::testing::Test {
     std::vector<std::vector<std::uint8_t>> jpegs;
     for (const Picture& picture : pictures) {
       std::filesystem::copy_file(directory.file(picture.name), alone.file(picture.name));
-      const ProgramRun run = FinishBrelvo(StartBrelvo(Arguments(picture, "alone.png", aloneLibrary), alone));
+      const ProgramRun run = RunBrelvo(Arguments(picture, "alone.png", aloneLibrary), alone);
       EXPECT_EQ(run.status, 0) << run.out << run.err;
       jpegs.push_back(host_test::JpegOnSheet(alone.file("alone.png")));
       EXPECT_FALSE(jpegs.back().empty()) << picture.name;
     }
     return jpegs;
+  }
+
+  // Starts the first runs of the pictures all at once, run i making si.png
+  // from picture i with filterLibrary; setupOf, when given, sets run i up.
+  std::vector<StartedProgram> StartAtOnce(const std::vector<Picture>& pictures, int runs,
+                                          const std::string& filterLibrary,
+                                          const std::function<void(int, ProgramSetup&)>& setupOf = nullptr) {
+    std::vector<StartedProgram> started;
+    for (int i = 0; i < runs; ++i) {
+      ProgramSetup setup;
+      setup.tag = "r" + std::to_string(i);
+      if (setupOf) setupOf(i, setup);
+      started.push_back(
+          StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", filterLibrary), directory, setup));
+    }
+    return started;
   }
 
   PrivateDirectory directory;
@@ -82,15 +100,10 @@ TEST_F(OverlappingRuns, EveryRunAtOnceCarriesItsOwnPictureAndTheSettingsStayWhol
 
   for (const int runs : {8, 32}) {
     SCOPED_TRACE(std::to_string(runs) + " runs at once");
-    std::vector<StartedProgram> started;
-    for (int i = 0; i < runs; ++i) {
-      ProgramSetup setup;
-      setup.tag = "r" + std::to_string(i);
-      started.push_back(StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", library), directory, setup));
-    }
+    const std::vector<StartedProgram> started = StartAtOnce(pictures, runs, library);
     for (int i = 0; i < runs; ++i) {
       SCOPED_TRACE(pictures[i].name);
-      const ProgramRun run = FinishBrelvo(started[i]);
+      const ProgramRun run = FinishProgram(started[i]);
       // The runs take turns: each one waits for the lock, none gives up.
       ASSERT_EQ(run.status, 0) << run.out << run.err;
       const std::string sheet = directory.file("s" + std::to_string(i) + ".png");
@@ -131,18 +144,14 @@ TEST_F(OverlappingRuns, AStaleJpegInADirectoryTheUserCannotWriteIsNeverExported)
 
   for (const int runs : {8, 32}) {
     SCOPED_TRACE(std::to_string(runs) + " runs at once");
-    std::vector<StartedProgram> started;
-    for (int i = 0; i < runs; ++i) {
-      ProgramSetup setup;
-      setup.tag = "r" + std::to_string(i);
-      setup.unprivileged = true;
-      started.push_back(
-          StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", filterDirectory + "/libbrelvo.so"),
-                      directory, setup));
-    }
+    const std::vector<StartedProgram> started =
+        StartAtOnce(pictures, runs, filterDirectory + "/libbrelvo.so", [](int, ProgramSetup& setup) {
+          setup.user = host_test::kUnprivilegedUser;
+          setup.group = host_test::kUnprivilegedGroup;
+        });
     for (int i = 0; i < runs; ++i) {
       SCOPED_TRACE(pictures[i].name);
-      const ProgramRun run = FinishBrelvo(started[i]);
+      const ProgramRun run = FinishProgram(started[i]);
       ASSERT_NE(run.status, 125) << "could not become an unprivileged user";
       EXPECT_EQ(run.status, 1) << run.out << run.err;
       EXPECT_NE(run.err.find("the JPEG could not be written to " + filterDirectory + "/TEMP.jpg: Permission denied"),
@@ -188,26 +197,21 @@ TEST_F(OverlappingRuns, RunsOfTwoUsersOfAGroupThatSharesTheFolderTakeTurns) {
   alone.group = group;
   alone.umaskBits = 077;
   alone.tag = "first";
-  const ProgramRun made = FinishBrelvo(StartBrelvo(Arguments(pictures[0], "first.png", shared + "/libbrelvo.so"),
-                                                   directory, alone));
+  const ProgramRun made = RunBrelvo(Arguments(pictures[0], "first.png", shared + "/libbrelvo.so"), directory, alone);
   ASSERT_EQ(made.status, 0) << made.err;
   struct stat lock{};
   ASSERT_EQ(stat((shared + "/brelvo.lck").c_str(), &lock), 0);
   EXPECT_EQ(lock.st_mode & 0777, 0660u);
 
-  std::vector<StartedProgram> started;
-  for (int i = 0; i < 16; ++i) {
-    ProgramSetup setup;
-    setup.user = users[i % 2];
-    setup.group = group;
-    setup.umaskBits = 077;
-    setup.tag = "r" + std::to_string(i);
-    started.push_back(StartBrelvo(Arguments(pictures[i], "s" + std::to_string(i) + ".png", shared + "/libbrelvo.so"),
-                                  directory, setup));
-  }
+  const std::vector<StartedProgram> started =
+      StartAtOnce(pictures, 16, shared + "/libbrelvo.so", [&](int i, ProgramSetup& setup) {
+        setup.user = users[i % 2];
+        setup.group = group;
+        setup.umaskBits = 077;
+      });
   for (int i = 0; i < 16; ++i) {
     SCOPED_TRACE(pictures[i].name);
-    const ProgramRun run = FinishBrelvo(started[i]);
+    const ProgramRun run = FinishProgram(started[i]);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     const std::vector<std::uint8_t> jpeg = host_test::JpegOnSheet(directory.file("s" + std::to_string(i) + ".png"));
     EXPECT_TRUE(jpeg == expected[static_cast<std::size_t>(i)]) << "the sheet carries another JPEG";
@@ -233,7 +237,7 @@ TEST_F(OverlappingRuns, ARunThatMustWaitForTheLockSaysSoAndThenGoesOn) {
   EXPECT_FALSE(directory.has("s.png")) << "the run went on while the lock was held";
   flock(held, LOCK_UN);
   close(held);
-  const ProgramRun run = FinishBrelvo(started);
+  const ProgramRun run = FinishProgram(started);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_TRUE(directory.has("s.png"));
 }
@@ -247,7 +251,7 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
     state = state * 1664525u + 1013904223u;
     return state | 0xFFu;
   });
-  ProgramRun run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "n.png", "--filter", library, "--ui", "level=M ok"}, directory));
+  ProgramRun run = RunBrelvo({"noise.png", "-o", "n.png", "--filter", library, "--ui", "level=M ok"}, directory);
   EXPECT_EQ(run.status, 1);
   const std::size_t needs = run.err.find("needs ");
   ASSERT_NE(needs, std::string::npos) << run.err;
@@ -259,12 +263,12 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
 
   // No room for the JPEG: a file size limit stands in for a full disk. The
   // settings of an earlier run stay as they were.
-  ASSERT_EQ(FinishBrelvo(StartBrelvo(Arguments(picture, "first.png", library), directory)).status, 0);
+  ASSERT_EQ(RunBrelvo(Arguments(picture, "first.png", library), directory).status, 0);
   const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
   ProgramSetup limited;
   limited.fileSizeLimit = 600;
   // The noise picture's JPEG is far larger than the limit whatever the options.
-  run = FinishBrelvo(StartBrelvo({"noise.png", "-o", "full.png", "--filter", library, "--accept"}, directory, limited));
+  run = RunBrelvo({"noise.png", "-o", "full.png", "--filter", library, "--accept"}, directory, limited);
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.err.find("the JPEG could not be written to " + directory.path() + "/TEMP.jpg: File too large"),
             std::string::npos)
@@ -279,7 +283,7 @@ TEST_F(OverlappingRuns, ARunWithoutASheetSaysWhy) {
   const std::int32_t version = 57;
   std::memcpy(damaged.data() + 20, &version, 4);
   WriteWholeFile(directory.file(kSettingsFileName), damaged);
-  run = FinishBrelvo(StartBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory));
+  run = RunBrelvo({picture.name, "-o", "mended.png", "--filter", library, "--accept"}, directory);
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.err.find("brelvo.dat was damaged (versionIndex 57)"), std::string::npos) << run.err;
   std::string why;

@@ -1,19 +1,13 @@
-// Starting the brelvo program the ways the overlapping-run and hostile-input
-// tests need: many at once, from a file on standard input, as an unprivileged
-// user, under a file size limit, and with the child's own resource counters.
+// What the overlapping-run, hostile-input and planted-file tests of the brelvo
+// program share besides running it: the unprivileged user a root test
+// becomes, the JPEG a sheet carries, a settings file the dialog could have
+// written, and a white PNG of any size.
 #pragma once
 
-#include <fcntl.h>
-#include <grp.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,80 +22,6 @@ constexpr uid_t kUnprivilegedUser = 65534;
 constexpr gid_t kUnprivilegedGroup = 65534;
 
 inline bool RunningAsRoot() { return geteuid() == 0; }
-
-struct ProgramSetup {
-  std::string standardInput;  // a file to read standard input from, or empty
-  bool unprivileged = false;  // as kUnprivilegedUser when running as root
-  uid_t user = 0;             // as this throwaway user, with group, when running as root; 0: none
-  gid_t group = 0;
-  int umaskBits = -1;         // the umask of the run; -1: the test's own
-  rlim_t fileSizeLimit = 0;   // 0: none
-  std::string tag = "run";    // names the files that collect what it prints
-};
-
-struct StartedProgram {
-  pid_t pid = -1;
-  std::string outPath;
-  std::string errPath;
-};
-
-// Starts brelvo in directory; what it prints goes to files named after the tag.
-inline StartedProgram StartBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
-                                  const ProgramSetup& setup = {}) {
-  StartedProgram started;
-  started.outPath = directory.file(setup.tag + ".out");
-  started.errPath = directory.file(setup.tag + ".err");
-  std::vector<std::string> copies = arguments;
-  std::string program = BRELVO_PROGRAM;
-  std::vector<char*> argv{program.data()};
-  for (std::string& argument : copies) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  started.pid = fork();
-  if (started.pid == 0) {
-    if (chdir(directory.path().c_str()) != 0) _exit(126);
-    const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
-    if (!setup.standardInput.empty()) {
-      const int in = open(setup.standardInput.c_str(), O_RDONLY);
-      if (in < 0 || dup2(in, 0) < 0) _exit(126);
-    }
-    if (setup.fileSizeLimit != 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
-    }
-    if (setup.unprivileged && RunningAsRoot()) {
-      if (setgroups(0, nullptr) != 0 || setgid(kUnprivilegedGroup) != 0 || setuid(kUnprivilegedUser) != 0) _exit(125);
-    }
-    if (setup.user != 0 && RunningAsRoot()) {
-      if (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0 || setuid(setup.user) != 0) _exit(125);
-    }
-    if (setup.umaskBits >= 0) umask(static_cast<mode_t>(setup.umaskBits));
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  return started;
-}
-
-// Waits for the program and collects what it printed; usage, when given, gets
-// the child's own counters (peak memory, processor time).
-inline ProgramRun FinishBrelvo(const StartedProgram& started, rusage* usage = nullptr) {
-  ProgramRun run;
-  int waitStatus = 0;
-  rusage counters{};
-  if (started.pid > 0 && wait4(started.pid, &waitStatus, 0, &counters) == started.pid && WIFEXITED(waitStatus)) {
-    run.status = WEXITSTATUS(waitStatus);
-  }
-  if (usage != nullptr) *usage = counters;
-  const std::vector<std::uint8_t> out = ReadWholeFile(started.outPath);
-  const std::vector<std::uint8_t> err = ReadWholeFile(started.errPath);
-  run.out.assign(out.begin(), out.end());
-  run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(started.outPath);
-  std::filesystem::remove(started.errPath);
-  return run;
-}
 
 // The JPEG that a sheet carries, read by zbar, which joins the Structured
 // Append set itself; empty when the sheet does not read as one whole record.

@@ -33,7 +33,7 @@ class UserFolder : public ::testing::Test {
   void SetUp() override { host_test::SavePicture(directory.file("photo.png"), 24, 24, Gradient); }
 
   ProgramRun Run(std::vector<std::string> arguments, std::vector<std::string> environment) {
-    return RunBrelvo(arguments, directory, environment);
+    return RunBrelvo(arguments, directory, {.environment = environment});
   }
 
   PrivateDirectory directory;

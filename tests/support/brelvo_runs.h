@@ -1,15 +1,21 @@
 // What the tests that run the brelvo program share (the host, display, reader
 // and Windows tests): a private directory holding a copy of the filter library
-// (so its settings file and temporary JPEG are the test's own), running the
-// program, and making and reading picture files. The including test defines
-// BRELVO_PROGRAM and BRELVO_FILTER_LIBRARY.
+// (so its settings file and temporary JPEG are the test's own), the one way a
+// test runs a program (what it prints, its exit status, its own resource
+// counters), and making and reading picture files. The including test
+// defines BRELVO_PROGRAM and BRELVO_FILTER_LIBRARY.
 #pragma once
 
+#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -40,25 +46,50 @@ struct ProgramRun {
   std::string err;
 };
 
-// Runs program with the given arguments in directory, collecting what it
-// prints; environment holds NAME=VALUE settings for it alone. With a command,
-// that runs in its place (found on PATH), with the program's path in BRELVO,
-// and the arguments are ignored.
-inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
-                             const ScratchDirectory& directory, const std::vector<std::string>& environment = {},
-                             const std::vector<std::string>& command = {}) {
-  const std::string outPath = directory.file("stdout.txt");
-  const std::string errPath = directory.file("stderr.txt");
-  ProgramRun run;
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<char*> argv;
+// How a test starts a program beyond its arguments. The defaults run it in
+// the test's directory as the test's own user, without a display, with what
+// it prints collected in files.
+struct ProgramSetup {
+  std::vector<std::string> environment = {};  // NAME=VALUE settings for it alone
+  // Runs in the program's place (found on PATH), with the program's path in
+  // BRELVO; the arguments are ignored.
+  std::vector<std::string> command = {};
+  std::string standardInput = {};  // a file that standard input reads; empty: the test's own
+  bool outputOnPipe = false;  // standard output a pipe whose bytes come back in out
+  int umaskBits = -1;         // the umask of the run; -1: the test's own
+  rlim_t fileSizeLimit = 0;   // how far a file may grow (SIGXFSZ ignored, so a write fails); 0: no limit
+  uid_t user = 0;             // as this user and group when running as root; 0: as the test's own
+  gid_t group = 0;
+  std::string tag = {};       // names the files that collect what it prints, for runs at once
+};
+
+struct StartedProgram {
+  pid_t pid = -1;
+  std::string outPath;
+  std::string errPath;
+  int outPipe = -1;  // the reading end when standard output is a pipe
+};
+
+// Starts program with the arguments in directory; FinishProgram waits for it.
+// A child that cannot take its setup exits 126, one that cannot become the
+// user 125, and one that cannot be started 127.
+inline StartedProgram StartProgram(const std::string& program, const std::vector<std::string>& arguments,
+                                   const ScratchDirectory& directory, const ProgramSetup& setup = {}) {
+  StartedProgram started;
+  const std::string prefix = setup.tag.empty() ? std::string() : setup.tag + ".";
+  started.outPath = directory.file(prefix + "stdout.txt");
+  started.errPath = directory.file(prefix + "stderr.txt");
+  int ends[2] = {-1, -1};
+  if (setup.outputOnPipe && pipe(ends) != 0) return started;
+  started.pid = fork();
+  if (started.pid == 0) {
     std::string name = program;
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) argv.push_back(argument.data());
+    std::vector<std::string> words = setup.command.empty() ? arguments : setup.command;
+    if (setup.command.empty()) words.insert(words.begin(), name);
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    for (std::string setting : environment) {
+    for (const std::string& setting : setup.environment) {
       const std::size_t equals = setting.find('=');
       if (equals == std::string::npos || setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
         _exit(126);
@@ -68,42 +99,82 @@ inline ProgramRun RunProgram(const std::string& program, const std::vector<std::
     // Whatever display the tests were started on, the program runs without one here.
     unsetenv("DISPLAY");
     unsetenv("WAYLAND_DISPLAY");
-    if (!command.empty()) {
-      std::vector<std::string> words = command;
-      std::vector<char*> commandArgv;
-      for (std::string& word : words) commandArgv.push_back(word.data());
-      commandArgv.push_back(nullptr);
+    const int out = setup.outputOnPipe ? ends[1] : open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0) _exit(126);
+    if (setup.outputOnPipe) close(ends[0]);
+    if (!setup.standardInput.empty()) {
+      const int in = open(setup.standardInput.c_str(), O_RDONLY);
+      if (in < 0 || dup2(in, 0) < 0) _exit(126);
+    }
+    if (setup.fileSizeLimit != 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{setup.fileSizeLimit, setup.fileSizeLimit};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
+    if (setup.user != 0 && geteuid() == 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(setup.group) != 0 || setuid(setup.user) != 0) _exit(125);
+    }
+    if (setup.umaskBits >= 0) umask(static_cast<mode_t>(setup.umaskBits));
+    if (!setup.command.empty()) {
       if (setenv("BRELVO", program.c_str(), 1) != 0) _exit(126);
-      if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
-        _exit(126);
-      }
-      execvp(commandArgv[0], commandArgv.data());
-      _exit(127);
+      execvp(argv[0], argv.data());
+    } else {
+      execv(name.c_str(), argv.data());
     }
-    if (std::freopen(outPath.c_str(), "w", stdout) == nullptr || std::freopen(errPath.c_str(), "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    execv(name.c_str(), argv.data());
     _exit(127);
   }
+  if (setup.outputOnPipe) {
+    close(ends[1]);
+    started.outPipe = ends[0];
+  }
+  return started;
+}
+
+// Waits for the program and collects what it printed; usage, when given, gets
+// the child's own counters (peak memory, processor time).
+inline ProgramRun FinishProgram(const StartedProgram& started, rusage* usage = nullptr) {
+  ProgramRun run;
+  if (started.outPipe >= 0) {
+    char buffer[65536];
+    for (ssize_t got; (got = read(started.outPipe, buffer, sizeof buffer)) > 0;) {
+      run.out.append(buffer, static_cast<std::size_t>(got));
+    }
+    close(started.outPipe);
+  }
   int waitStatus = 0;
-  if (child > 0 && waitpid(child, &waitStatus, 0) == child && WIFEXITED(waitStatus)) {
+  rusage counters{};
+  if (started.pid > 0 && wait4(started.pid, &waitStatus, 0, &counters) == started.pid && WIFEXITED(waitStatus)) {
     run.status = WEXITSTATUS(waitStatus);
   }
-  const std::vector<std::uint8_t> out = ReadWholeFile(outPath);
-  const std::vector<std::uint8_t> err = ReadWholeFile(errPath);
-  run.out.assign(out.begin(), out.end());
+  if (usage != nullptr) *usage = counters;
+  if (started.outPipe < 0) {
+    const std::vector<std::uint8_t> out = ReadWholeFile(started.outPath);
+    run.out.assign(out.begin(), out.end());
+  }
+  const std::vector<std::uint8_t> err = ReadWholeFile(started.errPath);
   run.err.assign(err.begin(), err.end());
-  std::filesystem::remove(outPath);
-  std::filesystem::remove(errPath);
+  std::filesystem::remove(started.outPath);
+  std::filesystem::remove(started.errPath);
   return run;
 }
 
+// Runs program with the arguments in directory and collects what it prints.
+inline ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments,
+                             const ScratchDirectory& directory, const ProgramSetup& setup = {},
+                             rusage* usage = nullptr) {
+  return FinishProgram(StartProgram(program, arguments, directory, setup), usage);
+}
+
 // The same for the brelvo program.
+inline StartedProgram StartBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
+                                  const ProgramSetup& setup = {}) {
+  return StartProgram(BRELVO_PROGRAM, arguments, directory, setup);
+}
+
 inline ProgramRun RunBrelvo(const std::vector<std::string>& arguments, const PrivateDirectory& directory,
-                            const std::vector<std::string>& environment = {},
-                            const std::vector<std::string>& command = {}) {
-  return RunProgram(BRELVO_PROGRAM, arguments, directory, environment, command);
+                            const ProgramSetup& setup = {}, rusage* usage = nullptr) {
+  return RunProgram(BRELVO_PROGRAM, arguments, directory, setup, usage);
 }
 
 // An opaque picture whose three channels change at different rates, so that a

@@ -5,45 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "pe_resources.h"
+#include "pe_file.h"
 #include "res/resources.h"
+#include "tool_output.h"
 
 namespace {
 
-std::string Objdump(const std::string& path) {
-  const std::string command = std::string(BRELVO_OBJDUMP) + " -p '" + path + "' 2>&1";
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+using windows_test::Lines;
+using windows_test::Lower;
+using windows_test::Objdump;
 
 // The names of the export name table: the lines "\t[   0] Name" after its title.
 std::vector<std::string> ExportNames(const std::string& dump) {

@@ -8,126 +8,42 @@
 // whole. The runner gives this program a display, a
 // fresh prefix (WINEPREFIX) and a wineserver.
 #include <gtest/gtest.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings/settings_fields.h"
 #include "support/brelvo_runs.h"
+#include "wine_runs.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
+using wine_test::CountNear;
+using wine_test::Environment;
+using wine_test::FinishWine;
+using wine_test::JapaneseLocale;
+using wine_test::LoadRgb;
+using wine_test::Photograph;
+using wine_test::RgbImage;
+using wine_test::RunTool;
+using wine_test::RunWindowsHost;
+using wine_test::ScreenRectangle;
+using wine_test::StartWine;
+using wine_test::WaitForOpenDialog;
+using wine_test::WesternLocale;
 
-// A run that has not ended by then is stuck; it is ended and fails the test.
-constexpr auto kStuckAfter = std::chrono::seconds(120);
-
-int RunTool(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// A folder (of the given name, inside a private directory) holding copies of
-// the DLL and the host, as a user puts them beside each other.
-class WindowsFolder {
+// A folder (of the given name, inside a private directory) holding the DLL,
+// the host and the sample picture.
+class SampleFolder : public wine_test::WindowsFolder {
  public:
-  explicit WindowsFolder(const std::string& name = "filters") : path_(directory_.file(name)) {
-    std::filesystem::create_directory(path_);
-    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, file("brelvo.dll"));
-    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, file("brelvo-host.exe"));
+  explicit SampleFolder(const std::string& name = "filters") : wine_test::WindowsFolder(name) {
     std::filesystem::copy_file(BRELVO_SAMPLE_PICTURE, file("sample.png"));
   }
-  const std::string& path() const { return path_; }
-  std::string file(const std::string& name) const { return path_ + "/" + name; }
-  bool has(const std::string& name) const { return std::filesystem::exists(file(name)); }
-
- private:
-  PrivateDirectory directory_;
-  std::string path_;
 };
-
-// The settings of a run: NAME=VALUE, for that run alone.
-using Environment = std::vector<std::string>;
-
-// A Japanese locale, made once into this test's own folder: Wine takes the
-// ANSI code page from it.
-Environment JapaneseLocale() {
-  static const bool made =
-      RunTool("localedef -i ja_JP -f UTF-8 '" BRELVO_LOCALE_DIR "/ja_JP.UTF-8' >/dev/null 2>&1") == 0;
-  EXPECT_TRUE(made) << "localedef could not make ja_JP.UTF-8 (bash scripts/install-deps wine)";
-  return {"LOCPATH=" BRELVO_LOCALE_DIR, "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8"};
-}
-
-Environment WesternLocale() { return {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}; }
-
-pid_t StartWine(const std::vector<std::string>& arguments, const WindowsFolder& folder,
-                const Environment& environment) {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (const std::string& setting : environment) {
-      const std::size_t equals = setting.find('=');
-      if (equals == std::string::npos ||
-          setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
-        _exit(126);
-      }
-    }
-    std::vector<std::string> copies{"wine", "brelvo-host.exe"};
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (chdir(folder.path().c_str()) != 0) _exit(126);
-    if (std::freopen("stdout.txt", "w", stdout) == nullptr || std::freopen("stderr.txt", "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    execvp("wine", argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-ProgramRun FinishWine(pid_t child, const WindowsFolder& folder) {
-  ProgramRun run;
-  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
-  int waitStatus = 0;
-  pid_t done = 0;
-  while (child > 0 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &waitStatus, 0);
-      ADD_FAILURE() << "brelvo-host.exe was stuck and had to be ended";
-      done = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (done == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  run.out = ReadText(folder.file("stdout.txt"));
-  run.err = ReadText(folder.file("stderr.txt"));
-  std::filesystem::remove(folder.file("stdout.txt"));
-  std::filesystem::remove(folder.file("stderr.txt"));
-  return run;
-}
-
-ProgramRun RunWindowsHost(const std::vector<std::string>& arguments, const WindowsFolder& folder,
-                          const Environment& environment) {
-  return FinishWine(StartWine(arguments, folder, environment), folder);
-}
 
 // The prefix's settings, through Wine's own registry tool.
 void SetRegistry(const std::string& key, const std::string& name, const std::string& value) {
@@ -170,31 +86,6 @@ class JapaneseWindows : public ::testing::Test {
   }
 };
 
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // red, green, blue, top row first
-};
-
-int LoadRgb(const std::string& path, RgbImage& image) {
-  image = RgbImage{};
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-  if (pixbuf == nullptr) return 0;
-  image.width = gdk_pixbuf_get_width(pixbuf);
-  image.height = gdk_pixbuf_get_height(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const guint8* p = pixels + y * stride + x * channels;
-      image.pixels.insert(image.pixels.end(), p, p + 3);
-    }
-  }
-  g_object_unref(pixbuf);
-  return 1;
-}
-
 // The same picture and options on every version, in a folder named in
 // Japanese: the sheet and the settings file equal the Linux build's, and the
 // dialog's captions all show whole.
@@ -212,7 +103,7 @@ TEST_F(JapaneseWindows, SheetsEqualTheLinuxSheetOnWindowsXp7And10) {
   for (const WindowsVersion& version : kVersions) {
     SCOPED_TRACE(version.setting);
     UseWindowsVersion(version);
-    WindowsFolder windows("画像 フィルタ");
+    SampleFolder windows("画像 フィルタ");
     const ProgramRun run = RunWindowsHost({"sample.png", "-o", "sheet.png", "--ui", script}, windows, JapaneseLocale());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find("the ANSI code page is 932"), std::string::npos) << run.out;
@@ -247,7 +138,7 @@ TEST_F(JapaneseWindows, EveryCaptionIsWholeInTheJapaneseFontWhereWinesOwnCutsFil
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UseJapaneseUiFont(c.japaneseFont);
-    WindowsFolder windows;
+    SampleFolder windows;
     const ProgramRun run = RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--accept"}, windows, c.locale);
     EXPECT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(c.says), std::string::npos) << run.out;
@@ -262,7 +153,7 @@ TEST_F(JapaneseWindows, TheRefusalBoxNamesAJapaneseFolderWhole) {
   for (const WindowsVersion& version : kVersions) {
     SCOPED_TRACE(version.setting);
     UseWindowsVersion(version);
-    WindowsFolder windows(folderName);
+    SampleFolder windows(folderName);
     std::filesystem::create_directory(windows.file("brelvo.lck"));
     const ProgramRun run = RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--accept"}, windows, JapaneseLocale());
     EXPECT_EQ(run.status, 2) << run.out << run.err;
@@ -282,7 +173,7 @@ TEST_F(JapaneseWindows, TheFailureBoxSaysItsJapaneseTextWhole) {
   for (const WindowsVersion& version : kVersions) {
     SCOPED_TRACE(version.setting);
     UseWindowsVersion(version);
-    WindowsFolder windows;
+    SampleFolder windows;
     const ProgramRun run =
         RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--accept", "--crowd-address-space"}, windows, JapaneseLocale());
     EXPECT_EQ(run.status, 1) << run.out << run.err;
@@ -294,53 +185,28 @@ TEST_F(JapaneseWindows, TheFailureBoxSaysItsJapaneseTextWhole) {
   }
 }
 
-// Pixels of the screenshot near a colour of the picture.
-int CountNear(const RgbImage& image, int red, int green, int blue) {
-  int count = 0;
-  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
-    if (std::abs(image.pixels[i] - red) < 40 && std::abs(image.pixels[i + 1] - green) < 40 &&
-        std::abs(image.pixels[i + 2] - blue) < 40) {
-      ++count;
-    }
-  }
-  return count;
-}
-
 // The dialog on the display as a Japanese user sees it, photographed for the
 // README (docs/windows-dialog-ja.png comes from here), then closed with Esc.
 TEST_F(JapaneseWindows, TheDialogOnTheDisplayIsPhotographedAndEscCancels) {
   const char* display = std::getenv("DISPLAY");
   ASSERT_NE(display, nullptr) << "run under scripts/with-wine";
   UseWindowsVersion(kVersions[1]);
-  WindowsFolder windows;
-  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows, JapaneseLocale());
-  int x = 0, y = 0, width = 0, height = 0;
-  bool open = false;
-  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
-  while (!open && std::chrono::steady_clock::now() < deadline) {
-    const std::string out = ReadText(windows.file("stdout.txt"));
-    const std::size_t at = out.find("the dialog is open at ");
-    // The caption line follows the position once the dialog is drawn.
-    open = at != std::string::npos && out.find("caption", at) != std::string::npos &&
-           std::sscanf(out.c_str() + at, "the dialog is open at %d,%d, %d x %d pixels", &x, &y, &width, &height) == 4;
-    if (!open) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  SampleFolder windows;
+  const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows.path(), JapaneseLocale());
+  ScreenRectangle frame;
+  // The caption line follows the position once the dialog is drawn.
+  const bool open = WaitForOpenDialog(windows.path(), frame, "", "caption");
   if (open) {
-    const std::string shot = BRELVO_SCREENSHOT_JA;
-    std::filesystem::remove(shot);
-    std::string command = "/usr/bin/import -display '";
-    command.append(display).append("' -window root -crop ").append(std::to_string(width)).append("x");
-    command.append(std::to_string(height)).append("+").append(std::to_string(x)).append("+").append(std::to_string(y));
-    EXPECT_EQ(RunTool(command.append(" +repage '").append(shot).append("'")), 0);
+    EXPECT_EQ(Photograph(display, frame, BRELVO_SCREENSHOT_JA), 0);
     RgbImage picture;
-    ASSERT_EQ(LoadRgb(shot, picture), 1) << shot;
-    EXPECT_EQ(picture.width, width);
+    ASSERT_EQ(LoadRgb(BRELVO_SCREENSHOT_JA, picture), 1) << BRELVO_SCREENSHOT_JA;
+    EXPECT_EQ(picture.width, frame.width);
     // The house and the sun of the sample picture.
     EXPECT_GT(CountNear(picture, 200, 40, 40), 150);
     EXPECT_GT(CountNear(picture, 255, 220, 40), 150);
     EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
   }
-  const ProgramRun run = FinishWine(child, windows);
+  const ProgramRun run = FinishWine(child, windows.path());
   ASSERT_TRUE(open) << "the dialog did not open: " << run.out << run.err;
   EXPECT_EQ(run.status, 1) << run.out << run.err;
   EXPECT_NE(run.out.find("every caption is whole"), std::string::npos) << run.out;

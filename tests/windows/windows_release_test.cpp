@@ -5,101 +5,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "pe_file.h"
 #include "support/scratch_directory.h"
+#include "tool_output.h"
 
 namespace {
 
-std::uint32_t Read16(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return at + 2 <= b.size() ? static_cast<std::uint32_t>(b[at] | b[at + 1] << 8) : 0;
-}
-
-std::uint32_t Read32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return at + 4 <= b.size() ? Read16(b, at) | Read16(b, at + 2) << 16 : 0;
-}
-
-struct PeSection {
-  std::string name;
-  std::uint32_t virtualAddress = 0;
-  std::uint32_t virtualSize = 0;
-  std::uint32_t fileOffset = 0;
-  std::uint32_t fileSize = 0;
-};
-
-// The headers of a 32-bit PE file, the fields this test reads.
-struct PeHeaders {
-  bool ok = false;
-  std::uint32_t timeStamp = 0;
-  std::uint16_t majorOs = 0, minorOs = 0, majorSubsystem = 0, minorSubsystem = 0, subsystem = 0;
-  std::uint32_t exportDirectory = 0;  // its address when mapped
-  std::vector<PeSection> sections;
-};
-
-PeHeaders ReadPeHeaders(const std::vector<std::uint8_t>& b) {
-  PeHeaders pe;
-  if (b.size() < 64 || b[0] != 'M' || b[1] != 'Z') return pe;
-  const std::uint32_t header = Read32(b, 0x3C);
-  if (Read32(b, header) != 0x00004550u) return pe;
-  const std::size_t coff = header + 4;
-  const std::uint32_t sectionCount = Read16(b, coff + 2);
-  pe.timeStamp = Read32(b, coff + 4);
-  const std::uint32_t symbolTable = Read32(b, coff + 8);
-  const std::uint32_t symbolCount = Read32(b, coff + 12);
-  const std::uint32_t optionalSize = Read16(b, coff + 16);
-  const std::size_t optional = coff + 20;
-  if (Read16(b, optional) != 0x10B) return pe;  // PE32
-  pe.majorOs = static_cast<std::uint16_t>(Read16(b, optional + 40));
-  pe.minorOs = static_cast<std::uint16_t>(Read16(b, optional + 42));
-  pe.majorSubsystem = static_cast<std::uint16_t>(Read16(b, optional + 48));
-  pe.minorSubsystem = static_cast<std::uint16_t>(Read16(b, optional + 50));
-  pe.subsystem = static_cast<std::uint16_t>(Read16(b, optional + 68));
-  pe.exportDirectory = Read32(b, optional + 96);
-  const std::size_t table = optional + optionalSize;
-  // Names longer than eight characters stand in the string table after the
-  // symbols, as "/offset".
-  const std::size_t strings = static_cast<std::size_t>(symbolTable) + static_cast<std::size_t>(symbolCount) * 18;
-  for (std::uint32_t i = 0; i < sectionCount; ++i) {
-    const std::size_t at = table + i * 40;
-    if (at + 40 > b.size()) return pe;
-    PeSection section;
-    std::string shortName(reinterpret_cast<const char*>(&b[at]), 8);
-    shortName = shortName.substr(0, shortName.find('\0'));
-    if (!shortName.empty() && shortName[0] == '/') {
-      const std::size_t offset = strings + std::stoul(shortName.substr(1));
-      for (std::size_t c = offset; c < b.size() && b[c] != 0; ++c) section.name += static_cast<char>(b[c]);
-    } else {
-      section.name = shortName;
-    }
-    section.virtualSize = Read32(b, at + 8);
-    section.virtualAddress = Read32(b, at + 12);
-    section.fileSize = Read32(b, at + 16);
-    section.fileOffset = Read32(b, at + 20);
-    pe.sections.push_back(section);
-  }
-  pe.ok = true;
-  return pe;
-}
-
-const PeSection* FindSection(const PeHeaders& pe, const std::string& name) {
-  for (const PeSection& section : pe.sections) {
-    if (section.name == name) return &section;
-  }
-  return nullptr;
-}
-
-// The file offset of a mapped address, or 0.
-std::size_t FileOffsetOf(const PeHeaders& pe, std::uint32_t address) {
-  for (const PeSection& section : pe.sections) {
-    if (address >= section.virtualAddress && address < section.virtualAddress + section.fileSize) {
-      return section.fileOffset + (address - section.virtualAddress);
-    }
-  }
-  return 0;
-}
+using windows_test::Lines;
+using windows_test::Lower;
+using windows_test::Objdump;
+using windows_test::Quoted;
+using windows_test::ToolOutput;
 
 // The CRC-32 that a debug link holds (the one of zlib and ZIP).
 std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
@@ -111,35 +33,10 @@ std::uint32_t Crc32(const std::vector<std::uint8_t>& bytes) {
   return ~crc;
 }
 
-std::string Output(const std::string& command) {
-  std::string out;
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  std::size_t got = 0;
-  while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-  pclose(pipe);
-  return out;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) break;
-    start = end + 1;
-  }
-  return lines;
-}
-
-std::string Quoted(const std::string& path) { return std::string("'").append(path).append("'"); }
-
 const std::string kZipFolder = std::string("brelvo-") + BRELVO_VERSION + "-win32/";
 
 std::vector<std::uint8_t> ZipEntry(const std::string& name) {
-  const std::string text = Output(std::string("unzip -p ").append(Quoted(BRELVO_RELEASE_ZIP)).append(" ").append(
+  const std::string text = ToolOutput(std::string("unzip -p ").append(Quoted(BRELVO_RELEASE_ZIP)).append(" ").append(
       Quoted(kZipFolder + name)));
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
@@ -149,7 +46,7 @@ std::vector<std::uint8_t> ZipEntry(const std::string& name) {
 TEST(WindowsRelease, TheZipHoldsTheStrippedDllTheReadmeAndTheLicences) {
   ASSERT_TRUE(std::filesystem::is_regular_file(BRELVO_RELEASE_ZIP))
       << BRELVO_RELEASE_ZIP << " is missing (bash scripts/release-windows)";
-  const std::vector<std::string> names = Lines(Output(std::string("unzip -Z1 ").append(Quoted(BRELVO_RELEASE_ZIP))));
+  const std::vector<std::string> names = Lines(ToolOutput(std::string("unzip -Z1 ").append(Quoted(BRELVO_RELEASE_ZIP))));
   EXPECT_EQ(names, (std::vector<std::string>{kZipFolder + "README.txt", kZipFolder + "LICENSE.txt",
                                               kZipFolder + "LICENSE-libjpeg-turbo.txt", kZipFolder + "brelvo.dll"}));
   const std::vector<std::uint8_t> licence = ZipEntry("LICENSE.txt");
@@ -159,7 +56,7 @@ TEST(WindowsRelease, TheZipHoldsTheStrippedDllTheReadmeAndTheLicences) {
   const std::vector<std::uint8_t> dll = ZipEntry("brelvo.dll");
   EXPECT_TRUE(dll == ReadWholeFile(BRELVO_WINDOWS_DLL)) << "the ZIP's DLL is not the built one";
   // Every entry is checked by its CRC on the way out.
-  EXPECT_NE(Output(std::string("unzip -tq ").append(Quoted(BRELVO_RELEASE_ZIP))).find("No errors"), std::string::npos);
+  EXPECT_NE(ToolOutput(std::string("unzip -tq ").append(Quoted(BRELVO_RELEASE_ZIP))).find("No errors"), std::string::npos);
 }
 
 // The lowest system the DLL runs on, as the PE header gives it and as the
@@ -195,7 +92,7 @@ TEST(WindowsRelease, TheReadmeSaysInJapaneseAndEnglishWhatTheDllIsAndWhereItsFil
   for (const char* phrase : says) EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
 
   const PeHeaders pe = ReadPeHeaders(ReadWholeFile(BRELVO_WINDOWS_DLL));
-  ASSERT_TRUE(pe.ok);
+  ASSERT_TRUE(pe.ok) << pe.problem;
   const char* lowest = nullptr;
   for (const SystemName& system : kSystems) {
     if (system.major == pe.majorSubsystem && system.minor == pe.minorSubsystem) lowest = system.name;
@@ -208,11 +105,11 @@ TEST(WindowsRelease, TheReadmeSaysInJapaneseAndEnglishWhatTheDllIsAndWhereItsFil
 TEST(WindowsRelease, TheDllCarriesNoTimeAndSaysItRunsOnWindowsXp) {
   const std::vector<std::uint8_t> dll = ReadWholeFile(BRELVO_WINDOWS_DLL);
   const PeHeaders pe = ReadPeHeaders(dll);
-  ASSERT_TRUE(pe.ok) << BRELVO_WINDOWS_DLL;
+  ASSERT_TRUE(pe.ok) << BRELVO_WINDOWS_DLL << " " << pe.problem;
   EXPECT_EQ(pe.timeStamp, 0u);
-  const std::size_t exports = FileOffsetOf(pe, pe.exportDirectory);
+  const std::size_t exports = PeFileOffsetOf(pe, pe.exportDirectory);
   ASSERT_NE(exports, 0u);
-  EXPECT_EQ(Read32(dll, exports + 4), 0u) << "the export directory's time stamp";
+  EXPECT_EQ(ReadLe32(dll, exports + 4), 0u) << "the export directory's time stamp";
   // Windows XP is 5.1, for the loader (the subsystem version) and for the
   // tools that read the system version field.
   EXPECT_EQ(pe.majorSubsystem, 5);
@@ -228,9 +125,9 @@ TEST(WindowsRelease, TheDllCarriesNoTimeAndSaysItRunsOnWindowsXp) {
 TEST(WindowsRelease, TheDebugInformationIsInASeparateFileTheDllLinksTo) {
   const std::vector<std::uint8_t> dll = ReadWholeFile(BRELVO_WINDOWS_DLL);
   const PeHeaders pe = ReadPeHeaders(dll);
-  ASSERT_TRUE(pe.ok);
+  ASSERT_TRUE(pe.ok) << pe.problem;
   for (const PeSection& section : pe.sections) EXPECT_NE(section.name.rfind(".debug", 0), 0u) << section.name;
-  const PeSection* link = FindSection(pe, ".gnu_debuglink");
+  const PeSection* link = FindPeSection(pe, ".gnu_debuglink");
   ASSERT_NE(link, nullptr);
   ASSERT_LE(static_cast<std::size_t>(link->fileOffset) + link->virtualSize, dll.size());
   const std::string name(reinterpret_cast<const char*>(&dll[link->fileOffset]));
@@ -240,12 +137,12 @@ TEST(WindowsRelease, TheDebugInformationIsInASeparateFileTheDllLinksTo) {
   ASSERT_LE(checksumAt + 4, static_cast<std::size_t>(link->fileOffset) + link->virtualSize);
   const std::vector<std::uint8_t> debugFile = ReadWholeFile(BRELVO_WINDOWS_DEBUG_FILE);
   ASSERT_FALSE(debugFile.empty()) << BRELVO_WINDOWS_DEBUG_FILE;
-  EXPECT_EQ(Read32(dll, checksumAt), Crc32(debugFile));
+  EXPECT_EQ(ReadLe32(dll, checksumAt), Crc32(debugFile));
   EXPECT_TRUE(ReadWholeFile(BRELVO_RELEASE_DEBUG_FILE) == debugFile) << "the release's debug file is another";
   const PeHeaders debug = ReadPeHeaders(debugFile);
-  ASSERT_TRUE(debug.ok);
+  ASSERT_TRUE(debug.ok) << debug.problem;
   for (const char* wanted : {".debug_info", ".debug_line"}) {
-    const PeSection* section = FindSection(debug, wanted);
+    const PeSection* section = FindPeSection(debug, wanted);
     ASSERT_NE(section, nullptr) << wanted;
     EXPECT_GT(section->fileSize, 0u) << wanted;
   }
@@ -296,13 +193,8 @@ const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
   return calls;
 }
 
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
-
 TEST(WindowsRelease, EveryImportedCallIsInWindowsXp) {
-  const std::string dump = Output(std::string(BRELVO_OBJDUMP).append(" -p ").append(Quoted(BRELVO_WINDOWS_DLL)));
+  const std::string dump = Objdump(BRELVO_WINDOWS_DLL);
   ASSERT_NE(dump.find("pei-i386"), std::string::npos) << dump.substr(0, 400);
   // "\tDLL Name: X" and then the lines "\t<hint> <ordinal> <name>" of its calls.
   std::string library;

@@ -5,141 +5,36 @@
 // temporary JPEG must be gone; Cancel leaves nothing. The runner gives this
 // program a display (DISPLAY), a fresh prefix (WINEPREFIX) and a wineserver.
 #include <gtest/gtest.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "settings/settings_fields.h"
 #include "support/brelvo_runs.h"
 #include "support/sheet_reader.h"
+#include "wine_runs.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
 using host_test::SymbolKind;
-
-// A run that has not ended by then is stuck (a dialog nobody answers); it is
-// ended and fails the test rather than hang the suite.
-constexpr auto kStuckAfter = std::chrono::seconds(120);
-
-// A test directory holding copies of the DLL and the host, as a user puts them
-// beside each other.
-class WindowsDirectory : public PrivateDirectory {
- public:
-  WindowsDirectory() {
-    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, file("brelvo.dll"));
-    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, file("brelvo-host.exe"));
-  }
-};
-
-// Starts brelvo-host.exe from directory under Wine; environment holds
-// NAME=VALUE settings for it alone.
-// What it prints goes to TAGstdout.txt and TAGstderr.txt there.
-pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory,
-                const std::vector<std::string>& environment = {}, const std::string& tag = "") {
-  const pid_t child = fork();
-  if (child == 0) {
-    for (const std::string& setting : environment) {
-      const std::size_t equals = setting.find('=');
-      if (equals == std::string::npos || setenv(setting.substr(0, equals).c_str(), setting.c_str() + equals + 1, 1) != 0) {
-        _exit(126);
-      }
-    }
-    std::vector<std::string> copies{"wine", "brelvo-host.exe"};
-    copies.insert(copies.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : copies) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    if (std::freopen((tag + "stdout.txt").c_str(), "w", stdout) == nullptr ||
-        std::freopen((tag + "stderr.txt").c_str(), "w", stderr) == nullptr) {
-      _exit(126);
-    }
-    execvp("wine", argv.data());
-    _exit(127);
-  }
-  return child;
-}
-
-std::string ReadText(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-  return std::string(bytes.begin(), bytes.end());
-}
-
-// Waits for the run; -1 when it did not exit normally or was stuck.
-ProgramRun FinishWine(pid_t child, const std::string& directory, const std::string& tag = "") {
-  ProgramRun run;
-  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
-  int waitStatus = 0;
-  pid_t done = 0;
-  while (child > 0 && (done = waitpid(child, &waitStatus, WNOHANG)) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &waitStatus, 0);
-      ADD_FAILURE() << "brelvo-host.exe was stuck and had to be ended";
-      done = -1;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (done == child && WIFEXITED(waitStatus)) run.status = WEXITSTATUS(waitStatus);
-  run.out = ReadText(directory + "/" + tag + "stdout.txt");
-  run.err = ReadText(directory + "/" + tag + "stderr.txt");
-  std::filesystem::remove(directory + "/" + tag + "stdout.txt");
-  std::filesystem::remove(directory + "/" + tag + "stderr.txt");
-  return run;
-}
-
-ProgramRun RunWindowsHost(const std::vector<std::string>& arguments, const WindowsDirectory& directory) {
-  return FinishWine(StartWine(arguments, directory.path()), directory.path());
-}
-
-// A Japanese locale, made once into the build directory: Wine takes the ANSI
-// code page from it (932). The settings that run a program under it.
-std::vector<std::string> JapaneseLocale() {
-  static const bool made = std::system("localedef -i ja_JP -f UTF-8 '" BRELVO_LOCALE_DIR "/ja_JP.UTF-8' 2>/dev/null") == 0;
-  EXPECT_TRUE(made) << "localedef could not make ja_JP.UTF-8 (bash scripts/install-deps wine)";
-  return {"LOCPATH=" BRELVO_LOCALE_DIR, "LANG=ja_JP.UTF-8", "LC_ALL=ja_JP.UTF-8"};
-}
-
-// The default locale here, whose ANSI code page under Wine is 1252.
-std::vector<std::string> WesternLocale() { return {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}; }
-
-struct RgbImage {
-  int width = 0;
-  int height = 0;
-  std::vector<std::uint8_t> pixels;  // red, green, blue, top row first
-};
-
-int LoadRgb(const std::string& path, RgbImage& image) {
-  image = RgbImage{};
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_file(path.c_str(), nullptr);
-  if (pixbuf == nullptr) return 0;
-  image.width = gdk_pixbuf_get_width(pixbuf);
-  image.height = gdk_pixbuf_get_height(pixbuf);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
-  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
-  for (int y = 0; y < image.height; ++y) {
-    for (int x = 0; x < image.width; ++x) {
-      const guint8* p = pixels + y * stride + x * channels;
-      image.pixels.insert(image.pixels.end(), p, p + 3);
-    }
-  }
-  g_object_unref(pixbuf);
-  return 1;
-}
+using wine_test::CountNear;
+using wine_test::FinishWine;
+using wine_test::JapaneseLocale;
+using wine_test::LoadRgb;
+using wine_test::Photograph;
+using wine_test::RgbImage;
+using wine_test::RunTool;
+using wine_test::RunWindowsHost;
+using wine_test::ScreenRectangle;
+using wine_test::StartWine;
+using wine_test::WaitForOpenDialog;
+using wine_test::WaitForOutput;
+using wine_test::WesternLocale;
+using wine_test::WindowsFolder;
 
 // The sheet as luminance, every pixel made scale x scale: zbar wants two or
 // more pixels per module.
@@ -231,7 +126,7 @@ ProgramRun RunLinuxHost(const SheetCase& c, const PrivateDirectory& directory) {
 TEST(WindowsDllUnderWine, SheetsReadBackAndEqualTheLinuxSheets) {
   for (const SheetCase& c : kSheetCases) {
     SCOPED_TRACE(c.name);
-    WindowsDirectory windows;
+    WindowsFolder windows;
     MakePicture(c.picture, windows.file(c.pictureName));
     std::vector<std::string> arguments{c.pictureName, "-o", c.sheetName};
     arguments.insert(arguments.end(), c.play.begin(), c.play.end());
@@ -293,7 +188,7 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    WindowsDirectory windows;
+    WindowsFolder windows;
     MakePicture(PictureKind::sample, windows.file("sample.png"));
     std::ofstream(windows.file("notes.png")) << "not a picture\n";
     if (c.lockIsADirectory) std::filesystem::create_directory(windows.file("brelvo.lck"));
@@ -310,64 +205,13 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
   }
 }
 
-struct ScreenRectangle {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-};
-
-// Waits until the host says where the dialog is open with its first preview
-// drawn: "the dialog is open at X,Y, W x H pixels".
-bool WaitForOpenDialog(const std::string& directory, ScreenRectangle& frame, const std::string& tag = "") {
-  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
-  while (std::chrono::steady_clock::now() < deadline) {
-    const std::string out = ReadText(directory + "/" + tag + "stdout.txt");
-    const std::size_t at = out.find("the dialog is open at ");
-    if (at != std::string::npos && out.find(" pixels", at) != std::string::npos) {
-      return std::sscanf(out.c_str() + at, "the dialog is open at %d,%d, %d x %d pixels", &frame.x, &frame.y,
-                         &frame.width, &frame.height) == 4;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
-int RunTool(const std::string& command) {
-  const int status = std::system(command.c_str());
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// Pixels of the screenshot near a colour of the picture.
-int CountNear(const RgbImage& image, int red, int green, int blue) {
-  int count = 0;
-  for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
-    if (std::abs(image.pixels[i] - red) < 40 && std::abs(image.pixels[i + 1] - green) < 40 &&
-        std::abs(image.pixels[i + 2] - blue) < 40) {
-      ++count;
-    }
-  }
-  return count;
-}
-
-// The X server's own picture of the screen, cut to the dialog's frame, into
-// shot. Returns the tool's exit status.
-int Photograph(const char* display, const ScreenRectangle& frame, const std::string& shot) {
-  std::filesystem::remove(shot);
-  const std::string crop = std::to_string(frame.width) + "x" + std::to_string(frame.height) + "+" +
-                           std::to_string(frame.x) + "+" + std::to_string(frame.y);
-  std::string command = "/usr/bin/import -display '";
-  command.append(display).append("' -window root -crop ").append(crop).append(" +repage '").append(shot).append("'");
-  return RunTool(command);
-}
-
 // A person's run: the real dialog on the display, photographed from the X
 // server with the sample picture in its preview, then closed with Esc on the
 // keyboard, which cancels.
 TEST(WindowsDllUnderWine, TheDialogOnTheDisplayShowsThePreviewAndEscCancels) {
   const char* display = std::getenv("DISPLAY");
   ASSERT_NE(display, nullptr) << "run under scripts/with-wine";
-  WindowsDirectory windows;
+  WindowsFolder windows;
   MakePicture(PictureKind::sample, windows.file("sample.png"));
   const pid_t child = StartWine({"sample.png", "-o", "sheet.bmp"}, windows.path());
   ScreenRectangle frame;
@@ -429,8 +273,7 @@ TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
       ASSERT_EQ(2 + folder.size() + std::string("/brelvo.dll").size(), kWindowsPathLength);
     }
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(BRELVO_WINDOWS_DLL, folder + "/brelvo.dll");
-    std::filesystem::copy_file(BRELVO_WINDOWS_HOST, folder + "/brelvo-host.exe");
+    wine_test::PutWindowsFiles(folder);
     MakePicture(PictureKind::sample, folder + "/sample.png");
     const ProgramRun run = FinishWine(StartWine({"sample.png", "-o", "sheet.bmp", "--ui", "quality=60 ok"}, folder,
                                                 c.japaneseLocale ? JapaneseLocale() : WesternLocale()),
@@ -456,7 +299,7 @@ TEST(WindowsDllUnderWine, AnyFolderNameAndTheLongestPathKeepTheFiltersFiles) {
 TEST(WindowsDllUnderWine, EitherRowConventionTakesATallPictureOnASmallStack) {
   for (const char* convention : {"stdcall", "cdecl"}) {
     SCOPED_TRACE(convention);
-    WindowsDirectory windows;
+    WindowsFolder windows;
     // One flat colour, so that the JPEG of 60000 rows fits in 16 symbols.
     host_test::SavePicture(windows.file("tall.bmp"), 4, 60000, [](int, int) { return 0x5080B0FFu; }, "bmp");
     const ProgramRun run = RunWindowsHost(
@@ -468,23 +311,13 @@ TEST(WindowsDllUnderWine, EitherRowConventionTakesATallPictureOnASmallStack) {
   }
 }
 
-// Waits until the run's output holds words; false when it never does.
-bool WaitForOutput(const std::string& directory, const std::string& tag, const std::string& words) {
-  const auto deadline = std::chrono::steady_clock::now() + kStuckAfter;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (ReadText(directory + "/" + tag + "stdout.txt").find(words) != std::string::npos) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // Two host processes with one folder. While the first run's dialog is open, a
 // second run waits for the lock: its main window answers every message, and
 // the filter's wait window says what it waits for. Cancel there ends that run
 // as Cancel does; another waiting run goes on once the first has ended, with
 // the options the first one saved.
 TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCancelled) {
-  WindowsDirectory windows;
+  WindowsFolder windows;
   MakePicture(PictureKind::sample, windows.file("sample.png"));
   const pid_t first = StartWine({"sample.png", "-o", "first.bmp", "--ui", "quality=60 ok", "--hold-until", "release"},
                                 windows.path(), {}, "first-");
