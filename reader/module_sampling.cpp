@@ -18,10 +18,11 @@ constexpr int kThresholdReach = 4;
 inline double Pixel(const LumPicture& p, double x, double y) {
   x -= 0.5;
   y -= 0.5;
-  if (x < 0) x = 0;
-  if (y < 0) y = 0;
-  if (x > p.width - 1) x = p.width - 1;
-  if (y > p.height - 1) y = p.height - 1;
+  // Written so that a point a degenerate mapping made not a number lands at the edge too.
+  if (!(x > 0)) x = 0;
+  if (!(y > 0)) y = 0;
+  if (!(x < p.width - 1)) x = p.width - 1;
+  if (!(y < p.height - 1)) y = p.height - 1;
   const int x0 = static_cast<int>(x), y0 = static_cast<int>(y);
   const int x1 = std::min(x0 + 1, p.width - 1), y1 = std::min(y0 + 1, p.height - 1);
   const double fx = x - x0, fy = y - y0;
@@ -253,7 +254,8 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
   for (int sum = 1; sum <= 2 * (k - 1); ++sum)
     for (int j = 0; j < k; ++j) {
       const int i = sum - j;
-      if (i < 0 || i >= k || isFinder(i, j)) continue;
+      // Version 1 has no alignment pattern: its fourth anchor stays predicted.
+      if (i < 0 || i >= k || isFinder(i, j) || version == 1) continue;
       Anchor& a = anchor(i, j);
       // Beside three placed neighbours their own affine predicts best; else the fit so far.
       PlanePoint predicted = MapPoint(global, a.module);
