@@ -187,82 +187,86 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
   return look;
 }
 
-}  // namespace
+// The anchor grid: alignment centres, with the finders standing in at three
+// corners (version 1: the four corners' finder centres).
+struct AnchorGrid {
+  std::vector<double> lines;  // module coordinate of each row and column of anchors
+  int k = 0;
+  std::vector<Anchor> anchors;
+  Anchor& at(int i, int j) { return anchors[static_cast<std::size_t>(j * k + i)]; }
+  const Anchor& at(int i, int j) const { return anchors[static_cast<std::size_t>(j * k + i)]; }
+  bool isFinder(int i, int j) const { return (i == 0 && j == 0) || (i == k - 1 && j == 0) || (i == 0 && j == k - 1); }
+};
 
-int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
-                 Quad& fitted) {
-  modules = {};
-  if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
-  const int side = 4 * version + 17;
-  const FinderLook look = LookForFinders(p, rough, side);
-  const Quad& guess = look.turned;
-  const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
-                                {0, static_cast<double>(side)}};
-  Homography first;
-  if (!FitHomography(square, guess.corner, 4, first)) return 0;
-
-  // The anchor grid: alignment centres, with the finders standing in at three corners.
+AnchorGrid LayOutAnchors(int version, int side) {
+  AnchorGrid grid;
   const auto& table = AlignmentTable[static_cast<std::size_t>(version - 1)];
-  std::vector<double> lines;
   if (table[0] == 0) {
-    lines = {3.5, side - 3.5};
+    grid.lines = {3.5, side - 3.5};
   } else {
-    for (int i = 1; i <= table[0]; ++i) lines.push_back(table[static_cast<std::size_t>(i)] + 0.5);
+    for (int i = 1; i <= table[0]; ++i) grid.lines.push_back(table[static_cast<std::size_t>(i)] + 0.5);
   }
-  const int k = static_cast<int>(lines.size());
-  std::vector<Anchor> anchors(static_cast<std::size_t>(k * k));
-  auto anchor = [&](int i, int j) -> Anchor& { return anchors[static_cast<std::size_t>(j * k + i)]; };
+  const int k = grid.k = static_cast<int>(grid.lines.size());
+  grid.anchors.resize(static_cast<std::size_t>(k * k));
   for (int j = 0; j < k; ++j)
-    for (int i = 0; i < k; ++i) anchor(i, j).module = {lines[static_cast<std::size_t>(i)], lines[static_cast<std::size_t>(j)]};
-  anchor(0, 0).module = {3.5, 3.5};
-  anchor(k - 1, 0).module = {side - 3.5, 3.5};
-  anchor(0, k - 1).module = {3.5, side - 3.5};
+    for (int i = 0; i < k; ++i) grid.at(i, j).module = {grid.lines[static_cast<std::size_t>(i)], grid.lines[static_cast<std::size_t>(j)]};
+  grid.at(0, 0).module = {3.5, 3.5};
+  grid.at(k - 1, 0).module = {side - 3.5, 3.5};
+  grid.at(0, k - 1).module = {3.5, side - 3.5};
+  return grid;
+}
 
-  // Finders first, then the alignment patterns outwards from the top left,
-  // each predicted from the patterns already placed around it.
+// Puts the finders found onto their anchors; returns how many fit.
+int PlaceFinders(const FinderLook& look, AnchorGrid& grid) {
   int finders = 0;
-  const std::pair<int, int> finderAnchors[3] = {{0, 0}, {k - 1, 0}, {0, k - 1}};
+  const std::pair<int, int> finderAnchors[3] = {{0, 0}, {grid.k - 1, 0}, {0, grid.k - 1}};
   for (int n = 0; n < 3; ++n) {
-    Anchor& a = anchor(finderAnchors[n].first, finderAnchors[n].second);
+    Anchor& a = grid.at(finderAnchors[n].first, finderAnchors[n].second);
     a.picture = look.centre[n];
     a.found = look.fit[n] >= kPatternFit;
     finders += a.found ? 1 : 0;
   }
-  if (finders < 2) return 0;
+  return finders;
+}
+
+// The mapping of the whole symbol through the anchors found; with fewer than
+// four, the first guess's perspective moved onto the finders.
+int FitWholeSymbol(const AnchorGrid& grid, const Homography& first, Homography& h) {
   std::vector<PlanePoint> from, to;
-  auto refit = [&](Homography& h) {
-    from.clear(), to.clear();
-    for (const Anchor& a : anchors) {
-      if (a.found) from.push_back(a.module), to.push_back(a.picture);
-    }
-    if (from.size() >= 4) return FitHomography(from.data(), to.data(), static_cast<int>(from.size()), h);
-    // Too few for a homography: the guess's perspective, moved onto the finders.
-    PlanePoint guessed[3], placed[3];
-    for (int n = 0; n < 3; ++n) {
-      const Anchor& a = n == 0 ? anchor(0, 0) : n == 1 ? anchor(k - 1, 0) : anchor(0, k - 1);
-      guessed[n] = MapPoint(first, a.module);
-      placed[n] = a.found ? a.picture : guessed[n];
-    }
-    Homography move;
-    if (!AffineThrough(guessed, placed, move)) return 0;
-    h = Compose(move, first);
-    return 1;
-  };
-  Homography global = first;
-  refit(global);
-  auto isFinder = [&](int i, int j) { return (i == 0 && j == 0) || (i == k - 1 && j == 0) || (i == 0 && j == k - 1); };
+  for (const Anchor& a : grid.anchors) {
+    if (a.found) from.push_back(a.module), to.push_back(a.picture);
+  }
+  if (from.size() >= 4) return FitHomography(from.data(), to.data(), static_cast<int>(from.size()), h);
+  const int k = grid.k;
+  PlanePoint guessed[3], placed[3];
+  for (int n = 0; n < 3; ++n) {
+    const Anchor& a = n == 0 ? grid.at(0, 0) : n == 1 ? grid.at(k - 1, 0) : grid.at(0, k - 1);
+    guessed[n] = MapPoint(first, a.module);
+    placed[n] = a.found ? a.picture : guessed[n];
+  }
+  Homography move;
+  if (!AffineThrough(guessed, placed, move)) return 0;
+  h = Compose(move, first);
+  return 1;
+}
+
+// The alignment patterns outwards from the top left, each predicted from the
+// patterns already placed around it; global is refitted after each found.
+void FindAlignmentPatterns(const LumPicture& p, int version, const SamplingStyle& style, const Homography& first,
+                           AnchorGrid& grid, Homography& global) {
+  const int k = grid.k;
   for (int sum = 1; sum <= 2 * (k - 1); ++sum)
     for (int j = 0; j < k; ++j) {
       const int i = sum - j;
       // Version 1 has no alignment pattern: its fourth anchor stays predicted.
-      if (i < 0 || i >= k || isFinder(i, j) || version == 1) continue;
-      Anchor& a = anchor(i, j);
+      if (i < 0 || i >= k || grid.isFinder(i, j) || version == 1) continue;
+      Anchor& a = grid.at(i, j);
       // Beside three placed neighbours their own affine predicts best; else the fit so far.
       PlanePoint predicted = MapPoint(global, a.module);
       double within = 2.0;
-      if (i > 0 && j > 0 && anchor(i - 1, j).found && anchor(i, j - 1).found && anchor(i - 1, j - 1).found) {
-        const PlanePoint m[3] = {anchor(i - 1, j - 1).module, anchor(i, j - 1).module, anchor(i - 1, j).module};
-        const PlanePoint q[3] = {anchor(i - 1, j - 1).picture, anchor(i, j - 1).picture, anchor(i - 1, j).picture};
+      if (i > 0 && j > 0 && grid.at(i - 1, j).found && grid.at(i, j - 1).found && grid.at(i - 1, j - 1).found) {
+        const PlanePoint m[3] = {grid.at(i - 1, j - 1).module, grid.at(i, j - 1).module, grid.at(i - 1, j).module};
+        const PlanePoint q[3] = {grid.at(i - 1, j - 1).picture, grid.at(i, j - 1).picture, grid.at(i - 1, j).picture};
         Homography near;
         if (AffineThrough(m, q, near)) {
           predicted = MapPoint(near, a.module);
@@ -275,22 +279,26 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
       // Close to a good prediction a weaker fit is still the pattern.
       a.found = fit >= (within < 2 ? kNearPatternFit : kPatternFit);
       a.picture = a.found ? local.origin : predicted;
-      if (a.found) refit(global);
+      if (a.found) FitWholeSymbol(grid, first, global);
     }
-  // Anchors not found are placed by their found neighbours where they have
-  // three, which follow a bent page better than the fit of the whole.
-  for (Anchor& a : anchors) {
+}
+
+// Anchors not found are placed by their found neighbours where they have
+// three, which follow a bent page better than the fit of the whole.
+void PlaceMissingAnchors(const Homography& global, AnchorGrid& grid) {
+  for (Anchor& a : grid.anchors) {
     if (!a.found) a.picture = MapPoint(global, a.module);
   }
+  const int k = grid.k;
   for (int j = 0; j < k; ++j)
     for (int i = 0; i < k; ++i) {
-      Anchor& a = anchor(i, j);
+      Anchor& a = grid.at(i, j);
       if (a.found) continue;
       std::vector<const Anchor*> near;
       for (auto [di, dj] : {std::pair{-1, 0}, std::pair{1, 0}, std::pair{0, -1}, std::pair{0, 1}, std::pair{-1, -1},
                             std::pair{1, 1}, std::pair{-1, 1}, std::pair{1, -1}}) {
         const int ni = i + di, nj = j + dj;
-        if (ni >= 0 && nj >= 0 && ni < k && nj < k && anchor(ni, nj).found) near.push_back(&anchor(ni, nj));
+        if (ni >= 0 && nj >= 0 && ni < k && nj < k && grid.at(ni, nj).found) near.push_back(&grid.at(ni, nj));
       }
       for (std::size_t x = 0; x < near.size(); ++x)
         for (std::size_t y = x + 1; y < near.size(); ++y)
@@ -303,36 +311,49 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
             x = y = z = near.size();  // the first three not on a line
           }
     }
+}
 
-  // One mapping per cell of the anchor grid; modules beyond the outer anchors
-  // take the outer cells'.
-  const int cells = std::max(k - 1, 1);
-  std::vector<Homography> cellMaps(static_cast<std::size_t>(cells * cells), global);
-  if (k >= 2) {
-    for (int j = 0; j + 1 < k; ++j)
-      for (int i = 0; i + 1 < k; ++i) {
-        const PlanePoint m[4] = {anchor(i, j).module, anchor(i + 1, j).module, anchor(i + 1, j + 1).module, anchor(i, j + 1).module};
-        const PlanePoint q[4] = {anchor(i, j).picture, anchor(i + 1, j).picture, anchor(i + 1, j + 1).picture,
-                                 anchor(i, j + 1).picture};
-        Homography h;
-        if (FitHomography(m, q, 4, h)) cellMaps[static_cast<std::size_t>(j * cells + i)] = h;
-      }
-  }
-  auto cellOf = [&](double coordinate) {
+// One mapping per cell of the anchor grid; modules beyond the outer anchors
+// take the outer cells'.
+struct CellMappings {
+  int cells = 1;
+  std::vector<double> lines;
+  std::vector<Homography> maps;
+  int cellOf(double coordinate) const {
     int c = 0;
     while (c + 1 < cells && coordinate > lines[static_cast<std::size_t>(c + 1)]) ++c;
     return c;
-  };
+  }
+};
 
-  modules.version = version;
-  modules.side = side;
-  const std::size_t count = static_cast<std::size_t>(side * side);
-  std::vector<double> value(count);
+CellMappings MapCells(const AnchorGrid& grid, const Homography& global) {
+  const int k = grid.k;
+  CellMappings cells;
+  cells.cells = std::max(k - 1, 1);
+  cells.lines = grid.lines;
+  cells.maps.assign(static_cast<std::size_t>(cells.cells * cells.cells), global);
+  if (k >= 2) {
+    for (int j = 0; j + 1 < k; ++j)
+      for (int i = 0; i + 1 < k; ++i) {
+        const PlanePoint m[4] = {grid.at(i, j).module, grid.at(i + 1, j).module, grid.at(i + 1, j + 1).module,
+                                 grid.at(i, j + 1).module};
+        const PlanePoint q[4] = {grid.at(i, j).picture, grid.at(i + 1, j).picture, grid.at(i + 1, j + 1).picture,
+                                 grid.at(i, j + 1).picture};
+        Homography h;
+        if (FitHomography(m, q, 4, h)) cells.maps[static_cast<std::size_t>(j * cells.cells + i)] = h;
+      }
+  }
+  return cells;
+}
+
+// Each module's brightness: its centre counts twice, four points a fifth of a
+// module out once each.
+std::vector<double> ReadModuleValues(const LumPicture& p, const CellMappings& cells, int side) {
+  std::vector<double> value(static_cast<std::size_t>(side * side));
   for (int r = 0; r < side; ++r) {
-    const int cj = cellOf(r + 0.5);
+    const int cj = cells.cellOf(r + 0.5);
     for (int c = 0; c < side; ++c) {
-      const Homography& h = cellMaps[static_cast<std::size_t>(cj * cells + cellOf(c + 0.5))];
-      // The centre counts twice, four points a fifth of a module out once each.
+      const Homography& h = cells.maps[static_cast<std::size_t>(cj * cells.cells + cells.cellOf(c + 0.5))];
       double sum = 0;
       const PlanePoint centre = Apply(h, c + 0.5, r + 0.5);
       sum += 2 * Pixel(p, centre.x, centre.y);
@@ -343,70 +364,111 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
       value[static_cast<std::size_t>(r * side + c)] = sum / 6;
     }
   }
-  if (style.sharpen > 0) {
-    // Blur spills each module into its four neighbours; taking back a share of
-    // their mean undoes some of it.
-    const std::vector<double> blurred = value;
-    for (int r = 1; r + 1 < side; ++r)
-      for (int c = 1; c + 1 < side; ++c) {
-        const std::size_t at = static_cast<std::size_t>(r * side + c);
-        const double around = (blurred[at - 1] + blurred[at + 1] + blurred[at - static_cast<std::size_t>(side)] +
-                               blurred[at + static_cast<std::size_t>(side)]) / 4;
-        value[at] = blurred[at] + style.sharpen * (blurred[at] - around);
-      }
-  }
+  return value;
+}
 
-  // Threshold: first the mean of the module's neighbourhood; then halfway
-  // between the neighbourhood's dark and light modules as that mean splits
-  // them, which stays true where the neighbourhood is mostly one colour.
-  // Sureness: the distance from it against half the dark-to-light step.
-  const int stride = side + 1;
-  auto integrate = [&](const std::vector<double>& cells) {
-    std::vector<double> table(static_cast<std::size_t>(stride * stride), 0);
+// Blur spills each module into its four neighbours; taking back a share of
+// their mean undoes some of it.
+void SharpenModules(double share, int side, std::vector<double>& value) {
+  const std::vector<double> blurred = value;
+  for (int r = 1; r + 1 < side; ++r)
+    for (int c = 1; c + 1 < side; ++c) {
+      const std::size_t at = static_cast<std::size_t>(r * side + c);
+      const double around = (blurred[at - 1] + blurred[at + 1] + blurred[at - static_cast<std::size_t>(side)] +
+                             blurred[at + static_cast<std::size_t>(side)]) / 4;
+      value[at] = blurred[at] + share * (blurred[at] - around);
+    }
+}
+
+// Sums of the modules' values over each square neighbourhood, from one table
+// of running sums.
+struct NeighbourhoodSums {
+  int side = 0;
+  std::vector<double> table;
+  NeighbourhoodSums(const std::vector<double>& cells, int sideLength)
+      : side(sideLength), table(static_cast<std::size_t>((sideLength + 1) * (sideLength + 1)), 0) {
+    const int stride = side + 1;
     for (int r = 0; r < side; ++r)
       for (int c = 0; c < side; ++c) {
         table[static_cast<std::size_t>((r + 1) * stride + c + 1)] =
             cells[static_cast<std::size_t>(r * side + c)] + table[static_cast<std::size_t>(r * stride + c + 1)] +
             table[static_cast<std::size_t>((r + 1) * stride + c)] - table[static_cast<std::size_t>(r * stride + c)];
       }
-    return table;
-  };
-  auto windowSum = [&](const std::vector<double>& table, int r, int c) {
+  }
+  double around(int r, int c) const {
+    const int stride = side + 1;
     const int top = std::max(0, r - kThresholdReach), bottom = std::min(side, r + kThresholdReach + 1);
     const int left = std::max(0, c - kThresholdReach), right = std::min(side, c + kThresholdReach + 1);
     return table[static_cast<std::size_t>(bottom * stride + right)] - table[static_cast<std::size_t>(top * stride + right)] -
            table[static_cast<std::size_t>(bottom * stride + left)] + table[static_cast<std::size_t>(top * stride + left)];
-  };
-  auto windowCount = [&](int r, int c) {
-    const int top = std::max(0, r - kThresholdReach), bottom = std::min(side, r + kThresholdReach + 1);
-    const int left = std::max(0, c - kThresholdReach), right = std::min(side, c + kThresholdReach + 1);
-    return static_cast<double>((bottom - top) * (right - left));
-  };
-  const std::vector<double> sums = integrate(value);
+  }
+};
+
+double NeighbourhoodCount(int side, int r, int c) {
+  const int top = std::max(0, r - kThresholdReach), bottom = std::min(side, r + kThresholdReach + 1);
+  const int left = std::max(0, c - kThresholdReach), right = std::min(side, c + kThresholdReach + 1);
+  return static_cast<double>((bottom - top) * (right - left));
+}
+
+// Threshold: first the mean of the module's neighbourhood; then halfway
+// between the neighbourhood's dark and light modules as that mean splits
+// them, which stays true where the neighbourhood is mostly one colour.
+// Sureness: the distance from it against half the dark-to-light step.
+void ThresholdModules(const std::vector<double>& value, int side, SampledModules& modules) {
+  const std::size_t count = static_cast<std::size_t>(side * side);
+  const NeighbourhoodSums sums(value, side);
   std::vector<double> darkValue(count, 0), darkCount(count, 0), lightValue(count, 0);
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const std::size_t at = static_cast<std::size_t>(r * side + c);
-      const bool dark = value[at] < windowSum(sums, r, c) / windowCount(r, c);
+      const bool dark = value[at] < sums.around(r, c) / NeighbourhoodCount(side, r, c);
       darkValue[at] = dark ? value[at] : 0;
       darkCount[at] = dark ? 1 : 0;
       lightValue[at] = dark ? 0 : value[at];
     }
-  const std::vector<double> darkSums = integrate(darkValue), darkCounts = integrate(darkCount), lightSums = integrate(lightValue);
+  const NeighbourhoodSums darkSums(darkValue, side), darkCounts(darkCount, side), lightSums(lightValue, side);
   modules.dark.resize(count);
   modules.sureness.resize(count);
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const std::size_t at = static_cast<std::size_t>(r * side + c);
-      const double all = windowCount(r, c), darks = windowSum(darkCounts, r, c);
-      const double mean = windowSum(sums, r, c) / all;
-      const double darkLevel = darks > 0 ? windowSum(darkSums, r, c) / darks : mean;
-      const double lightLevel = darks < all ? windowSum(lightSums, r, c) / (all - darks) : mean;
+      const double all = NeighbourhoodCount(side, r, c), darks = darkCounts.around(r, c);
+      const double mean = sums.around(r, c) / all;
+      const double darkLevel = darks > 0 ? darkSums.around(r, c) / darks : mean;
+      const double lightLevel = darks < all ? lightSums.around(r, c) / (all - darks) : mean;
       const double threshold = (darkLevel + lightLevel) / 2;
       const double halfStep = std::max((lightLevel - darkLevel) / 2, 4.0);
       modules.dark[at] = value[at] < threshold ? 1 : 0;
       modules.sureness[at] = static_cast<std::uint8_t>(std::clamp(std::fabs(value[at] - threshold) / halfStep * 255, 0.0, 255.0));
     }
+}
+
+}  // namespace
+
+int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
+                 Quad& fitted) {
+  modules = {};
+  if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
+  const int side = 4 * version + 17;
+  const FinderLook look = LookForFinders(p, rough, side);
+  const PlanePoint square[4] = {{0, 0}, {static_cast<double>(side), 0}, {static_cast<double>(side), static_cast<double>(side)},
+                                {0, static_cast<double>(side)}};
+  Homography first;
+  if (!FitHomography(square, look.turned.corner, 4, first)) return 0;
+
+  AnchorGrid grid = LayOutAnchors(version, side);
+  if (PlaceFinders(look, grid) < 2) return 0;
+  Homography global = first;
+  FitWholeSymbol(grid, first, global);
+  FindAlignmentPatterns(p, version, style, first, grid, global);
+  PlaceMissingAnchors(global, grid);
+  const CellMappings cells = MapCells(grid, global);
+
+  modules.version = version;
+  modules.side = side;
+  std::vector<double> value = ReadModuleValues(p, cells, side);
+  if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
+  ThresholdModules(value, side, modules);
   for (int c = 0; c < 4; ++c) fitted.corner[c] = MapPoint(global, square[c]);
   return 1;
 }
