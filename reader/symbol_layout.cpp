@@ -90,20 +90,6 @@ std::vector<int> DataPath(int version, const std::vector<std::uint8_t>& function
   return path;
 }
 
-bool MaskInverts(int mask, int i, int j) {
-  switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return false;
-  }
-}
-
 void FormatBitPlaces(int side, int bit, int places[2][2]) {
   // In column 8: rows 0 to 5, 7, 8, then the bottom seven.
   const int row = bit <= 5 ? bit : bit == 6 ? 7 : bit == 7 ? 8 : side - 15 + bit;

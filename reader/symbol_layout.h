@@ -30,8 +30,6 @@ std::vector<std::uint8_t> FunctionModules(int version);
 // them, most significant bit first; the remainder modules at the end are left out.
 std::vector<int> DataPath(int version, const std::vector<std::uint8_t>& functionModules);
 
-bool MaskInverts(int mask, int row, int column);
-
 // The two places (row, column) of format information bit 0 to 14.
 void FormatBitPlaces(int side, int bit, int places[2][2]);
 // The two places (row, column) of version information bit 0 to 17.

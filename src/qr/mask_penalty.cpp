@@ -22,20 +22,6 @@ constexpr std::int32_t kBalanceStepPercent = 5;
 // The packing below reads the module values by their bits.
 static_assert(kModuleLightBit == 1 && kModuleFunctionBit == 2);
 
-// ISO/IEC 18004 mask conditions: the module at row i, column j is inverted when true.
-constexpr bool Inverts(std::int32_t mask, std::int32_t i, std::int32_t j) {
-  switch (mask) {
-    case 0: return (i + j) % 2 == 0;
-    case 1: return i % 2 == 0;
-    case 2: return j % 3 == 0;
-    case 3: return (i + j) % 3 == 0;
-    case 4: return (i / 2 + j / 3) % 2 == 0;
-    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
-    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
-    default: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
-  }
-}
-
 // Every condition repeats after 12 rows and after 6 columns.
 constexpr std::int32_t kRowPeriod = 12;
 constexpr std::int32_t kColumnPeriod = 6;
@@ -44,7 +30,8 @@ constexpr bool Periodic() {
   for (std::int32_t m = 0; m < 8; ++m)
     for (std::int32_t i = 0; i < kMaxSide; ++i)
       for (std::int32_t j = 0; j < kMaxSide; ++j)
-        if (Inverts(m, i, j) != Inverts(m, i % kRowPeriod, j) || Inverts(m, i, j) != Inverts(m, i, j % kColumnPeriod))
+        if (MaskInverts(m, i, j) != MaskInverts(m, i % kRowPeriod, j) ||
+            MaskInverts(m, i, j) != MaskInverts(m, i, j % kColumnPeriod))
           return false;
   return true;
 }
@@ -58,7 +45,7 @@ constexpr RowPatterns MakeRowPatterns() {
   for (std::int32_t m = 0; m < 8; ++m)
     for (std::int32_t i = 0; i < kRowPeriod; ++i)
       for (std::int32_t j = 0; j < kMaxSide; ++j)
-        if (Inverts(m, i, j)) table[m][i].words[j / 64] |= std::uint64_t{1} << (j % 64);
+        if (MaskInverts(m, i, j)) table[m][i].words[j / 64] |= std::uint64_t{1} << (j % 64);
   return table;
 }
 
@@ -67,7 +54,7 @@ constexpr ColumnPatterns MakeColumnPatterns() {
   for (std::int32_t m = 0; m < 8; ++m)
     for (std::int32_t j = 0; j < kColumnPeriod; ++j)
       for (std::int32_t i = 0; i < kMaxSide; ++i)
-        if (Inverts(m, i, j)) table[m][j].words[i / 64] |= std::uint64_t{1} << (i % 64);
+        if (MaskInverts(m, i, j)) table[m][j].words[i / 64] |= std::uint64_t{1} << (i % 64);
   return table;
 }
 
@@ -330,7 +317,7 @@ constexpr FlipRows MakeFlipRows() {
   FlipRows table{};
   for (std::int32_t m = 0; m < 8; ++m)
     for (std::int32_t i = 0; i < kRowPeriod; ++i)
-      for (std::int32_t j = 0; j < kMaxSide; ++j) table[m][i][j] = Inverts(m, i, j) ? 1 : 0;
+      for (std::int32_t j = 0; j < kMaxSide; ++j) table[m][i][j] = MaskInverts(m, i, j) ? 1 : 0;
   return table;
 }
 

@@ -31,6 +31,22 @@ extern const std::array<std::uint32_t, kLevelCount * 8> FormatInfoTable;
 // 119 printable characters and a terminating zero.
 extern const char MarkingText[120];
 
+// The mask conditions of the standard: mask 0 to 7 inverts the module at row i,
+// column j when this is true. The encoder masks with it and brelvo-read unmasks.
+constexpr bool MaskInverts(std::int32_t mask, std::int32_t i, std::int32_t j) {
+  switch (mask) {
+    case 0: return (i + j) % 2 == 0;
+    case 1: return i % 2 == 0;
+    case 2: return j % 3 == 0;
+    case 3: return (i + j) % 3 == 0;
+    case 4: return (i / 2 + j / 3) % 2 == 0;
+    case 5: return (i * j) % 2 + (i * j) % 3 == 0;
+    case 6: return ((i * j) % 2 + (i * j) % 3) % 2 == 0;
+    case 7: return ((i + j) % 2 + (i * j) % 3) % 2 == 0;
+    default: return false;
+  }
+}
+
 // dataCodewords of (versionIndex, level), or 0 when either is out of range.
 std::uint32_t SymbolCapacity(std::uint32_t versionIndex, std::uint32_t level);
 
