@@ -80,10 +80,13 @@ int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints&
   // The version information may know better than the timing count or the
   // finders' distance; without it, a guess under tilt may be a version or two out.
   const int told = first >= 7 && modules.side > 0 ? DecodeVersionInfo(VersionWord(modules, 0), VersionWord(modules, 1)) : 0;
-  if (told > 0 && told != first) return ReadAtVersion(picture, corners, hints, told, true, symbol, modules);
-  if (timed > 0 || told > 0) return 0;
+  if (told > 0 && told != first && ReadAtVersion(picture, corners, hints, told, true, symbol, modules)) return 1;
+  if (timed > 0) return 0;
+  // Version information read through a grid a version out is as often
+  // chance as not: the neighbouring versions are tried all the same.
   for (int spread : {1, -1, 2, -2}) {
-    if (ReadAtVersion(picture, corners, hints, guessVersion + spread, true, symbol, modules)) return 1;
+    const int version = guessVersion + spread;
+    if (version != told && ReadAtVersion(picture, corners, hints, version, true, symbol, modules)) return 1;
   }
   return 0;
 }
