@@ -43,9 +43,12 @@ int Keep(std::vector<SymbolRead> found, int pictureIndex, SearchPass pass, Pictu
 }
 
 // A library's reads, each looked at again our own way where it lies: when
-// both agree the read is backed twice, else the library's stands alone.
-std::vector<SymbolRead> Confirm(const LumPicture& picture, std::vector<SymbolRead> found, const DecodingHints& hints) {
+// both agree the read is backed twice, else the library's stands alone. One
+// already kept is not sampled again: Keep passes it over either way.
+std::vector<SymbolRead> Confirm(const LumPicture& picture, std::vector<SymbolRead> found, const DecodingHints& hints,
+                                const PictureFindings& findings) {
   for (SymbolRead& symbol : found) {
+    if (Known(findings, symbol)) continue;
     SymbolRead own;
     if (ReadOwn(picture, symbol.where, hints, 0, own) && SameSymbol(own, symbol)) {
       own.agreeing = symbol.reader;
@@ -333,7 +336,7 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
 }
 
 void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
-  Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::whole), {}), pictureIndex, SearchPass::wholePicture, findings);
+  Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, findings);
   if (!AnyMissing(findings)) return;
 
@@ -342,17 +345,17 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, PictureFindings& f
   if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
     Homography half;
     half.m[0] = half.m[4] = 0.5;
-    Keep(Confirm(picture, MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings)),
+    Keep(Confirm(picture, MapBack(ReadWithZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::enlarged, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(Confirm(picture, ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings)),
+    Keep(Confirm(picture, ReadWithZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::global), SheetHints(picture, findings)), pictureIndex,
+    Keep(Confirm(picture, ReadWithZxing(picture, ZxingMode::global), SheetHints(picture, findings), findings), pictureIndex,
          SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, findings);
   }
