@@ -263,29 +263,6 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, PictureFindings& 
   }
 }
 
-// Reads the region around each place zbar found, upright and enlarged.
-void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vector<Quad>& places,
-                    PictureFindings& findings) {
-  for (const Quad& place : places) {
-    double sideLength = 0;
-    for (int i = 0; i < 4; ++i) {
-      const PlanePoint a = place.corner[i], b = place.corner[(i + 1) % 4];
-      sideLength += std::hypot(a.x - b.x, a.y - b.y) / 4;
-    }
-    if (sideLength < 8) continue;
-    const double size = std::clamp(sideLength * 1.5, 160.0, 1000.0);
-    const double margin = size * 0.15;
-    // zbar lists the corners top left, bottom left, bottom right, top right.
-    const PlanePoint out[4] = {{margin, margin}, {margin, margin + size}, {margin + size, margin + size}, {margin + size, margin}};
-    Homography toPicture;
-    if (!FitHomography(out, place.corner, 4, toPicture)) continue;
-    const int pixels = static_cast<int>(size + 2 * margin);
-    const Quad corners{{place.corner[0], place.corner[3], place.corner[2], place.corner[1]}};
-    ReadPlace(picture, corners, SheetHints(picture, findings), 0, pictureIndex, SearchPass::zbarPlace, findings,
-              [&] { return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture); });
-  }
-}
-
 // 1 when point lies inside a symbol already read in this picture.
 bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
   for (const SymbolRead& s : findings.symbols) {
@@ -298,6 +275,32 @@ bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlaneP
     if (inside) return true;
   }
   return false;
+}
+
+// Reads the region around each place zbar found, upright and enlarged.
+void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vector<Quad>& places,
+                    PictureFindings& findings) {
+  for (const Quad& place : places) {
+    double sideLength = 0;
+    for (int i = 0; i < 4; ++i) {
+      const PlanePoint a = place.corner[i], b = place.corner[(i + 1) % 4];
+      sideLength += std::hypot(a.x - b.x, a.y - b.y) / 4;
+    }
+    if (sideLength < 8) continue;
+    // zbar also lists the places of symbols read before: they are not sampled again.
+    const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    const double size = std::clamp(sideLength * 1.5, 160.0, 1000.0);
+    const double margin = size * 0.15;
+    // zbar lists the corners top left, bottom left, bottom right, top right.
+    const PlanePoint out[4] = {{margin, margin}, {margin, margin + size}, {margin + size, margin + size}, {margin + size, margin}};
+    Homography toPicture;
+    if (!FitHomography(out, place.corner, 4, toPicture)) continue;
+    const int pixels = static_cast<int>(size + 2 * margin);
+    const Quad corners{{place.corner[0], place.corner[3], place.corner[2], place.corner[1]}};
+    ReadPlace(picture, corners, SheetHints(picture, findings), 0, pictureIndex, SearchPass::zbarPlace, findings,
+              [&] { return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels)), toPicture); });
+  }
 }
 
 // Reads each symbol outlined by three finder patterns, upright at the cell scale.
