@@ -186,7 +186,6 @@ int DecodeWith(const SampledModules& m, const std::vector<int>& path, int levelI
   result.mask = mask;
   result.errors = read.errors;
   result.erasures = read.erasures;
-  result.tightestSpare = read.tightestSpare;
   result.marked = read.markedBlocks == blockCount;
   result.withMargin = read.tightestSpare >= MarginCodewords(split.eccLength);
   decoding = std::move(result);

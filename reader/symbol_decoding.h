@@ -34,7 +34,6 @@ struct OwnDecoding {
   std::vector<std::uint8_t> bytes;
   int errors = 0;        // codewords mended, over all blocks
   int erasures = 0;      // codewords given to the decoder as unsure
-  int tightestSpare = 0;  // least unused redundancy of any block, in codewords
   bool marked = false;    // every block carried the marking
   bool withMargin = false;  // every block kept its margin
 };
