@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <string_view>
@@ -39,6 +38,7 @@
 #include "display/x_session.h"
 #include "res/resource_ids.h"
 #include "settings/settings_fields.h"
+#include "support/scratch_directory.h"
 
 // After the platform-free headers: the library's own.
 #include "filter_jpeg.h"
@@ -57,7 +57,7 @@ struct Case {
   const char* name;
   int width;
   int height;
-  std::string directory;
+  ScratchDirectory directory;  // the program's copy, the picture, its settings and TEMP.jpg
   std::vector<std::uint8_t> rgb;  // red, green, blue rows, top first
   bool ready = false;
 };
@@ -75,26 +75,22 @@ bool WriteSettings(const std::string& path) {
     const bool quality = std::string_view(field.name) == "quality";
     SetSettingsFieldValue(bytes.data(), field, quality ? kFirstQuality - 1 : field.byDefault);
   }
-  std::ofstream out(path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(out);
+  return WriteWholeFile(path, bytes);
 }
 
 bool PrepareCase(Case& c) {
   if (c.ready) return true;
-  char pattern[] = "/tmp/brelvo-drag-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) return false;
-  c.directory = pattern;
+  if (!c.directory.ok()) return false;
   c.rgb = Photo(c.width, c.height);
   std::error_code error;
-  std::filesystem::copy_file(programDirectory + "/libbrelvo.so", c.directory + "/libbrelvo.so", error);
-  c.ready = !error && WriteBmp(c.directory + "/picture.bmp", c.rgb, c.width, c.height);
+  std::filesystem::copy_file(programDirectory + "/libbrelvo.so", c.directory.file("libbrelvo.so"), error);
+  c.ready = !error && WriteBmp(c.directory.file("picture.bmp"), c.rgb, c.width, c.height);
   return c.ready;
 }
 
 std::vector<std::string> Brelvo(const Case& c, const std::vector<std::string>& more) {
   std::vector<std::string> argv{programDirectory + "/brelvo", "picture.bmp", "-o", "sheet.png", "-q", "--filter",
-                                c.directory + "/libbrelvo.so"};
+                                c.directory.file("libbrelvo.so")};
   argv.insert(argv.end(), more.begin(), more.end());
   return argv;
 }
@@ -189,13 +185,13 @@ class JpegWrites {
 };
 
 void WindowDrag(benchmark::State& state, Case* c) {
-  if (!PrepareCase(*c) || !WriteSettings(c->directory + "/" + kSettingsFileName)) {
+  if (!PrepareCase(*c) || !WriteSettings(c->directory.file(kSettingsFileName))) {
     state.SkipWithError("cannot prepare the picture");
     return;
   }
-  const std::string reportPath = c->directory + "/report.txt";
+  const std::string reportPath = c->directory.file("report.txt");
   std::filesystem::remove(reportPath);
-  BackgroundRun run(Brelvo(*c, {}), c->directory,
+  BackgroundRun run(Brelvo(*c, {}), c->directory.path(),
                     {{"DISPLAY", server->name()}, {"WAYLAND_DISPLAY", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""},
                      {"NO_AT_BRIDGE", "1"}, {"GSETTINGS_BACKEND", "memory"}, {"BRELVO_WIDGET_REPORT", reportPath}});
   const WidgetReport opened = display_test::AwaitWidgetReport(reportPath, run, [](const WidgetReport& r) {
@@ -222,7 +218,7 @@ void WindowDrag(benchmark::State& state, Case* c) {
 
   int quality = kFirstQuality;
   bool followed = true;
-  JpegWrites stepWrites(c->directory);
+  JpegWrites stepWrites(c->directory.path());
   // Each step from the move to the dialog showing it, one after another.
   for (auto _ : state) {
     hand.MoveTo(pointerAt(quality), y);
@@ -237,7 +233,7 @@ void WindowDrag(benchmark::State& state, Case* c) {
 
   // A fast drag back over the same 40 steps, let go at once.
   if (followed) {
-    JpegWrites writes(c->directory);
+    JpegWrites writes(c->directory.path());
     const int from = std::atoi(ShownQuality(display_test::ReadWidgetReport(reportPath)).c_str());
     for (int step = 1; step <= kSteps; ++step) {
       hand.MoveTo(pointerAt(from - step), y);
@@ -277,11 +273,11 @@ void HeadlessRun(benchmark::State& state, Case* c, bool steps) {
     return;
   }
   for (auto _ : state) {
-    if (!WriteSettings(c->directory + "/" + kSettingsFileName)) {
+    if (!WriteSettings(c->directory.file(kSettingsFileName))) {
       state.SkipWithError("cannot write the settings");
       break;
     }
-    BackgroundRun run(Brelvo(*c, {"--ui", steps ? StepScript() : std::string("cancel")}), c->directory,
+    BackgroundRun run(Brelvo(*c, {"--ui", steps ? StepScript() : std::string("cancel")}), c->directory.path(),
                       {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     if (run.Wait(120) != 1) {
       state.SkipWithError(("the headless run did not cancel: " + run.err()).c_str());
@@ -341,8 +337,6 @@ int main(int argc, char** argv) {
       std::printf("%s: window / headless step: %.3f (target <= 1.2)\n", c.name, *window / headless);
       std::printf("%s: headless step / library: %.3f (target <= 1.3)\n", c.name, headless / *library);
     }
-    std::error_code ignored;
-    if (!c.directory.empty()) std::filesystem::remove_all(c.directory, ignored);
   }
   benchmark::Shutdown();
   return reporter.ExitStatus();

@@ -35,11 +35,12 @@ std::string FilterDirectoryOf(const std::string& libraryPath) {
 std::string DirectoryWriteProblem(const std::string& directory) {
   // The filter's paths hold what the system takes; a folder that leaves no
   // room for its longest file name gets no paths at all.
-  constexpr std::size_t kLongestFileName = sizeof "brelvo.dat" - 1;
+  constexpr std::size_t kLongestFileName = sizeof kSettingsFileName - 1;
   const std::size_t longest = directory.size() + 1 + kLongestFileName;
   if (longest >= static_cast<std::size_t>(PATH_MAX)) {
-    return "the folder's name is too long for the filter's files (" + directory + "/brelvo.dat would be " +
-           std::to_string(longest) + " characters, and a path holds at most " + std::to_string(PATH_MAX - 1) + ")";
+    return "the folder's name is too long for the filter's files (" + directory + "/" + kSettingsFileName +
+           " would be " + std::to_string(longest) + " characters, and a path holds at most " +
+           std::to_string(PATH_MAX - 1) + ")";
   }
   if (access(directory.c_str(), W_OK) != 0) return std::strerror(errno);
   std::string probe = directory + "/.brelvo-probe-XXXXXX";

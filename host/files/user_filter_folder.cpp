@@ -209,8 +209,11 @@ int CheckCopy(const std::string& shipped, const std::string& copy, bool& current
     close(descriptor);
     return 0;
   }
+  // Copies of another size differ without a byte read.
   const int from = open(shipped.c_str(), O_RDONLY | O_CLOEXEC);
-  current = from >= 0 && SameBytes(from, descriptor) != 0;
+  struct stat shippedStatus{};
+  current = from >= 0 && fstat(from, &shippedStatus) == 0 && shippedStatus.st_size == status.st_size &&
+            SameBytes(from, descriptor) != 0;
   if (from >= 0) close(from);
   close(descriptor);
   return 1;
