@@ -4,7 +4,6 @@
 // program.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 
 #include "settings/settings_fields.h"
 #include "support/brelvo_runs.h"
+#include "support/free_uid.h"
 
 namespace {
 
@@ -101,14 +101,6 @@ TEST_F(UserFolder, ACopyIsReplacedUnlessItHoldsTheShippedBytesAndTheSettingsStay
     EXPECT_EQ(after.st_ino != before.st_ino, c.replaced);
     EXPECT_EQ(JsonNumber(run.out, "quality"), 44);
   }
-}
-
-// A uid that no account uses, for a throwaway owner of the test's own.
-uid_t FreeUid() {
-  for (uid_t uid = 61000; uid < 61100; ++uid) {
-    if (getpwuid(uid) == nullptr) return uid;
-  }
-  return 0;
 }
 
 // Nothing is loaded from a folder or a copy that another user may write or

@@ -15,6 +15,7 @@
 
 #include "automation_waits.h"
 #include "portable_calls.h"
+#include "support/free_uid.h"
 #include "support/scratch_directory.h"
 #include "win32.h"
 #include "window_backend.h"
@@ -90,14 +91,6 @@ TEST(FileLock, WhileItWaitsTheBackEndGoesOnHandlingItsEvents) {
   EXPECT_NE(lock, kNoFileLock);
   EXPECT_EQ(WaitingBackend::turns, 3);
   ReleaseFileLock(lock);
-}
-
-// A uid that no account uses, for a throwaway user of the test's own.
-uid_t FreeUid() {
-  for (uid_t uid = 61000; uid < 61100; ++uid) {
-    if (getpwuid(uid) == nullptr) return uid;
-  }
-  return 0;
 }
 
 struct LockTry {
