@@ -5,6 +5,7 @@
 #include "host-common/ui_gestures.h"
 #include "host-windows/address_space.h"
 #include "host-windows/caption_fit.h"
+#include "host-windows/host_window.h"
 #include "res/resource_ids.h"
 
 namespace {
@@ -19,10 +20,6 @@ struct ThreadDialogs {
   HWND messageBox = nullptr;
   HWND other = nullptr;  // a window of the filter's that is not a dialog: its wait window
 };
-
-// The host's own main window has this class; any other window of the thread
-// that is no dialog is the filter's.
-constexpr wchar_t kHostWindowClass[] = L"BrelvoHostMain";
 
 BOOL CALLBACK NoteDialog(HWND window, LPARAM context) {
   ThreadDialogs& found = *reinterpret_cast<ThreadDialogs*>(context);

@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr wchar_t kHostWindowClass[] = L"BrelvoHostMain";
 constexpr UINT_PTR kPlayerTimer = 1;
 constexpr UINT kPlayerTickMs = 20;
 

@@ -10,6 +10,10 @@
 #include "host-windows/command_line.h"
 #include "host-windows/dialog_player.h"
 
+// The class of the main window; any other window of the thread that is no
+// dialog is the filter's.
+inline constexpr wchar_t kHostWindowClass[] = L"BrelvoHostMain";
+
 struct SheetDelivery {
   std::wstring sheetPath;
   SheetFormat format = SheetFormat::bmp;

@@ -146,11 +146,10 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
     CloseHandle(file);
     return Refuse(problem, "it is a link or a device, not a lock file");
   }
-  // The folder, for the words of the wait window.
-  const WidePath folder(path);
-  wchar_t* cut = folder.text != nullptr ? std::wcsrchr(folder.text, L'\\') : nullptr;
+  // The folder, for the words of the wait window: the name is not needed again.
+  wchar_t* cut = std::wcsrchr(wide.text, L'\\');
   if (cut != nullptr) cut[1] = L'\0';
-  const LockWaitEnd end = WaitForFileLock(file, folder.text != nullptr ? folder.text : L"", &error);
+  const LockWaitEnd end = WaitForFileLock(file, wide.text, &error);
   if (end != LockWaitEnd::locked) {
     CloseHandle(file);
     if (end == LockWaitEnd::cancelled) {
