@@ -1,0 +1,277 @@
+// How many phone-like photos of a sheet each reader turns back into the exact
+// JPEG: brelvo-read against zbarimg, both as programs on the same photos in
+// the same run. Each set is twelve photos of one six-symbol sheet, drawn from
+// a seed over the range a phone gives: 2.6 to 4.5 pixels per module at the
+// centre, turned up to 25 degrees, tilted up to 0.22, bulged by the lens up
+// to 0.06, light falling off across the page (up to a third) and towards the
+// corners, paper at 185 to 235 and ink at 35 to 95, Gaussian blur of 0.4 to
+// 1.3 pixels, sensor noise and JPEG quality 55 to 85. A count, not a time:
+// the figures are the same on any machine.
+//
+//   reader_photo_sets            every set, a line per photo and the totals
+//   reader_photo_sets --smoke    the first photo of each set, and the clean sheets
+//   reader_photo_sets --keep     leaves the photos in the work folder it names
+#include <fcntl.h>
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "photo_maker.h"
+#include "reader/lum_picture.h"
+
+namespace {
+
+struct SheetKind {
+  const char* name;  // version and level, as brelvo-read reports them
+  int side, noise;   // the picture: side x side pixels, noise of this many levels
+  const char* ui;    // the Configure dialog, played
+};
+
+// Both make six symbols.
+constexpr SheetKind kTwentyM{"20-M", 78, 60, "version=20 level=M ok"};
+constexpr SheetKind kFortyL{"40-L", 133, 255, "quality=90 version=40 level=L ok"};
+
+struct PhotoSet {
+  const char* name;
+  const SheetKind* sheet;
+  std::uint32_t firstSeed;
+};
+
+constexpr PhotoSet kSets[] = {
+    {"20-M, set A", &kTwentyM, 1},
+    {"20-M, set B", &kTwentyM, 13},
+    {"40-L", &kFortyL, 101},
+};
+constexpr int kPhotosPerSet = 12;
+
+// One photo's options, drawn from its seed (which also seeds its noise).
+reader_test::PhotoOptions PhoneLike(std::uint32_t seed) {
+  std::mt19937 draw(seed);
+  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(draw); };
+  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(draw); };
+  reader_test::PhotoOptions o;
+  o.pixelsPerModule = real(2.6, 4.5);
+  o.degrees = real(-25, 25);
+  o.perspective = real(-0.22, 0.22);
+  o.barrel = real(0, 0.06);
+  o.shade = real(0, 0.35);
+  o.vignette = real(0.1, 0.4);
+  o.paper = whole(185, 235);
+  o.ink = whole(35, 95);
+  o.blurSigma = real(0.4, 1.3);
+  o.noise = whole(4, 14);
+  o.jpegQuality = whole(55, 85);
+  o.seed = seed;
+  return o;
+}
+
+// Runs words as a program, standard output into outPath (or thrown away when
+// empty), standard error thrown away; returns its exit status or -1.
+int Run(const std::vector<std::string>& words, const std::string& outPath = "") {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<std::string> copies = words;
+    std::vector<char*> argv;
+    for (std::string& w : copies) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    // Straight onto the descriptors: closing the inherited stdio streams
+    // would print the parent's unwritten output a second time.
+    const int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (out < 0 || none < 0 || dup2(out, 1) < 0 || dup2(none, 2) < 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The JPEG inside a content record as zbarimg prints it joined; empty when
+// the bytes are no whole record.
+std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& bytes) {
+  const std::string record(bytes.begin(), bytes.end());
+  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:";
+  const std::size_t mark = record.find(";BODY:");
+  if (record.compare(0, prefix.size(), prefix) != 0 || mark == std::string::npos || mark <= prefix.size()) return {};
+  const std::string digits = record.substr(prefix.size(), mark - prefix.size());
+  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return {};
+  const std::size_t length = std::stoul(digits);
+  // zbarimg ends its output with a newline.
+  if (record.size() < mark + 6 + length + 2) return {};
+  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(mark + 6),
+                                   bytes.begin() + static_cast<std::ptrdiff_t>(mark + 6 + length));
+}
+
+// A gradient under per-pixel noise of up to noise levels; the noise sets how
+// many symbols its JPEG needs.
+bool SavePicture(const std::string& path, int side, int noise) {
+  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
+  if (pixbuf == nullptr) return false;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
+  const std::uint32_t span = static_cast<std::uint32_t>(noise) + 1;
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+      h = (h ^ (h >> 15)) * 2654435761u;
+      h ^= h >> 13;
+      guint8* p = pixels + y * stride + x * 3;
+      p[0] = static_cast<guint8>(static_cast<std::uint32_t>(x * 5) + h % span);
+      p[1] = static_cast<guint8>(static_cast<std::uint32_t>(y * 7) + (h >> 8) % span);
+      p[2] = static_cast<guint8>(static_cast<std::uint32_t>((x + y) * 3) + (h >> 16) % span);
+    }
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
+  g_object_unref(pixbuf);
+  return saved;
+}
+
+struct MadeSheet {
+  brelvo_test::LumImage atOne;     // one pixel per module
+  std::vector<std::uint8_t> jpeg;  // what it carries, as zbarimg reads the clean sheet
+};
+
+// The sheet of kind through brelvo, and its JPEG; false with problem set when either fails.
+bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made, std::string& problem) {
+  const std::string stem = folder + "/" + kind.name;
+  const std::string library = folder + "/libbrelvo.so";
+  if (!SavePicture(stem + ".png", kind.side, kind.noise)) return problem = "cannot save the picture", false;
+  for (const char* scale : {"1", "4"}) {
+    // Each sheet from the default options, not the last run's.
+    std::error_code ignored;
+    std::filesystem::remove(folder + "/brelvo.dat", ignored);
+    if (Run({BRELVO_PROGRAM, stem + ".png", "-o", stem + "-" + scale + ".png", "--scale", scale, "--filter", library, "--ui",
+             kind.ui}) != 0) {
+      return problem = std::string("brelvo made no ") + kind.name + " sheet", false;
+    }
+  }
+  LumPicture sheet;
+  if (!LoadLumPicture(stem + "-1.png", sheet, problem)) return false;
+  made.atOne.width = sheet.width;
+  made.atOne.height = sheet.height;
+  made.atOne.pixels = sheet.pixels;
+  const std::string record = stem + "-record";
+  if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + "-4.png"}, record) != 0) {
+    return problem = std::string("zbarimg did not read the clean ") + kind.name + " sheet", false;
+  }
+  made.jpeg = JpegOfRecord(ReadFile(record));
+  if (made.jpeg.empty()) return problem = std::string("no whole record on the clean ") + kind.name + " sheet", false;
+  return true;
+}
+
+struct PhotoResult {
+  std::uint32_t seed = 0;
+  bool made = false, brelvo = false, zbarimg = false;
+};
+
+// Both readers on one photo: the exact JPEG or not.
+PhotoResult ReadPhoto(const std::string& folder, const MadeSheet& sheet, std::uint32_t seed) {
+  PhotoResult result;
+  result.seed = seed;
+  const std::string stem = folder + "/photo-" + std::to_string(seed);
+  result.made = reader_test::MakePhoto(sheet.atOne, PhoneLike(seed), stem + ".jpg") == 1;
+  if (!result.made) return result;
+  result.brelvo = Run({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
+                  ReadFile(stem + "-brelvo.jpg") == sheet.jpeg;
+  Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + ".jpg"}, stem + "-zbarimg");
+  result.zbarimg = JpegOfRecord(ReadFile(stem + "-zbarimg")) == sheet.jpeg;
+  return result;
+}
+
+void PrintPhoto(const PhotoResult& r) {
+  const reader_test::PhotoOptions o = PhoneLike(r.seed);
+  std::printf("  seed %3u: %.2f px, %5.1f deg, tilt %5.2f, bulge %.3f, shade %.2f, corners %.2f, paper %d, ink %d, "
+              "blur %.2f, noise %2d, JPEG %d: brelvo-read %s, zbarimg %s\n",
+              r.seed, o.pixelsPerModule, o.degrees, o.perspective, o.barrel, o.shade, o.vignette, o.paper, o.ink,
+              o.blurSigma, o.noise, o.jpegQuality, r.brelvo ? "whole" : "-", r.zbarimg ? "whole" : "-");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool smoke = false, keep = false;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      smoke = true;
+    } else if (std::strcmp(argv[i], "--keep") == 0) {
+      keep = true;
+    } else {
+      std::fprintf(stderr, "usage: reader_photo_sets [--smoke] [--keep]\n");
+      return 2;
+    }
+  }
+  char pattern[] = "/tmp/brelvo-photo-sets-XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    std::perror("reader_photo_sets: mkdtemp");
+    return 1;
+  }
+  const std::string folder = pattern;
+  std::error_code error;
+  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, folder + "/libbrelvo.so", error);
+  std::vector<std::string> failures;
+  if (error) failures.push_back("cannot copy the filter library: " + error.message());
+
+  MadeSheet sheets[2];
+  const SheetKind* kinds[2] = {&kTwentyM, &kFortyL};
+  for (int k = 0; k < 2 && failures.empty(); ++k) {
+    std::string problem;
+    if (!MakeSheet(folder, *kinds[k], sheets[k], problem)) failures.push_back(problem);
+  }
+
+  int brelvoTotal = 0, zbarimgTotal = 0;
+  for (const PhotoSet& set : kSets) {
+    if (!failures.empty()) break;
+    const MadeSheet& sheet = sheets[set.sheet == &kTwentyM ? 0 : 1];
+    const int count = smoke ? 1 : kPhotosPerSet;
+    std::vector<PhotoResult> results(static_cast<std::size_t>(count));
+    // The photos of a set are read side by side: each reader is a program of its own.
+    const int lanes = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
+    for (int first = 0; first < count; first += lanes) {
+      std::vector<std::thread> running;
+      for (int i = first; i < std::min(count, first + lanes); ++i) {
+        running.emplace_back([&, i] {
+          results[static_cast<std::size_t>(i)] = ReadPhoto(folder, sheet, set.firstSeed + static_cast<std::uint32_t>(i));
+        });
+      }
+      for (std::thread& t : running) t.join();
+    }
+    int brelvo = 0, zbarimg = 0;
+    std::printf("%s (%s sheet):\n", set.name, set.sheet->name);
+    for (const PhotoResult& r : results) {
+      if (!r.made) failures.push_back(std::string(set.name) + ": no photo for seed " + std::to_string(r.seed));
+      PrintPhoto(r);
+      brelvo += r.brelvo ? 1 : 0;
+      zbarimg += r.zbarimg ? 1 : 0;
+    }
+    std::printf("  exact JPEG: brelvo-read %d of %d, zbarimg %d of %d\n", brelvo, count, zbarimg, count);
+    brelvoTotal += brelvo;
+    zbarimgTotal += zbarimg;
+  }
+  if (failures.empty()) std::printf("all sets: brelvo-read %d, zbarimg %d\n", brelvoTotal, zbarimgTotal);
+
+  if (keep) {
+    std::printf("photos kept in %s\n", folder.c_str());
+  } else {
+    std::filesystem::remove_all(folder, error);
+  }
+  for (const std::string& failure : failures) std::fprintf(stderr, "failed: %s\n", failure.c_str());
+  if (failures.empty() && smoke) std::printf("smoke run: the sheets were made and read, every photo made and read\n");
+  return failures.empty() ? 0 : 1;
+}
