@@ -160,6 +160,9 @@ int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPatt
   scored.triple.corners.corner[1] = at(1 + out, -out);
   scored.triple.corners.corner[2] = at(1 + out, 1 + out);
   scored.triple.corners.corner[3] = at(-out, 1 + out);
+  scored.triple.finder[0] = A;
+  scored.triple.finder[1] = right;
+  scored.triple.finder[2] = down;
   scored.misfit = legs + cosine + std::fabs(version - rounded) / 10;
   return 1;
 }
@@ -197,4 +200,104 @@ std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& 
         if (ScoreTriple(patterns[a], patterns[b], patterns[c], patterns, scored)) found.push_back(scored);
       }
   return DropRepeats(std::move(found));
+}
+
+namespace {
+
+// Modules looked at along each arm, from the fifth beyond the pattern's centre.
+constexpr int kTimingReach = 14;
+// An arm whose modules alternate at least this surely shows a timing pattern.
+constexpr double kTimingArm = 0.8;
+
+PlanePoint Toward(PlanePoint from, PlanePoint to) {
+  const double length = std::hypot(to.x - from.x, to.y - from.y);
+  return length > 0 ? PlanePoint{(to.x - from.x) / length, (to.y - from.y) / length} : PlanePoint{};
+}
+
+// The pattern's module along a direction, from its own outline: the outer
+// edge of its dark ring lies 3.5 modules from the centre. Tilt makes it
+// differ from the module measured across a row by up to a fifth. The row's
+// estimate stands where the outline is not clear.
+double ModuleAlong(const LumPicture& p, const FinderPattern& f, PlanePoint direction) {
+  double edges[3] = {};
+  int found = 0;
+  bool dark = true;
+  for (double out = 0; out < 6 * f.module && found < 3; out += 0.5) {
+    const int x = static_cast<int>(f.centre.x + out * direction.x), y = static_cast<int>(f.centre.y + out * direction.y);
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) break;
+    if (Dark(p, x, y) != dark) {
+      edges[found++] = out;
+      dark = !dark;
+    }
+  }
+  if (found < 3) return f.module;
+  const double module = edges[2] / 3.5;
+  const bool likeAPattern = edges[0] > 0.9 * module && edges[0] < 2.1 * module && edges[1] > 1.9 * module &&
+                            edges[1] < 3.1 * module && module > 0.75 * f.module && module < 1.33 * f.module;
+  return likeAPattern ? module : f.module;
+}
+
+// How much of one arm runs in modules of a timing pattern's length: along
+// the line from the pattern's centre towards `along`, 3 modules over towards
+// `across`, from 4.5 modules out, the share of its length in runs of dark or
+// light between half a module and 1.5 modules long. A timing pattern gives
+// nearly all, data about a quarter, a quiet zone none. Runs, not places: a
+// lens and tilt stretch the modules along the arm unevenly, which would put
+// fixed places out of step.
+double ArmAlternation(const LumPicture& p, const FinderPattern& from, PlanePoint along, PlanePoint across, int reach) {
+  const double module = ModuleAlong(p, from, along), over = 3 * ModuleAlong(p, from, across);
+  const double step = module / 4;
+  std::vector<int> runs;  // lengths in steps, dark and light in turn
+  int last = -1;
+  for (int s = 0; s < reach * 4; ++s) {
+    const double out = 4.5 * module + s * step;
+    const int x = static_cast<int>(from.centre.x + out * along.x + over * across.x);
+    const int y = static_cast<int>(from.centre.y + out * along.y + over * across.y);
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) break;
+    const int here = Dark(p, x, y) ? 1 : 0;
+    if (here == last) {
+      ++runs.back();
+    } else {
+      runs.push_back(1);
+      last = here;
+    }
+  }
+  // The first and last runs are cut by the ends of the arm.
+  if (runs.size() < static_cast<std::size_t>(reach / 2) + 2) return 0;
+  int inner = 0, timed = 0;
+  for (std::size_t i = 1; i + 1 < runs.size(); ++i) {
+    inner += runs[i];
+    if (runs[i] >= 2 && runs[i] <= 6) timed += runs[i];
+  }
+  return inner > 0 ? static_cast<double>(timed) / inner : 0;
+}
+
+}  // namespace
+
+double TimingEvidence(const LumPicture& p, const FinderTriple& t) {
+  if (!IsWholePicture(p)) return 0;
+  const FinderPattern& topLeft = t.finder[0];
+  const FinderPattern& topRight = t.finder[1];
+  const FinderPattern& bottomLeft = t.finder[2];
+  const PlanePoint right = Toward(topLeft.centre, topRight.centre), down = Toward(topLeft.centre, bottomLeft.centre);
+  const PlanePoint left{-right.x, -right.y}, up{-down.x, -down.y};
+  // The timing patterns run between the patterns, no further than they are apart.
+  const double apart = std::min(std::hypot(topRight.centre.x - topLeft.centre.x, topRight.centre.y - topLeft.centre.y),
+                                std::hypot(bottomLeft.centre.x - topLeft.centre.x, bottomLeft.centre.y - topLeft.centre.y));
+  const int reach = std::clamp(static_cast<int>(apart / t.module) - 10, 1, kTimingReach);
+  const double arms[4] = {ArmAlternation(p, topLeft, right, down, reach), ArmAlternation(p, topLeft, down, right, reach),
+                          ArmAlternation(p, topRight, left, down, reach), ArmAlternation(p, bottomLeft, up, right, reach)};
+  return *std::min_element(arms, arms + 4);
+}
+
+void RankByTiming(const LumPicture& p, std::vector<FinderTriple>& triples) {
+  std::vector<bool> timed(triples.size());
+  for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = TimingEvidence(p, triples[i]) >= kTimingArm;
+  std::vector<FinderTriple> ranked;
+  ranked.reserve(triples.size());
+  for (bool first : {true, false})
+    for (std::size_t i = 0; i < triples.size(); ++i) {
+      if (timed[i] == first) ranked.push_back(triples[i]);
+    }
+  triples = std::move(ranked);
 }

@@ -23,8 +23,20 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite);
 struct FinderTriple {
   Quad corners;
   double module = 0;
+  // The patterns themselves: top left, top right, bottom left.
+  FinderPattern finder[3];
 };
 
 // Groups patterns into symbols: three of a like module size at the corners of
 // a right angle with equal legs.
 std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns);
+
+// How surely the timing patterns run where the triple puts them, 0 to 1: from
+// each pattern along its arms towards its partners the modules alternate
+// dark and light. Looked at only near each pattern, at the pattern's own
+// module size, which tilt and a lens leave nearly true there; patterns of
+// neighbouring symbols grouped by chance show quiet zone or data instead.
+double TimingEvidence(const LumPicture& blackAndWhite, const FinderTriple& triple);
+
+// Triples with their timing patterns in place first, each kind best fit first.
+void RankByTiming(const LumPicture& blackAndWhite, std::vector<FinderTriple>& triples);

@@ -307,6 +307,7 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
 void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindings& findings) {
   const LumPicture blackAndWhite = ThresholdPicture(picture, 12);
   std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blackAndWhite));
+  RankByTiming(blackAndWhite, triples);
   if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
   int looked = 0;
   for (const FinderTriple& t : triples) {

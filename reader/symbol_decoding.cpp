@@ -13,6 +13,10 @@ namespace {
 
 // Below this sureness a codeword is handed to the decoder as an erasure.
 constexpr std::uint8_t kUnsure = 80;
+// Without the sheet's level, format words up to this many bits from the
+// nearer copy read are tried: format words lie at least seven apart, so past
+// three errors the nearest may be the wrong one.
+constexpr int kFarthestUnhintedFormat = 5;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -209,18 +213,22 @@ int DecodeModules(const SampledModules& m, const DecodingHints& hints, OwnDecodi
   if (DecodeFormatInfo(first, second, -1, format) && (hintedLevel < 0 || format.levelIndex == hintedLevel)) {
     if (DecodeWith(m, path, format.levelIndex, format.mask, decoding)) return 1;
   }
-  if (hintedLevel < 0) return 0;
-  // The sheet's level is known: try its eight masks, nearest format word first.
-  std::array<int, 8> masks{};
-  std::iota(masks.begin(), masks.end(), 0);
-  auto distance = [&](int mask) {
-    const std::uint32_t word = FormatInfoTable[static_cast<std::size_t>(hintedLevel * 8 + mask)];
+  // The sheet's level is known: try its eight masks, nearest format word
+  // first. Unknown, the format words nearest to the two copies read, of any
+  // level: each is checked by every block's correction.
+  std::vector<int> formats;  // level index * 8 + mask
+  for (int f = 0; f < 32; ++f) {
+    if (hintedLevel < 0 || f / 8 == hintedLevel) formats.push_back(f);
+  }
+  auto distance = [&](int f) {
+    const std::uint32_t word = FormatInfoTable[static_cast<std::size_t>(f)];
     return std::min(std::popcount(word ^ first), std::popcount(word ^ second));
   };
-  std::stable_sort(masks.begin(), masks.end(), [&](int a, int b) { return distance(a) < distance(b); });
-  for (int mask : masks) {
-    if (format.levelIndex == hintedLevel && mask == format.mask && format.distance <= 3) continue;  // tried above
-    if (DecodeWith(m, path, hintedLevel, mask, decoding)) return 1;
+  std::stable_sort(formats.begin(), formats.end(), [&](int a, int b) { return distance(a) < distance(b); });
+  for (int f : formats) {
+    if (hintedLevel < 0 && distance(f) > kFarthestUnhintedFormat) break;
+    if (f == format.levelIndex * 8 + format.mask && format.distance <= 3) continue;  // tried above
+    if (DecodeWith(m, path, f / 8, f % 8, decoding)) return 1;
   }
   return 0;
 }
