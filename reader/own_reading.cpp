@@ -32,8 +32,9 @@ double TimingAgreement(const SampledModules& m) {
 // Below this the grid is wrong, and no other way of sampling it helps.
 constexpr double kTimingAgreement = 0.6;
 
-// Samples and decodes at one version, in each style until one reads (only
-// the plain one unless allStyles). modules keeps the last sampling.
+// Samples and decodes at one version, in each style until one reads with
+// margin (only the plain one unless allStyles); short of that, the first
+// that read. modules keeps the last sampling.
 int ReadAtVersion(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int version, bool allStyles,
                   SymbolRead& symbol, SampledModules& modules) {
   if (version < 1 || version > 40) return 0;
@@ -42,13 +43,21 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   Quad fitted;
   OwnDecoding decoding;
   // A soft picture: the same grid once more with the blur partly undone;
-  // a bent one: the alignment patterns held close to their neighbours.
+  // a bent one: the alignment patterns held close to their neighbours. A
+  // read without margin counts only with a library's backing, so the other
+  // ways are tried for one with it.
   const SamplingStyle styles[] = {{}, {0.6, false}, {0, true}};
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
-    if (!SampleSymbol(picture, corners, version, style, modules, fitted)) return 0;
-    decoded = DecodeModules(modules, at, decoding);
-    if (decoded || !allStyles || TimingAgreement(modules) < kTimingAgreement) break;
+    Quad styleFitted;
+    if (!SampleSymbol(picture, corners, version, style, modules, styleFitted)) break;
+    OwnDecoding styleDecoding;
+    if (DecodeModules(modules, at, styleDecoding) && (!decoded || styleDecoding.withMargin)) {
+      decoded = 1;
+      decoding = std::move(styleDecoding);
+      fitted = styleFitted;
+    }
+    if ((decoded && decoding.withMargin) || !allStyles || TimingAgreement(modules) < kTimingAgreement) break;
   }
   if (!decoded) return 0;
   symbol = {};
