@@ -11,6 +11,8 @@
 //   reader_photo_sets            every set, a line per photo and the totals
 //   reader_photo_sets --smoke    the first photo of each set, and the clean sheets
 //   reader_photo_sets --keep     leaves the photos in the work folder it names
+//   reader_photo_sets --set 40-L:301 --set 20-M:201
+//                                other sets: a sheet and the first of twelve seeds
 #include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <sys/wait.h>
@@ -44,12 +46,12 @@ constexpr SheetKind kTwentyM{"20-M", 78, 60, "version=20 level=M ok"};
 constexpr SheetKind kFortyL{"40-L", 133, 255, "quality=90 version=40 level=L ok"};
 
 struct PhotoSet {
-  const char* name;
+  std::string name;
   const SheetKind* sheet;
   std::uint32_t firstSeed;
 };
 
-constexpr PhotoSet kSets[] = {
+const PhotoSet kSets[] = {
     {"20-M, set A", &kTwentyM, 1},
     {"20-M, set B", &kTwentyM, 13},
     {"40-L", &kFortyL, 101},
@@ -203,20 +205,44 @@ void PrintPhoto(const PhotoResult& r) {
               o.blurSigma, o.noise, o.jpegQuality, r.brelvo ? "whole" : "-", r.zbarimg ? "whole" : "-");
 }
 
+// A set named on the command line: "20-M:201" or "40-L:301".
+bool ParseSet(const std::string& text, PhotoSet& set) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string::npos) return false;
+  const std::string kind = text.substr(0, colon), seed = text.substr(colon + 1);
+  if (seed.empty() || seed.size() > 9 || seed.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (kind == kTwentyM.name) {
+    set.sheet = &kTwentyM;
+  } else if (kind == kFortyL.name) {
+    set.sheet = &kFortyL;
+  } else {
+    return false;
+  }
+  set.firstSeed = static_cast<std::uint32_t>(std::stoul(seed));
+  set.name = kind + " from seed " + seed;
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   bool smoke = false, keep = false;
+  std::vector<PhotoSet> sets;
   for (int i = 1; i < argc; ++i) {
+    PhotoSet named;
     if (std::strcmp(argv[i], "--smoke") == 0) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--keep") == 0) {
       keep = true;
+    } else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc && ParseSet(argv[i + 1], named)) {
+      sets.push_back(named);
+      ++i;
     } else {
-      std::fprintf(stderr, "usage: reader_photo_sets [--smoke] [--keep]\n");
+      std::fprintf(stderr, "usage: reader_photo_sets [--smoke] [--keep] [--set 20-M:SEED | --set 40-L:SEED ...]\n");
       return 2;
     }
   }
+  if (sets.empty()) sets.assign(std::begin(kSets), std::end(kSets));
   char pattern[] = "/tmp/brelvo-photo-sets-XXXXXX";
   if (mkdtemp(pattern) == nullptr) {
     std::perror("reader_photo_sets: mkdtemp");
@@ -236,7 +262,7 @@ int main(int argc, char** argv) {
   }
 
   int brelvoTotal = 0, zbarimgTotal = 0;
-  for (const PhotoSet& set : kSets) {
+  for (const PhotoSet& set : sets) {
     if (!failures.empty()) break;
     const MadeSheet& sheet = sheets[set.sheet == &kTwentyM ? 0 : 1];
     const int count = smoke ? 1 : kPhotosPerSet;
@@ -253,9 +279,9 @@ int main(int argc, char** argv) {
       for (std::thread& t : running) t.join();
     }
     int brelvo = 0, zbarimg = 0;
-    std::printf("%s (%s sheet):\n", set.name, set.sheet->name);
+    std::printf("%s (%s sheet):\n", set.name.c_str(), set.sheet->name);
     for (const PhotoResult& r : results) {
-      if (!r.made) failures.push_back(std::string(set.name) + ": no photo for seed " + std::to_string(r.seed));
+      if (!r.made) failures.push_back(set.name + ": no photo for seed " + std::to_string(r.seed));
       PrintPhoto(r);
       brelvo += r.brelvo ? 1 : 0;
       zbarimg += r.zbarimg ? 1 : 0;
