@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "qr/symbol_tables.h"
+#include "reader/symbol_layout.h"
 
 namespace {
 
@@ -347,12 +348,14 @@ CellMappings MapCells(const AnchorGrid& grid, const Homography& global) {
 }
 
 // Each module's brightness: its centre counts twice, four points a fifth of a
-// module out once each.
-std::vector<double> ReadModuleValues(const LumPicture& p, const CellMappings& cells, int side) {
-  std::vector<double> value(static_cast<std::size_t>(side * side));
-  for (int r = 0; r < side; ++r) {
+// module out once each. With a border, the ring of quiet zone that far
+// around the symbol too: (side + 2 border) squared values, row by row.
+std::vector<double> ReadModuleValues(const LumPicture& p, const CellMappings& cells, int side, int border = 0) {
+  const int span = side + 2 * border;
+  std::vector<double> value(static_cast<std::size_t>(span * span));
+  for (int r = -border; r < side + border; ++r) {
     const int cj = cells.cellOf(r + 0.5);
-    for (int c = 0; c < side; ++c) {
+    for (int c = -border; c < side + border; ++c) {
       const Homography& h = cells.maps[static_cast<std::size_t>(cj * cells.cells + cells.cellOf(c + 0.5))];
       double sum = 0;
       const PlanePoint centre = Apply(h, c + 0.5, r + 0.5);
@@ -361,7 +364,7 @@ std::vector<double> ReadModuleValues(const LumPicture& p, const CellMappings& ce
         const PlanePoint q = Apply(h, c + 0.5 + du, r + 0.5 + dv);
         sum += Pixel(p, q.x, q.y);
       }
-      value[static_cast<std::size_t>(r * side + c)] = sum / 6;
+      value[static_cast<std::size_t>((r + border) * span + c + border)] = sum / 6;
     }
   }
   return value;
@@ -378,6 +381,79 @@ void SharpenModules(double share, int side, std::vector<double>& value) {
                              blurred[at + static_cast<std::size_t>(side)]) / 4;
       value[at] = blurred[at] + share * (blurred[at] - around);
     }
+}
+
+// Solves the n x n system a x = b in place by elimination with pivoting; 0
+// when it is singular.
+int SolveLinear(int n, double* a, double* b) {
+  for (int col = 0; col < n; ++col) {
+    int pivot = col;
+    for (int r = col + 1; r < n; ++r) {
+      if (std::fabs(a[r * n + col]) > std::fabs(a[pivot * n + col])) pivot = r;
+    }
+    if (std::fabs(a[pivot * n + col]) < 1e-9) return 0;
+    for (int k = 0; k < n; ++k) std::swap(a[col * n + k], a[pivot * n + k]);
+    std::swap(b[col], b[pivot]);
+    for (int r = 0; r < n; ++r) {
+      if (r == col) continue;
+      const double f = a[r * n + col] / a[col * n + col];
+      for (int k = col; k < n; ++k) a[r * n + k] -= f * a[col * n + k];
+      b[r] -= f * b[col];
+    }
+  }
+  for (int r = 0; r < n; ++r) b[r] /= a[r * n + r];
+  return 1;
+}
+
+// Undoes the blur as the symbol's own fixed patterns show it: the weights
+// of a module, its four side neighbours and its four corner neighbours that
+// best turn the sampled values of the finders, separators, timing and
+// alignment patterns (and the quiet zone around, which ringed holds as its
+// outer ring) back into their known dark and light. A blur of half a module
+// or more leaves an isolated module only a little way from its neighbours'
+// colour, and how far it takes differs with the picture.
+// Returns 0, value untouched, when the patterns allow no fit.
+int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std::vector<double>& value) {
+  const std::vector<std::int8_t> fixed = FixedModules(version);
+  const int span = side + 2;
+  auto at = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + 1) * span + c + 1)]; };
+  auto features = [&](int r, int c, double f[4]) {
+    f[0] = 1;
+    f[1] = at(r, c);
+    f[2] = at(r - 1, c) + at(r + 1, c) + at(r, c - 1) + at(r, c + 1);
+    f[3] = at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
+  };
+  double darkSum = 0, lightSum = 0;
+  int darks = 0, lights = 0;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const int known = fixed[static_cast<std::size_t>(r * side + c)];
+      if (known == 1) darkSum += at(r, c), ++darks;
+      if (known == 0) lightSum += at(r, c), ++lights;
+    }
+  if (darks == 0 || lights == 0) return 0;
+  const double darkLevel = darkSum / darks, lightLevel = lightSum / lights;
+  double normal[16] = {}, right[4] = {};
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      const int known = fixed[static_cast<std::size_t>(r * side + c)];
+      if (known < 0) continue;
+      double f[4];
+      features(r, c, f);
+      const double target = known ? darkLevel : lightLevel;
+      for (int i = 0; i < 4; ++i) {
+        for (int j = 0; j < 4; ++j) normal[i * 4 + j] += f[i] * f[j];
+        right[i] += f[i] * target;
+      }
+    }
+  if (!SolveLinear(4, normal, right) || right[1] <= 0) return 0;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      double f[4];
+      features(r, c, f);
+      value[static_cast<std::size_t>(r * side + c)] = right[0] + right[1] * f[1] + right[2] * f[2] + right[3] * f[3];
+    }
+  return 1;
 }
 
 // Sums of the modules' values over each square neighbourhood, from one table
@@ -466,7 +542,12 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
 
   modules.version = version;
   modules.side = side;
-  std::vector<double> value = ReadModuleValues(p, cells, side);
+  // The quiet zone's ring around too: the blur fit and the edge modules' neighbours need it.
+  const std::vector<double> ringed = ReadModuleValues(p, cells, side, 1);
+  std::vector<double> value(static_cast<std::size_t>(side * side));
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) value[static_cast<std::size_t>(r * side + c)] = ringed[static_cast<std::size_t>((r + 1) * (side + 2) + c + 1)];
+  if (style.fitBlur) UndoFittedBlur(version, side, ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);
   for (int c = 0; c < 4; ++c) fitted.corner[c] = MapPoint(global, square[c]);

@@ -15,6 +15,7 @@
 struct SamplingStyle {
   double sharpen = 0;         // takes this share of the neighbours' mean out of each module, against blur
   bool nearAlignment = false;  // looks for each alignment pattern only a module from where its neighbours put it
+  bool fitBlur = false;        // undoes the blur as the symbol's fixed patterns measure it
 };
 
 // Samples the symbol of version whose corners (top left, top right, bottom

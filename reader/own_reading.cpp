@@ -46,7 +46,7 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   // a bent one: the alignment patterns held close to their neighbours. A
   // read without margin counts only with a library's backing, so the other
   // ways are tried for one with it.
-  const SamplingStyle styles[] = {{}, {0.6, false}, {0, true}};
+  const SamplingStyle styles[] = {{0, false, true}, {}, {0.6, false}, {0, true}};
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
     Quad styleFitted;

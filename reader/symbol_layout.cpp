@@ -1,6 +1,8 @@
 #include "reader/symbol_layout.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstdlib>
 
 #include "qr/symbol_tables.h"
 
@@ -66,6 +68,39 @@ std::vector<std::uint8_t> FunctionModules(int version) {
     Cover(map, side, side - 11, 0, 3, 6);
     Cover(map, side, 0, side - 11, 6, 3);
   }
+  return map;
+}
+
+std::vector<std::int8_t> FixedModules(int version) {
+  if (version < 1 || version > kVersionCount) return {};
+  const int side = Side(version);
+  std::vector<std::int8_t> map(static_cast<std::size_t>(side * side), -1);
+  auto set = [&](int r, int c, int dark) {
+    if (r >= 0 && c >= 0 && r < side && c < side) map[static_cast<std::size_t>(r * side + c)] = static_cast<std::int8_t>(dark);
+  };
+  // Rings out from a centre: the finder's dark, light, dark, its separator
+  // light; the alignment pattern's dark, light, dark.
+  auto rings = [&](int row, int column, int reach, auto darkAt) {
+    for (int dr = -reach; dr <= reach; ++dr)
+      for (int dc = -reach; dc <= reach; ++dc) set(row + dr, column + dc, darkAt(std::max(std::abs(dr), std::abs(dc))));
+  };
+  auto finder = [](int ring) { return ring <= 1 || ring == 3 ? 1 : 0; };
+  rings(3, 3, 4, finder);
+  rings(3, side - 4, 4, finder);
+  rings(side - 4, 3, 4, finder);
+  for (int k = 8; k <= side - 9; ++k) {
+    set(6, k, k % 2 == 0);
+    set(k, 6, k % 2 == 0);
+  }
+  const auto& centres = AlignmentTable[static_cast<std::size_t>(version - 1)];
+  const int count = centres[0];
+  for (int i = 1; i <= count; ++i)
+    for (int j = 1; j <= count; ++j) {
+      if ((i == 1 && j == 1) || (i == 1 && j == count) || (i == count && j == 1)) continue;
+      rings(centres[static_cast<std::size_t>(j)], centres[static_cast<std::size_t>(i)], 2, [](int ring) { return ring == 1 ? 0 : 1; });
+    }
+  // The one module beside the bottom left finder that is always dark.
+  set(side - 8, 8, 1);
   return map;
 }
 

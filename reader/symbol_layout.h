@@ -26,6 +26,11 @@ BlockSplit SplitOf(int version, int levelIndex);
 // the version information sits, 0 for data.
 std::vector<std::uint8_t> FunctionModules(int version);
 
+// What every symbol of a version shows whatever it carries, row by row: 1
+// dark, 0 light, -1 where data, format or version information sit. The
+// finders with their separators, the timing and alignment patterns.
+std::vector<std::int8_t> FixedModules(int version);
+
 // The data modules (row x side + column) in the order the codeword bits fill
 // them, most significant bit first; the remainder modules at the end are left out.
 std::vector<int> DataPath(int version, const std::vector<std::uint8_t>& functionModules);

@@ -180,8 +180,11 @@ const PhotoCase kPhotos[] = {
     // Blur and JPEG noise on the far edge's 2.7 pixels per module: our own
     // sampling reads what the readers' libraries could not.
     {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 0},
-    // A blur wider than two modules leaves no finder pattern to see.
-    {"heavy blur", {4.0, 0, 0, 2}, 2},
+    // A blur over two modules wide: the symbols' own fixed patterns measure
+    // how far it spreads each module, and the sampling undoes it.
+    {"heavy blur", {4.0, 0, 0, 2}, 0},
+    // One over three modules wide leaves no finder pattern to see.
+    {"heavier blur", {4.0, 0, 0, 3}, 2},
 };
 
 TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
