@@ -15,6 +15,11 @@ constexpr double kNearPatternFit = 0.25;
 constexpr double kSureFinderFit = 0.6;
 // Modules of the neighbourhood (each way) whose mean is a module's threshold.
 constexpr int kThresholdReach = 4;
+// Modules (each way) of the neighbours whose spill the blur fit takes back.
+constexpr int kBlurReach = 2;
+// The share of the fixed patterns' spread a blur fit must explain; a grid
+// laid wrong explains under a third, a right one over four fifths.
+constexpr double kBlurFitExplained = 0.5;
 
 inline double Pixel(const LumPicture& p, double x, double y) {
   x -= 0.5;
@@ -406,22 +411,31 @@ int SolveLinear(int n, double* a, double* b) {
 }
 
 // Undoes the blur as the symbol's own fixed patterns show it: the weights
-// of a module, its four side neighbours and its four corner neighbours that
-// best turn the sampled values of the finders, separators, timing and
-// alignment patterns (and the quiet zone around, which ringed holds as its
-// outer ring) back into their known dark and light. A blur of half a module
-// or more leaves an isolated module only a little way from its neighbours'
-// colour, and how far it takes differs with the picture.
-// Returns 0, value untouched, when the patterns allow no fit.
+// of a module and of its neighbours out to two modules, each ring of like
+// neighbours sharing one, that best turn the sampled values of the finders,
+// separators, timing and alignment patterns back into their known dark and
+// light. A blur of half a module or more leaves an isolated module only a
+// little way from its neighbours' colour, and how far differs with the
+// picture and the module's size in it. ringed holds the values with a
+// border of kBlurReach modules of quiet zone around. Returns 0, value
+// untouched, when the patterns allow no fit or the fit explains them too
+// little for the grid to be right.
 int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std::vector<double>& value) {
   const std::vector<std::int8_t> fixed = FixedModules(version);
-  const int span = side + 2;
-  auto at = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + 1) * span + c + 1)]; };
-  auto features = [&](int r, int c, double f[4]) {
+  const int span = side + 2 * kBlurReach;
+  auto at = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)]; };
+  // Ring and offset of a quarter of each ring's neighbours: the rest follow by quarter turns.
+  constexpr int kRings = 5;
+  constexpr int kQuarter[6][3] = {{0, 1, 0}, {1, 1, 1}, {2, 2, 0}, {3, 2, 1}, {3, 1, 2}, {4, 2, 2}};
+  constexpr int kWeights = kRings + 2;  // and the offset and the module itself
+  auto features = [&](int r, int c, double f[kWeights]) {
     f[0] = 1;
     f[1] = at(r, c);
-    f[2] = at(r - 1, c) + at(r + 1, c) + at(r, c - 1) + at(r, c + 1);
-    f[3] = at(r - 1, c - 1) + at(r - 1, c + 1) + at(r + 1, c - 1) + at(r + 1, c + 1);
+    for (int k = 0; k < kRings; ++k) f[2 + k] = 0;
+    for (const auto& q : kQuarter) {
+      const int a = q[1], b = q[2];
+      f[2 + q[0]] += at(r + b, c + a) + at(r + a, c - b) + at(r - b, c - a) + at(r - a, c + b);
+    }
   };
   double darkSum = 0, lightSum = 0;
   int darks = 0, lights = 0;
@@ -432,26 +446,44 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
       if (known == 0) lightSum += at(r, c), ++lights;
     }
   if (darks == 0 || lights == 0) return 0;
+  // The fit keeps the picture's own levels, for the threshold's sureness.
   const double darkLevel = darkSum / darks, lightLevel = lightSum / lights;
-  double normal[16] = {}, right[4] = {};
+  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const int known = fixed[static_cast<std::size_t>(r * side + c)];
       if (known < 0) continue;
-      double f[4];
+      double f[kWeights];
       features(r, c, f);
       const double target = known ? darkLevel : lightLevel;
-      for (int i = 0; i < 4; ++i) {
-        for (int j = 0; j < 4; ++j) normal[i * 4 + j] += f[i] * f[j];
-        right[i] += f[i] * target;
+      for (int i = 0; i < kWeights; ++i) {
+        for (int j = 0; j < kWeights; ++j) normal[i * kWeights + j] += f[i] * f[j];
+        weights[i] += f[i] * target;
       }
     }
-  if (!SolveLinear(4, normal, right) || right[1] <= 0) return 0;
+  if (!SolveLinear(kWeights, normal, weights) || weights[1] <= 0) return 0;
+  // A grid laid wrong leaves the known patterns unexplained: its fit would only mix noise in.
+  double unexplained = 0, spread = 0;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
-      double f[4];
+      const int known = fixed[static_cast<std::size_t>(r * side + c)];
+      if (known < 0) continue;
+      double f[kWeights];
       features(r, c, f);
-      value[static_cast<std::size_t>(r * side + c)] = right[0] + right[1] * f[1] + right[2] * f[2] + right[3] * f[3];
+      double sum = 0;
+      for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
+      const double target = known ? darkLevel : lightLevel;
+      unexplained += (sum - target) * (sum - target);
+      spread += (lightLevel - darkLevel) * (lightLevel - darkLevel) / 4;
+    }
+  if (unexplained > (1 - kBlurFitExplained) * spread) return 0;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      double f[kWeights];
+      features(r, c, f);
+      double sum = 0;
+      for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
+      value[static_cast<std::size_t>(r * side + c)] = sum;
     }
   return 1;
 }
@@ -542,11 +574,14 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
 
   modules.version = version;
   modules.side = side;
-  // The quiet zone's ring around too: the blur fit and the edge modules' neighbours need it.
-  const std::vector<double> ringed = ReadModuleValues(p, cells, side, 1);
+  // The quiet zone around too: the blur fit needs the edge modules' neighbours.
+  const std::vector<double> ringed = ReadModuleValues(p, cells, side, kBlurReach);
   std::vector<double> value(static_cast<std::size_t>(side * side));
+  const int span = side + 2 * kBlurReach;
   for (int r = 0; r < side; ++r)
-    for (int c = 0; c < side; ++c) value[static_cast<std::size_t>(r * side + c)] = ringed[static_cast<std::size_t>((r + 1) * (side + 2) + c + 1)];
+    for (int c = 0; c < side; ++c) {
+      value[static_cast<std::size_t>(r * side + c)] = ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
+    }
   if (style.fitBlur) UndoFittedBlur(version, side, ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);

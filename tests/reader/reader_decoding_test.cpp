@@ -1,15 +1,18 @@
 // brelvo-read's own decoding, without a picture: Reed-Solomon blocks mended
 // up to their capacity and refused past it, format and version information
 // read through bit errors, and whole symbols of our encoder (marked, unmarked,
-// damaged) and of another encoder read from their modules.
+// damaged) and of another encoder read from their modules. And one drawn soft
+// and small, sampled back with the blur its fixed patterns show undone.
 #include <gtest/gtest.h>
 #include <qrcodegen/qrcodegen.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "qr/codeword_stream.h"
+#include "reader/module_sampling.h"
 #include "reader/reed_solomon.h"
 #include "reader/symbol_decoding.h"
 #include "reader/symbol_layout.h"
@@ -164,6 +167,30 @@ Bytes Segment(std::uint32_t position, std::uint32_t total, const Bytes& data, st
   return segment;
 }
 
+TEST(SymbolLayout, FixedModulesAreWhatTheEncoderDrawsThere) {
+  for (const std::int32_t versionIndex : {0, 6, 19, 39}) {
+    SCOPED_TRACE(versionIndex + 1);
+    const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(versionIndex, 0) - 3, static_cast<std::uint32_t>(versionIndex));
+    const SampledModules drawn = EncodedModules(Segment(0, 2, data, versionIndex, 0), versionIndex, 0);
+    const std::vector<std::int8_t> fixed = FixedModules(versionIndex + 1);
+    const std::vector<std::uint8_t> function = FunctionModules(versionIndex + 1);
+    ASSERT_EQ(fixed.size(), drawn.dark.size());
+    int known = 0;
+    for (std::size_t i = 0; i < fixed.size(); ++i) {
+      if (fixed[i] < 0) continue;
+      ++known;
+      EXPECT_EQ(fixed[i], drawn.dark[i]) << "module " << i;
+      EXPECT_EQ(function[i], 1) << "module " << i;
+    }
+    // Finders with separators, timing, alignment patterns less the five
+    // modules of each that lie on a timing pattern, the dark module.
+    const int side = 4 * (versionIndex + 1) + 17;
+    const int n = AlignmentTable[static_cast<std::size_t>(versionIndex)][0];
+    const int patterns = n == 0 ? 0 : n * n - 3, onTiming = n == 0 ? 0 : 2 * (n - 2);
+    EXPECT_EQ(known, 3 * 64 + 2 * (side - 16) + 25 * patterns - 5 * onTiming + 1);
+  }
+}
+
 TEST(SymbolDecoding, OurSymbolsAreReadWithTheMarkingUndoneAndTheirDamageCounted) {
   struct Case {
     std::int32_t versionIndex;
@@ -247,6 +274,82 @@ TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
     EXPECT_FALSE(read.marked);
     EXPECT_EQ(read.errors, 0);
   }
+}
+
+// The modules drawn at scale pixels each inside four of quiet zone, ink on
+// paper, softened by a Gaussian of sigma pixels.
+LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int ink, int paper) {
+  const int pixels = static_cast<int>(std::ceil((m.side + 8) * scale));
+  std::vector<double> sharp(static_cast<std::size_t>(pixels * pixels));
+  for (int y = 0; y < pixels; ++y)
+    for (int x = 0; x < pixels; ++x) {
+      // The share of the pixel each module covers, over four by four points.
+      double dark = 0;
+      for (int sy = 0; sy < 4; ++sy)
+        for (int sx = 0; sx < 4; ++sx) {
+          const int r = static_cast<int>(std::floor((y + (sy + 0.5) / 4) / scale)) - 4;
+          const int c = static_cast<int>(std::floor((x + (sx + 0.5) / 4) / scale)) - 4;
+          if (r >= 0 && c >= 0 && r < m.side && c < m.side && m.dark[static_cast<std::size_t>(r * m.side + c)]) dark += 1.0 / 16;
+        }
+      sharp[static_cast<std::size_t>(y * pixels + x)] = paper + (ink - paper) * dark;
+    }
+  const int reach = static_cast<int>(std::ceil(3 * sigma));
+  std::vector<double> kernel;
+  double total = 0;
+  for (int d = -reach; d <= reach; ++d) total += kernel.emplace_back(std::exp(-d * d / (2 * sigma * sigma)));
+  for (double& k : kernel) k /= total;
+  auto pass = [&](const std::vector<double>& in, bool across) {
+    std::vector<double> out(in.size(), 0);
+    for (int y = 0; y < pixels; ++y)
+      for (int x = 0; x < pixels; ++x)
+        for (int d = -reach; d <= reach; ++d) {
+          const int u = std::clamp(across ? x + d : x, 0, pixels - 1), v = std::clamp(across ? y : y + d, 0, pixels - 1);
+          out[static_cast<std::size_t>(y * pixels + x)] += kernel[static_cast<std::size_t>(d + reach)] * in[static_cast<std::size_t>(v * pixels + u)];
+        }
+    return out;
+  };
+  const std::vector<double> soft = pass(pass(sharp, true), false);
+  LumPicture picture;
+  picture.width = picture.height = pixels;
+  for (double v : soft) picture.pixels.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))));
+  return picture;
+}
+
+int WrongModules(const SampledModules& sampled, const SampledModules& truth) {
+  int wrong = 0;
+  for (std::size_t i = 0; i < truth.dark.size(); ++i) wrong += sampled.dark[i] != truth.dark[i] ? 1 : 0;
+  return wrong;
+}
+
+TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 21);
+  const SampledModules truth = EncodedModules(Segment(0, 6, data, 19, 1), 19, 1);
+  // A phone's soft photo of small modules: half a module of blur, dull ink on grey paper.
+  const double scale = 2.6;
+  const LumPicture picture = SoftPicture(truth, scale, 1.25, 90, 190);
+  const double lo = 4 * scale, hi = (truth.side + 4) * scale;
+  const Quad corners{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}};
+  const SamplingStyle plain{}, sharpened{0.6, false}, fitted{0, false, true};
+  SampledModules m;
+  Quad placed;
+  ASSERT_EQ(SampleSymbol(picture, corners, 20, plain, m, placed), 1);
+  const int plainWrong = WrongModules(m, truth);
+  ASSERT_EQ(SampleSymbol(picture, corners, 20, sharpened, m, placed), 1);
+  const int sharpenedWrong = WrongModules(m, truth);
+  ASSERT_EQ(SampleSymbol(picture, corners, 20, fitted, m, placed), 1);
+  const int fittedWrong = WrongModules(m, truth);
+  EXPECT_GT(plainWrong, 100);
+  EXPECT_LT(fittedWrong * 10, sharpenedWrong) << plainWrong << " " << sharpenedWrong;
+  OwnDecoding read;
+  ASSERT_EQ(DecodeModules(m, {}, read), 1);
+  EXPECT_TRUE(read.bytes == data);
+  EXPECT_TRUE(read.withMargin);
+
+  // Laid a version out, the grid misses the fixed patterns: no fit, the plain values stand.
+  SampledModules plainOut, fittedOut;
+  ASSERT_EQ(SampleSymbol(picture, corners, 19, plain, plainOut, placed), 1);
+  ASSERT_EQ(SampleSymbol(picture, corners, 19, fitted, fittedOut, placed), 1);
+  EXPECT_TRUE(plainOut.dark == fittedOut.dark);
 }
 
 }  // namespace
