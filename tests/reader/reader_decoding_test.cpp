@@ -235,6 +235,27 @@ TEST(SymbolDecoding, OurSymbolsAreReadWithTheMarkingUndoneAndTheirDamageCounted)
   }
 }
 
+TEST(SymbolDecoding, UnsureCodewordsThatWereRightDoNotCostTheMargin) {
+  // 20-M: sixteen blocks of 26 error correction codewords; codeword j of the
+  // first block is the stream's 16 j-th while the data lasts.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 8);
+  SampledModules m = EncodedModules(Segment(3, 6, data, 19, 1), 19, 1);
+  const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
+  auto module = [&](int codeword, int bit) { return static_cast<std::size_t>(path[static_cast<std::size_t>(8 * 16 * codeword + bit)]); };
+  // Twenty of its codewords sampled right but unsure, two wrong but sure.
+  for (int j = 2; j < 22; ++j)
+    for (int bit = 0; bit < 8; ++bit) m.sureness[module(j, bit)] = 10;
+  m.dark[module(30, 3)] ^= 1;
+  m.dark[module(31, 6)] ^= 1;
+  OwnDecoding read;
+  ASSERT_EQ(DecodeModules(m, {}, read), 1);
+  EXPECT_TRUE(read.bytes == data);
+  EXPECT_EQ(read.errors, 2);
+  // All twenty as erasures would leave 26 - 2 x 2 - 20 = 2 unused, under the margin.
+  EXPECT_LT(read.erasures, 20);
+  EXPECT_TRUE(read.withMargin);
+}
+
 TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
   const Bytes data = qr_test::RandomBytes(100, 9);
   SampledModules m = EncodedModules(Segment(0, 2, data, 9, 1), 9, 1);
