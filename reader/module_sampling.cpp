@@ -20,6 +20,9 @@ constexpr int kBlurReach = 2;
 // The share of the fixed patterns' spread a blur fit must explain; a grid
 // laid wrong explains under a third, a right one over four fifths.
 constexpr double kBlurFitExplained = 0.5;
+// Rounds of taking the neighbours' spill out after the blur fit: each
+// starts from the modules the one before read.
+constexpr int kSpillRounds = 3;
 
 inline double Pixel(const LumPicture& p, double x, double y) {
   x -= 0.5;
@@ -410,6 +413,24 @@ int SolveLinear(int n, double* a, double* b) {
   return 1;
 }
 
+// The neighbours out to kBlurReach modules fall into rings of like distance:
+// ring and offset of a quarter of each ring, the rest follow by quarter turns.
+constexpr int kRings = 5;
+constexpr int kQuarter[6][3] = {{0, 1, 0}, {1, 1, 1}, {2, 2, 0}, {3, 2, 1}, {3, 1, 2}, {4, 2, 2}};
+constexpr int kWeights = kRings + 2;  // and the offset and the module itself
+
+// 1, the module's own value, and each ring's sum, of whatever at gives.
+template <typename Value>
+void RingFeatures(const Value& at, int r, int c, double f[kWeights]) {
+  f[0] = 1;
+  f[1] = at(r, c);
+  for (int k = 0; k < kRings; ++k) f[2 + k] = 0;
+  for (const auto& q : kQuarter) {
+    const int a = q[1], b = q[2];
+    f[2 + q[0]] += at(r + b, c + a) + at(r + a, c - b) + at(r - b, c - a) + at(r - a, c + b);
+  }
+}
+
 // Undoes the blur as the symbol's own fixed patterns show it: the weights
 // of a module and of its neighbours out to two modules, each ring of like
 // neighbours sharing one, that best turn the sampled values of the finders,
@@ -424,19 +445,7 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
   const std::vector<std::int8_t> fixed = FixedModules(version);
   const int span = side + 2 * kBlurReach;
   auto at = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)]; };
-  // Ring and offset of a quarter of each ring's neighbours: the rest follow by quarter turns.
-  constexpr int kRings = 5;
-  constexpr int kQuarter[6][3] = {{0, 1, 0}, {1, 1, 1}, {2, 2, 0}, {3, 2, 1}, {3, 1, 2}, {4, 2, 2}};
-  constexpr int kWeights = kRings + 2;  // and the offset and the module itself
-  auto features = [&](int r, int c, double f[kWeights]) {
-    f[0] = 1;
-    f[1] = at(r, c);
-    for (int k = 0; k < kRings; ++k) f[2 + k] = 0;
-    for (const auto& q : kQuarter) {
-      const int a = q[1], b = q[2];
-      f[2 + q[0]] += at(r + b, c + a) + at(r + a, c - b) + at(r - b, c - a) + at(r - a, c + b);
-    }
-  };
+  auto features = [&](int r, int c, double f[kWeights]) { RingFeatures(at, r, c, f); };
   double darkSum = 0, lightSum = 0;
   int darks = 0, lights = 0;
   for (int r = 0; r < side; ++r)
@@ -462,12 +471,15 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
       }
     }
   if (!SolveLinear(kWeights, normal, weights) || weights[1] <= 0) return 0;
-  // A grid laid wrong leaves the known patterns unexplained: its fit would only mix noise in.
+  // A grid laid wrong leaves the known patterns unexplained, and its fit
+  // would only mix noise in. The finders are found wherever the grid is
+  // laid: the timing and alignment patterns tell.
   double unexplained = 0, spread = 0;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const int known = fixed[static_cast<std::size_t>(r * side + c)];
-      if (known < 0) continue;
+      const bool nearFinder = (r < 8 || r >= side - 8) && (c < 8 || c >= side - 8);
+      if (known < 0 || nearFinder) continue;
       double f[kWeights];
       features(r, c, f);
       double sum = 0;
@@ -484,6 +496,45 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
       double sum = 0;
       for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
       value[static_cast<std::size_t>(r * side + c)] = sum;
+    }
+  return 1;
+}
+
+// Takes out of each module's value what its neighbours, as read so far,
+// spill into it: how much each ring spills is fitted over the whole symbol,
+// the known patterns as they are and the data as read. Unlike undoing the
+// blur by weights this leaves the noise as it is, and a module read wrong
+// misleads only its neighbours' spill, which the next round mends as the
+// module comes right. Returns 0, value untouched, when there is no fit.
+int CancelSpill(int version, int side, const std::vector<double>& ringed, const SampledModules& read, std::vector<double>& value) {
+  const std::vector<std::int8_t> fixed = FixedModules(version);
+  const int span = side + 2 * kBlurReach;
+  auto sampled = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)]; };
+  // 1 dark, 0 light; the quiet zone is light.
+  auto dark = [&](int r, int c) -> double {
+    if (r < 0 || c < 0 || r >= side || c >= side) return 0;
+    const std::size_t at = static_cast<std::size_t>(r * side + c);
+    return fixed[at] >= 0 ? fixed[at] : read.dark[at];
+  };
+  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      double f[kWeights];
+      RingFeatures(dark, r, c, f);
+      const double seen = sampled(r, c);
+      for (int i = 0; i < kWeights; ++i) {
+        for (int j = 0; j < kWeights; ++j) normal[i * kWeights + j] += f[i] * f[j];
+        weights[i] += f[i] * seen;
+      }
+    }
+  if (!SolveLinear(kWeights, normal, weights)) return 0;
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      double f[kWeights];
+      RingFeatures(dark, r, c, f);
+      double spill = 0;
+      for (int k = 2; k < kWeights; ++k) spill += weights[k] * f[k];
+      value[static_cast<std::size_t>(r * side + c)] = sampled(r, c) - spill;
     }
   return 1;
 }
@@ -582,9 +633,15 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
     for (int c = 0; c < side; ++c) {
       value[static_cast<std::size_t>(r * side + c)] = ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
     }
-  if (style.fitBlur) UndoFittedBlur(version, side, ringed, value);
+  const bool blurFitted = style.fitBlur && UndoFittedBlur(version, side, ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);
+  if (blurFitted) {
+    for (int round = 0; round < kSpillRounds; ++round) {
+      if (!CancelSpill(version, side, ringed, modules, value)) break;
+      ThresholdModules(value, side, modules);
+    }
+  }
   for (int c = 0; c < 4; ++c) fitted.corner[c] = MapPoint(global, square[c]);
   return 1;
 }

@@ -298,8 +298,8 @@ TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
 }
 
 // The modules drawn at scale pixels each inside four of quiet zone, ink on
-// paper, softened by a Gaussian of sigma pixels.
-LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int ink, int paper) {
+// paper, softened by a Gaussian of sigma pixels, under noise of up to noise levels.
+LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int ink, int paper, int noise) {
   const int pixels = static_cast<int>(std::ceil((m.side + 8) * scale));
   std::vector<double> sharp(static_cast<std::size_t>(pixels * pixels));
   for (int y = 0; y < pixels; ++y)
@@ -332,7 +332,12 @@ LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int 
   const std::vector<double> soft = pass(pass(sharp, true), false);
   LumPicture picture;
   picture.width = picture.height = pixels;
-  for (double v : soft) picture.pixels.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 255.0))));
+  std::uint32_t state = 12345;
+  for (double v : soft) {
+    state = state * 1664525u + 1013904223u;
+    const double shake = (static_cast<double>(state >> 8) / (1u << 24) * 2 - 1) * noise;
+    picture.pixels.push_back(static_cast<std::uint8_t>(std::lround(std::clamp(v + shake, 0.0, 255.0))));
+  }
   return picture;
 }
 
@@ -345,9 +350,11 @@ int WrongModules(const SampledModules& sampled, const SampledModules& truth) {
 TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 21);
   const SampledModules truth = EncodedModules(Segment(0, 6, data, 19, 1), 19, 1);
-  // A phone's soft photo of small modules: half a module of blur, dull ink on grey paper.
+  // A phone's soft photo of small modules: half a module of blur, dull ink
+  // on grey paper, noise. Undoing the blur by weights alone leaves about 150
+  // modules wrong here; the neighbours' spill taken out as read, a tenth of that.
   const double scale = 2.6;
-  const LumPicture picture = SoftPicture(truth, scale, 1.25, 90, 190);
+  const LumPicture picture = SoftPicture(truth, scale, 1.25, 90, 190, 20);
   const double lo = 4 * scale, hi = (truth.side + 4) * scale;
   const Quad corners{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}};
   const SamplingStyle plain{}, sharpened{0.6, false}, fitted{0, false, true};
@@ -359,17 +366,18 @@ TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   const int sharpenedWrong = WrongModules(m, truth);
   ASSERT_EQ(SampleSymbol(picture, corners, 20, fitted, m, placed), 1);
   const int fittedWrong = WrongModules(m, truth);
-  EXPECT_GT(plainWrong, 100);
+  EXPECT_GT(plainWrong, 300);
   EXPECT_LT(fittedWrong * 10, sharpenedWrong) << plainWrong << " " << sharpenedWrong;
   OwnDecoding read;
   ASSERT_EQ(DecodeModules(m, {}, read), 1);
   EXPECT_TRUE(read.bytes == data);
   EXPECT_TRUE(read.withMargin);
 
-  // Laid a version out, the grid misses the fixed patterns: no fit, the plain values stand.
+  // Laid at another version the grid misses the timing and alignment
+  // patterns: no fit, the plain values stand.
   SampledModules plainOut, fittedOut;
-  ASSERT_EQ(SampleSymbol(picture, corners, 19, plain, plainOut, placed), 1);
-  ASSERT_EQ(SampleSymbol(picture, corners, 19, fitted, fittedOut, placed), 1);
+  ASSERT_EQ(SampleSymbol(picture, corners, 14, plain, plainOut, placed), 1);
+  ASSERT_EQ(SampleSymbol(picture, corners, 14, fitted, fittedOut, placed), 1);
   EXPECT_TRUE(plainOut.dark == fittedOut.dark);
 }
 
