@@ -261,7 +261,7 @@ int FitWholeSymbol(const AnchorGrid& grid, const Homography& first, Homography& 
 
 // The alignment patterns outwards from the top left, each predicted from the
 // patterns already placed around it; global is refitted after each found.
-void FindAlignmentPatterns(const LumPicture& p, int version, const SamplingStyle& style, const Homography& first,
+void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment, const Homography& first,
                            AnchorGrid& grid, Homography& global) {
   const int k = grid.k;
   for (int sum = 1; sum <= 2 * (k - 1); ++sum)
@@ -279,7 +279,7 @@ void FindAlignmentPatterns(const LumPicture& p, int version, const SamplingStyle
         Homography near;
         if (AffineThrough(m, q, near)) {
           predicted = MapPoint(near, a.module);
-          if (style.nearAlignment) within = 1.0;
+          if (nearAlignment) within = 1.0;
         }
       }
       Affine local = LocalAffine(global, a.module.x, a.module.y);
@@ -500,45 +500,6 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
   return 1;
 }
 
-// Takes out of each module's value what its neighbours, as read so far,
-// spill into it: how much each ring spills is fitted over the whole symbol,
-// the known patterns as they are and the data as read. Unlike undoing the
-// blur by weights this leaves the noise as it is, and a module read wrong
-// misleads only its neighbours' spill, which the next round mends as the
-// module comes right. Returns 0, value untouched, when there is no fit.
-int CancelSpill(int version, int side, const std::vector<double>& ringed, const SampledModules& read, std::vector<double>& value) {
-  const std::vector<std::int8_t> fixed = FixedModules(version);
-  const int span = side + 2 * kBlurReach;
-  auto sampled = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)]; };
-  // 1 dark, 0 light; the quiet zone is light.
-  auto dark = [&](int r, int c) -> double {
-    if (r < 0 || c < 0 || r >= side || c >= side) return 0;
-    const std::size_t at = static_cast<std::size_t>(r * side + c);
-    return fixed[at] >= 0 ? fixed[at] : read.dark[at];
-  };
-  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
-  for (int r = 0; r < side; ++r)
-    for (int c = 0; c < side; ++c) {
-      double f[kWeights];
-      RingFeatures(dark, r, c, f);
-      const double seen = sampled(r, c);
-      for (int i = 0; i < kWeights; ++i) {
-        for (int j = 0; j < kWeights; ++j) normal[i * kWeights + j] += f[i] * f[j];
-        weights[i] += f[i] * seen;
-      }
-    }
-  if (!SolveLinear(kWeights, normal, weights)) return 0;
-  for (int r = 0; r < side; ++r)
-    for (int c = 0; c < side; ++c) {
-      double f[kWeights];
-      RingFeatures(dark, r, c, f);
-      double spill = 0;
-      for (int k = 2; k < kWeights; ++k) spill += weights[k] * f[k];
-      value[static_cast<std::size_t>(r * side + c)] = sampled(r, c) - spill;
-    }
-  return 1;
-}
-
 // Sums of the modules' values over each square neighbourhood, from one table
 // of running sums.
 struct NeighbourhoodSums {
@@ -602,11 +563,61 @@ void ThresholdModules(const std::vector<double>& value, int side, SampledModules
     }
 }
 
+// Takes out of each module's value what its neighbours, as read so far,
+// spill into it, and thresholds again, kSpillRounds times. How much each
+// ring spills is fitted once over the whole symbol, the fixed patterns as
+// known and the data as first read. Unlike undoing the blur by weights this
+// leaves the noise as it is, and a module read wrong misleads only its
+// neighbours' spill, which the next round mends as the module comes right.
+// Leaves modules as they are when there is no fit.
+void CancelSpill(int version, int side, const std::vector<double>& ringed, std::vector<double>& value,
+                 SampledModules& modules) {
+  const std::vector<std::int8_t> fixed = FixedModules(version);
+  const int span = side + 2 * kBlurReach;
+  // 1 dark, 0 light, with the quiet zone's border; the fixed patterns as known.
+  std::vector<double> dark(static_cast<std::size_t>(span * span), 0);
+  auto place = [&](int r, int c) { return static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach); };
+  auto readDark = [&] {
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) {
+        const std::size_t at = static_cast<std::size_t>(r * side + c);
+        dark[place(r, c)] = fixed[at] >= 0 ? fixed[at] : modules.dark[at];
+      }
+  };
+  auto darkAt = [&](int r, int c) { return dark[place(r, c)]; };
+  readDark();
+  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
+  for (int r = 0; r < side; ++r)
+    for (int c = 0; c < side; ++c) {
+      double f[kWeights];
+      RingFeatures(darkAt, r, c, f);
+      const double seen = ringed[place(r, c)];
+      for (int i = 0; i < kWeights; ++i) {
+        for (int j = 0; j <= i; ++j) normal[i * kWeights + j] += f[i] * f[j];
+        weights[i] += f[i] * seen;
+      }
+    }
+  for (int i = 0; i < kWeights; ++i)
+    for (int j = i + 1; j < kWeights; ++j) normal[i * kWeights + j] = normal[j * kWeights + i];
+  if (!SolveLinear(kWeights, normal, weights)) return;
+  for (int round = 0; round < kSpillRounds; ++round) {
+    if (round > 0) readDark();
+    for (int r = 0; r < side; ++r)
+      for (int c = 0; c < side; ++c) {
+        double f[kWeights];
+        RingFeatures(darkAt, r, c, f);
+        double spill = 0;
+        for (int k = 2; k < kWeights; ++k) spill += weights[k] * f[k];
+        value[static_cast<std::size_t>(r * side + c)] = ringed[place(r, c)] - spill;
+      }
+    ThresholdModules(value, side, modules);
+  }
+}
+
 }  // namespace
 
-int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
-                 Quad& fitted) {
-  modules = {};
+int SampleGrid(const LumPicture& p, const Quad& rough, int version, bool nearAlignment, SampledGrid& sampled) {
+  sampled = {};
   if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
   const int side = 4 * version + 17;
   const FinderLook look = LookForFinders(p, rough, side);
@@ -619,29 +630,42 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
   if (PlaceFinders(look, grid) < 2) return 0;
   Homography global = first;
   FitWholeSymbol(grid, first, global);
-  FindAlignmentPatterns(p, version, style, first, grid, global);
+  FindAlignmentPatterns(p, version, nearAlignment, first, grid, global);
   PlaceMissingAnchors(global, grid);
   const CellMappings cells = MapCells(grid, global);
 
+  sampled.version = version;
+  sampled.side = side;
+  // The quiet zone around too: the blur fit needs the edge modules' neighbours.
+  sampled.ringed = ReadModuleValues(p, cells, side, kBlurReach);
+  for (int c = 0; c < 4; ++c) sampled.fitted.corner[c] = MapPoint(global, square[c]);
+  return 1;
+}
+
+void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, SampledModules& modules) {
+  modules = {};
+  const int side = sampled.side, version = sampled.version;
+  const int span = side + 2 * kBlurReach;
+  if (version < 1 || sampled.ringed.size() != static_cast<std::size_t>(span * span)) return;
   modules.version = version;
   modules.side = side;
-  // The quiet zone around too: the blur fit needs the edge modules' neighbours.
-  const std::vector<double> ringed = ReadModuleValues(p, cells, side, kBlurReach);
   std::vector<double> value(static_cast<std::size_t>(side * side));
-  const int span = side + 2 * kBlurReach;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
-      value[static_cast<std::size_t>(r * side + c)] = ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
+      value[static_cast<std::size_t>(r * side + c)] = sampled.ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
     }
-  const bool blurFitted = style.fitBlur && UndoFittedBlur(version, side, ringed, value);
+  const bool blurFitted = style.fitBlur && UndoFittedBlur(version, side, sampled.ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);
-  if (blurFitted) {
-    for (int round = 0; round < kSpillRounds; ++round) {
-      if (!CancelSpill(version, side, ringed, modules, value)) break;
-      ThresholdModules(value, side, modules);
-    }
-  }
-  for (int c = 0; c < 4; ++c) fitted.corner[c] = MapPoint(global, square[c]);
+  if (blurFitted) CancelSpill(version, side, sampled.ringed, value, modules);
+}
+
+int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
+                 Quad& fitted) {
+  modules = {};
+  SampledGrid sampled;
+  if (!SampleGrid(p, rough, version, style.nearAlignment, sampled)) return 0;
+  ReadSampledModules(sampled, style, modules);
+  fitted = sampled.fitted;
   return 1;
 }

@@ -7,6 +7,8 @@
 // neighbourhood, and how sure that comparison is is kept.
 #pragma once
 
+#include <vector>
+
 #include "reader/lum_picture.h"
 #include "reader/picture_warp.h"
 #include "reader/symbol_decoding.h"
@@ -17,6 +19,22 @@ struct SamplingStyle {
   bool nearAlignment = false;  // looks for each alignment pattern only a module from where its neighbours put it
   bool fitBlur = false;        // undoes the blur as the symbol's fixed patterns measure it
 };
+
+// The values of a symbol's modules where its grid was laid, and of the
+// quiet zone two modules around: each style reads them its own way.
+struct SampledGrid {
+  int version = 0, side = 0;
+  std::vector<double> ringed;  // (side + 4) squared, row by row, the symbol's top left at (2, 2)
+  Quad fitted;                 // the corners as fitted
+};
+
+// Lays the grid of the symbol of version whose corners (top left, top right,
+// bottom right, bottom left, in any turn) are roughly at guess, and samples
+// it. Returns 0 when no finder pattern fits.
+int SampleGrid(const LumPicture& picture, const Quad& guess, int version, bool nearAlignment, SampledGrid& sampled);
+
+// Each module dark or light and how sure, in style (its sharpening and blur fit).
+void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, SampledModules& modules);
 
 // Samples the symbol of version whose corners (top left, top right, bottom
 // right, bottom left, in any turn) are roughly at guess. Returns 1 with

@@ -1,5 +1,7 @@
 #include "reader/own_reading.h"
 
+#include <algorithm>
+
 #include "reader/module_sampling.h"
 #include "reader/symbol_geometry.h"
 #include "reader/symbol_layout.h"
@@ -42,22 +44,34 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   at.version = version;
   Quad fitted;
   OwnDecoding decoding;
-  // A soft picture: the same grid once more with the blur partly undone;
-  // a bent one: the alignment patterns held close to their neighbours. A
-  // read without margin counts only with a library's backing, so the other
-  // ways are tried for one with it.
-  const SamplingStyle styles[] = {{0, false, true}, {}, {0.6, false}, {0, true}};
+  // The plain reading first. A soft picture: the same grid with the blur
+  // its fixed patterns show undone, or partly undone by a fixed share; a
+  // bent one: the alignment patterns held close to their neighbours. A read
+  // without margin counts only with a library's backing, so the other ways
+  // are tried for one with it.
+  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}};
+  SampledGrid grids[2];  // as laid without and with the alignment patterns held near
+  bool laid[2] = {false, false};
+  double bestTiming = 0;
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
-    Quad styleFitted;
-    if (!SampleSymbol(picture, corners, version, style, modules, styleFitted)) break;
+    const int g = style.nearAlignment ? 1 : 0;
+    if (!laid[g]) {
+      if (!SampleGrid(picture, corners, version, style.nearAlignment, grids[g])) break;
+      laid[g] = true;
+    }
+    ReadSampledModules(grids[g], style, modules);
     OwnDecoding styleDecoding;
     if (DecodeModules(modules, at, styleDecoding) && (!decoded || styleDecoding.withMargin)) {
       decoded = 1;
       decoding = std::move(styleDecoding);
-      fitted = styleFitted;
+      fitted = grids[g].fitted;
     }
-    if ((decoded && decoding.withMargin) || !allStyles || TimingAgreement(modules) < kTimingAgreement) break;
+    if ((decoded && decoding.withMargin) || !allStyles) break;
+    // Blur may hide the timing patterns from the plain reading: the grid is
+    // judged wrong only when the blur fit does not find them either.
+    bestTiming = std::max(bestTiming, TimingAgreement(modules));
+    if (style.fitBlur && bestTiming < kTimingAgreement) break;
   }
   if (!decoded) return 0;
   symbol = {};
