@@ -224,6 +224,22 @@ TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
   ASSERT_EQ(DecodeModules(m, hints, read), 1);
   EXPECT_TRUE(read.bytes == data);
   EXPECT_EQ(read.level, 'M');
+
+  // Four and five wrong bits in both copies, past the three the format code
+  // mends (the nearest word may then be another's): without the sheet's level
+  // the words nearest to what was read, of every level, are tried in turn.
+  for (int wrong : {4, 5}) {
+    SCOPED_TRACE(wrong);
+    SampledModules damaged = EncodedModules(Segment(0, 2, data, 9, 1), 9, 1);
+    for (int bit = 0; bit < wrong; ++bit) {
+      int at[2][2];
+      FormatBitPlaces(damaged.side, bit * 3, at);
+      for (auto& place : at) damaged.dark[static_cast<std::size_t>(place[0] * damaged.side + place[1])] ^= 1;
+    }
+    ASSERT_EQ(DecodeModules(damaged, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.level, 'M');
+  }
 }
 
 TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
