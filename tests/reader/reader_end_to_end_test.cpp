@@ -356,6 +356,15 @@ const PhoneCase kPhone40L[] = {
     {"3.5 px, blur 1.2, ink at 89", Phone(3.53, 15.4, 0.02, 0.044, 0.22, 0.33, 200, 89, 1.16, 9, 81, 102)},
     {"3.3 px, tilted 0.19", Phone(3.33, 6.9, 0.19, 0.018, 0.28, 0.36, 193, 63, 0.94, 6, 64, 109)},
     {"3.8 px, turned 25 degrees", Phone(3.78, 24.7, -0.05, 0.041, 0.25, 0.33, 197, 60, 0.85, 9, 78, 112)},
+    // Drawn photos (the same as reader_photo_sets draws) that each needed a
+    // way of reading of their own. Neighbours' finder patterns outline more
+    // symbols than the sheet has; only outlines with their timing patterns
+    // in place are real:
+    {"seed 107: 4.5 px, top narrower by 0.19, bulged 0.054", reader_test::PhoneLikePhoto(107)},
+    // the first symbol's format information is lost, and no neighbour's level known yet:
+    {"seed 110: 4.1 px, bottom narrower by 0.20, ink at 88", reader_test::PhoneLikePhoto(110)},
+    // the bottom row, at 2.4 px, reads with margin only with the blur partly undone:
+    {"seed 111: 2.8 px, bottom narrower by 0.16", reader_test::PhoneLikePhoto(111)},
 };
 
 TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {
