@@ -202,13 +202,14 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
   // Near where the guess puts them first, which a reader's corners meet;
   // further out unless three fit there surely. Under tilt the guess's module
   // is off at the corners by up to a quarter, and a pattern of the wrong
-  // size fits weakly or beside itself: other sizes are tried where the
-  // guess's own does not fit surely.
+  // size fits weakly or beside itself: near the guess other sizes are tried
+  // where the guess's own does not fit surely (further out they would cost
+  // three times as much on every outline that is no symbol).
   struct Look {
     double reach, scale;
   };
   const double far = FinderReach(side);
-  const Look looks[] = {{2.0, 1.0}, {2.0, 0.8}, {2.0, 1.25}, {far, 1.0}, {far, 0.8}, {far, 1.25}};
+  const Look looks[] = {{2.0, 1.0}, {2.0, 0.8}, {2.0, 1.25}, {far, 1.0}};
   for (int i = 0; i < 4; ++i) fit[i] = -2;
   for (const Look& l : looks) {
     for (int i = 0; i < 4; ++i) {
