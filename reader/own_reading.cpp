@@ -43,10 +43,12 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   Quad fitted;
   OwnDecoding decoding;
   // A soft picture: the same grid once more with the blur partly undone;
-  // a bent one: the alignment patterns held close to their neighbours. A
-  // read without margin counts only with a library's backing, so the other
-  // ways are tried for one with it.
-  const SamplingStyle styles[] = {{}, {0.6, false}, {0, true}};
+  // a bent one: the alignment patterns held close to their neighbours; last,
+  // the far side of a tilted sheet, where modules of two pixels or less
+  // blur into their neighbours most, with more of the blur undone. A read
+  // without margin counts only with a library's backing, so the other ways
+  // are tried for one with it.
+  const SamplingStyle styles[] = {{}, {0.6, false}, {0, true}, {2.0, false}};
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
     Quad styleFitted;

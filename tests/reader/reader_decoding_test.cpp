@@ -208,6 +208,42 @@ TEST(SymbolDecoding, OurSymbolsAreReadWithTheMarkingUndoneAndTheirDamageCounted)
   }
 }
 
+// A blurred picture leaves many codewords unsure that were sampled right:
+// erasing them all may spend the redundancy that lets a read count alone,
+// when erasing fewer of them mends the block as well with it to spare.
+TEST(SymbolDecoding, UnsureCodewordsSampledRightAreNotAllSpentAsErasures) {
+  struct Case {
+    const char* name;
+    int wrongSure;     // codewords changed and sampled sure
+    int rightUnsure;   // codewords sampled right but unsure, least sure first
+    int errors, erasures;
+    bool withMargin;
+  };
+  // 1-L: one block of 19 + 7 codewords, a margin of 3 unused.
+  const Case cases[] = {
+      // Four erasures and the error leave 1 unused; two erasures leave 3.
+      {"an error and four right codewords unsure", 1, 4, 1, 2, true},
+      // None leaves the margin: the read stands, the one with most unused.
+      {"three errors and two right codewords unsure", 3, 2, 3, 0, false},
+  };
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(0, 0) - 3, 77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampledModules m = EncodedModules(Segment(2, 7, data, 0, 0), 0, 0);
+    const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
+    for (int k = 0; k < c.wrongSure; ++k) m.dark[static_cast<std::size_t>(path[8 * (3 + 2 * k) + 2])] ^= 1;
+    for (int k = 0; k < c.rightUnsure; ++k) {
+      m.sureness[static_cast<std::size_t>(path[8 * (10 + 2 * k) + 5])] = static_cast<std::uint8_t>(10 + 10 * k);
+    }
+    OwnDecoding read;
+    ASSERT_EQ(DecodeModules(m, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.errors, c.errors);
+    EXPECT_EQ(read.erasures, c.erasures);
+    EXPECT_EQ(read.withMargin, c.withMargin);
+  }
+}
+
 TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
   const Bytes data = qr_test::RandomBytes(100, 9);
   SampledModules m = EncodedModules(Segment(0, 2, data, 9, 1), 9, 1);

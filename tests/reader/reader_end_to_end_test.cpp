@@ -180,8 +180,11 @@ const PhotoCase kPhotos[] = {
     // Blur and JPEG noise on the far edge's 2.7 pixels per module: our own
     // sampling reads what the readers' libraries could not.
     {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 0},
-    // A blur wider than two modules leaves no finder pattern to see.
-    {"heavy blur", {4.0, 0, 0, 2}, 2},
+    // A blur over two modules wide still reads: sampled sharper, and decoded
+    // with unsure codewords erased only as far as the margin needs.
+    {"heavy blur", {4.0, 0, 0, 2}, 0},
+    // One over three modules wide leaves no finder pattern to see.
+    {"blur over three modules wide", {4.0, 0, 0, 3}, 2},
 };
 
 TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
@@ -365,6 +368,15 @@ const PhoneCase kPhone40L[] = {
     {"seed 110: 4.1 px, bottom narrower by 0.20, ink at 88", reader_test::PhoneLikePhoto(110)},
     // the bottom row, at 2.4 px, reads with margin only with the blur partly undone:
     {"seed 111: 2.8 px, bottom narrower by 0.16", reader_test::PhoneLikePhoto(111)},
+    // the top narrower by a fifth: three finders' centres leave the tilt
+    // free, which each finder's own edges fix:
+    {"seed 302: 3.9 px, top narrower by 0.20, ink at 88", reader_test::PhoneLikePhoto(302)},
+    // and the far row's modules under two pixels tall: the version as our
+    // decoding read it, not counted along the timing patterns, and more of
+    // the blur undone:
+    {"seed 318: 2.8 px, top narrower by 0.22, ink at 85", reader_test::PhoneLikePhoto(318)},
+    // and blurred: unsure codewords erased only as far as the margin needs:
+    {"seed 103: 3.1 px, top narrower by 0.20, bulged 0.054, blur 1.2", reader_test::PhoneLikePhoto(103)},
 };
 
 TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {
