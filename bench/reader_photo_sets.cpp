@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,27 +56,6 @@ const PhotoSet kSets[] = {
     {"40-L", &kFortyL, 101},
 };
 constexpr int kPhotosPerSet = 12;
-
-// One photo's options, drawn from its seed (which also seeds its noise).
-reader_test::PhotoOptions PhoneLike(std::uint32_t seed) {
-  std::mt19937 draw(seed);
-  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(draw); };
-  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(draw); };
-  reader_test::PhotoOptions o;
-  o.pixelsPerModule = real(2.6, 4.5);
-  o.degrees = real(-25, 25);
-  o.perspective = real(-0.22, 0.22);
-  o.barrel = real(0, 0.06);
-  o.shade = real(0, 0.35);
-  o.vignette = real(0.1, 0.4);
-  o.paper = whole(185, 235);
-  o.ink = whole(35, 95);
-  o.blurSigma = real(0.4, 1.3);
-  o.noise = whole(4, 14);
-  o.jpegQuality = whole(55, 85);
-  o.seed = seed;
-  return o;
-}
 
 // Runs words as a program, standard output into outPath (or thrown away when
 // empty), standard error thrown away; returns its exit status or -1.
@@ -188,7 +166,7 @@ PhotoResult ReadPhoto(const std::string& folder, const MadeSheet& sheet, std::ui
   PhotoResult result;
   result.seed = seed;
   const std::string stem = folder + "/photo-" + std::to_string(seed);
-  result.made = reader_test::MakePhoto(sheet.atOne, PhoneLike(seed), stem + ".jpg") == 1;
+  result.made = reader_test::MakePhoto(sheet.atOne, reader_test::PhoneLikePhoto(seed), stem + ".jpg") == 1;
   if (!result.made) return result;
   result.brelvo = Run({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
                   ReadFile(stem + "-brelvo.jpg") == sheet.jpeg;
@@ -198,7 +176,7 @@ PhotoResult ReadPhoto(const std::string& folder, const MadeSheet& sheet, std::ui
 }
 
 void PrintPhoto(const PhotoResult& r) {
-  const reader_test::PhotoOptions o = PhoneLike(r.seed);
+  const reader_test::PhotoOptions o = reader_test::PhoneLikePhoto(r.seed);
   std::printf("  seed %3u: %.2f px, %5.1f deg, tilt %5.2f, bulge %.3f, shade %.2f, corners %.2f, paper %d, ink %d, "
               "blur %.2f, noise %2d, JPEG %d: brelvo-read %s, zbarimg %s\n",
               r.seed, o.pixelsPerModule, o.degrees, o.perspective, o.barrel, o.shade, o.vignette, o.paper, o.ink,

@@ -46,10 +46,12 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   OwnDecoding decoding;
   // The plain reading first. A soft picture: the same grid with the blur
   // its fixed patterns show undone, or partly undone by a fixed share; a
-  // bent one: the alignment patterns held close to their neighbours. A read
-  // without margin counts only with a library's backing, so the other ways
-  // are tried for one with it.
-  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}};
+  // bent one: the alignment patterns held close to their neighbours; last,
+  // the far side of a tilted sheet, where modules of two pixels or less
+  // blur into their neighbours most, with more of the blur undone by a
+  // fixed share. A read without margin counts only with a library's
+  // backing, so the other ways are tried for one with it.
+  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}, {2.0, false}};
   SampledGrid grids[2];  // as laid without and with the alignment patterns held near
   bool laid[2] = {false, false};
   double bestTiming = 0;

@@ -135,8 +135,9 @@ bool AnyMissing(const PictureFindings& findings) {
   return std::any_of(keys.begin(), keys.end(), [&](SequenceKey k) { return !MissingPositions(findings, k).empty(); });
 }
 
-// The sequence's version: from a full symbol's payload, else from the timing
-// patterns of one read symbol.
+// The sequence's version: from a full symbol's payload, else the version
+// our own decoding read one at, else from the timing patterns of one read
+// symbol, which tilt hides.
 int SequenceVersion(const LumPicture& picture, const PictureFindings& findings, SequenceKey key) {
   for (const SymbolRead& s : findings.symbols) {
     if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;
@@ -144,6 +145,9 @@ int SequenceVersion(const LumPicture& picture, const PictureFindings& findings, 
       const int version = VersionOfFullPayload(s.level, static_cast<int>(s.bytes.size()));
       if (version != 0) return version;
     }
+  }
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == key.total && s.parity == key.parity && s.own.read && s.version > 0) return s.version;
   }
   for (const SymbolRead& s : findings.symbols) {
     if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;

@@ -86,9 +86,10 @@ std::vector<Block> Deinterleave(const Codewords& words, const BlockSplit& split)
 }
 
 // Tries the block with its unsure codewords as erasures, fewer of them, then
-// none; the first that mends it with its margin to spare wins, else the one
-// that leaves the most unused. An unsure codeword that was right costs as
-// much as one that was wrong, so fewer erasures may leave more to spare.
+// none; the first that mends it with margin wins, else the one that leaves
+// the most redundancy unused. A blurred picture leaves many right codewords
+// unsure, and erasing them all would spend the margin that makes a read
+// count alone.
 int CorrectWithErasures(Block& block, int eccLength, BlockCorrection& correction) {
   std::vector<int> unsure;
   for (std::size_t i = 0; i < block.codewords.size(); ++i) {
@@ -97,22 +98,21 @@ int CorrectWithErasures(Block& block, int eccLength, BlockCorrection& correction
   std::stable_sort(unsure.begin(), unsure.end(), [&](int a, int b) {
     return block.sureness[static_cast<std::size_t>(a)] < block.sureness[static_cast<std::size_t>(b)];
   });
-  const int margin = MarginCodewords(eccLength);
-  const int most = std::min(static_cast<int>(unsure.size()), eccLength - margin);
-  auto spare = [&](const BlockCorrection& c) { return eccLength - 2 * c.errors - c.erasures; };
+  const int most = std::min(static_cast<int>(unsure.size()), eccLength - MarginCodewords(eccLength));
+  int previous = -1, bestSpare = -1;
   Bytes best;
-  int previous = -1;
-  for (int count : {most, most / 2, 0, 3 * most / 4, most / 4}) {
+  for (int count : {most, most / 2, most / 4, 0}) {
     if (count == previous || count < 0) continue;
     previous = count;
     const std::vector<int> erasures(unsure.begin(), unsure.begin() + count);
-    Bytes mended = block.codewords;
+    Bytes codewords = block.codewords;
     BlockCorrection tried;
-    if (!CorrectBlock(mended.data(), static_cast<int>(mended.size()), eccLength, erasures, tried)) continue;
-    if (best.empty() || spare(tried) > spare(correction)) best = std::move(mended), correction = tried;
-    if (spare(correction) >= margin) break;
+    if (!CorrectBlock(codewords.data(), static_cast<int>(codewords.size()), eccLength, erasures, tried)) continue;
+    const int spare = eccLength - 2 * tried.errors - tried.erasures;
+    if (spare > bestSpare) bestSpare = spare, best = std::move(codewords), correction = tried;
+    if (bestSpare >= MarginCodewords(eccLength)) break;
   }
-  if (best.empty()) return 0;
+  if (bestSpare < 0) return 0;
   block.codewords = std::move(best);
   return 1;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace reader_test {
@@ -128,6 +129,26 @@ int Save(const brelvo_test::LumImage& image, const std::string& path, int jpegQu
 }
 
 }  // namespace
+
+PhotoOptions PhoneLikePhoto(std::uint32_t seed) {
+  std::mt19937 draw(seed);
+  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(draw); };
+  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(draw); };
+  PhotoOptions o;
+  o.pixelsPerModule = real(2.6, 4.5);
+  o.degrees = real(-25, 25);
+  o.perspective = real(-0.22, 0.22);
+  o.barrel = real(0, 0.06);
+  o.shade = real(0, 0.35);
+  o.vignette = real(0.1, 0.4);
+  o.paper = whole(185, 235);
+  o.ink = whole(35, 95);
+  o.blurSigma = real(0.4, 1.3);
+  o.noise = whole(4, 14);
+  o.jpegQuality = whole(55, 85);
+  o.seed = seed;
+  return o;
+}
 
 int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, 0); }
 

@@ -34,6 +34,14 @@ struct PhotoOptions {
   double hiddenPart = 0.4;
 };
 
+// A photo as a phone takes it, drawn from seed (which also seeds its noise)
+// over the range phones give: 2.6 to 4.5 pixels per module at the centre,
+// turned up to 25 degrees, tilted up to 0.22, bulged up to 0.06, light falling
+// off across the page by up to a third and towards the corners by 0.1 to 0.4,
+// paper at 185 to 235 and ink at 35 to 95, Gaussian blur of 0.4 to 1.3
+// pixels, noise of 4 to 14 levels, JPEG quality 55 to 85.
+PhotoOptions PhoneLikePhoto(std::uint32_t seed);
+
 // Writes the photo of sheet (one pixel per module) to path. Returns 0 when the
 // options make no picture or the file could not be written.
 int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, const std::string& path);

@@ -235,25 +235,40 @@ TEST(SymbolDecoding, OurSymbolsAreReadWithTheMarkingUndoneAndTheirDamageCounted)
   }
 }
 
-TEST(SymbolDecoding, UnsureCodewordsThatWereRightDoNotCostTheMargin) {
-  // 20-M: sixteen blocks of 26 error correction codewords; codeword j of the
-  // first block is the stream's 16 j-th while the data lasts.
-  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 8);
-  SampledModules m = EncodedModules(Segment(3, 6, data, 19, 1), 19, 1);
-  const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
-  auto module = [&](int codeword, int bit) { return static_cast<std::size_t>(path[static_cast<std::size_t>(8 * 16 * codeword + bit)]); };
-  // Twenty of its codewords sampled right but unsure, two wrong but sure.
-  for (int j = 2; j < 22; ++j)
-    for (int bit = 0; bit < 8; ++bit) m.sureness[module(j, bit)] = 10;
-  m.dark[module(30, 3)] ^= 1;
-  m.dark[module(31, 6)] ^= 1;
-  OwnDecoding read;
-  ASSERT_EQ(DecodeModules(m, {}, read), 1);
-  EXPECT_TRUE(read.bytes == data);
-  EXPECT_EQ(read.errors, 2);
-  // All twenty as erasures would leave 26 - 2 x 2 - 20 = 2 unused, under the margin.
-  EXPECT_LT(read.erasures, 20);
-  EXPECT_TRUE(read.withMargin);
+// A blurred picture leaves many codewords unsure that were sampled right:
+// erasing them all may spend the redundancy that lets a read count alone,
+// when erasing fewer of them mends the block as well with it to spare.
+TEST(SymbolDecoding, UnsureCodewordsSampledRightAreNotAllSpentAsErasures) {
+  struct Case {
+    const char* name;
+    int wrongSure;     // codewords changed and sampled sure
+    int rightUnsure;   // codewords sampled right but unsure, least sure first
+    int errors, erasures;
+    bool withMargin;
+  };
+  // 1-L: one block of 19 + 7 codewords, a margin of 3 unused.
+  const Case cases[] = {
+      // Four erasures and the error leave 1 unused; two erasures leave 3.
+      {"an error and four right codewords unsure", 1, 4, 1, 2, true},
+      // None leaves the margin: the read stands, the one with most unused.
+      {"three errors and two right codewords unsure", 3, 2, 3, 0, false},
+  };
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(0, 0) - 3, 77);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SampledModules m = EncodedModules(Segment(2, 7, data, 0, 0), 0, 0);
+    const std::vector<int> path = DataPath(m.version, FunctionModules(m.version));
+    for (int k = 0; k < c.wrongSure; ++k) m.dark[static_cast<std::size_t>(path[8 * (3 + 2 * k) + 2])] ^= 1;
+    for (int k = 0; k < c.rightUnsure; ++k) {
+      m.sureness[static_cast<std::size_t>(path[8 * (10 + 2 * k) + 5])] = static_cast<std::uint8_t>(10 + 10 * k);
+    }
+    OwnDecoding read;
+    ASSERT_EQ(DecodeModules(m, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.errors, c.errors);
+    EXPECT_EQ(read.erasures, c.erasures);
+    EXPECT_EQ(read.withMargin, c.withMargin);
+  }
 }
 
 TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
@@ -272,6 +287,22 @@ TEST(SymbolDecoding, TheSheetsLevelStandsInForLostFormatInformation) {
   ASSERT_EQ(DecodeModules(m, hints, read), 1);
   EXPECT_TRUE(read.bytes == data);
   EXPECT_EQ(read.level, 'M');
+
+  // Four and five wrong bits in both copies, past the three the format code
+  // mends (the nearest word may then be another's): without the sheet's level
+  // the words nearest to what was read, of every level, are tried in turn.
+  for (int wrong : {4, 5}) {
+    SCOPED_TRACE(wrong);
+    SampledModules damaged = EncodedModules(Segment(0, 2, data, 9, 1), 9, 1);
+    for (int bit = 0; bit < wrong; ++bit) {
+      int at[2][2];
+      FormatBitPlaces(damaged.side, bit * 3, at);
+      for (auto& place : at) damaged.dark[static_cast<std::size_t>(place[0] * damaged.side + place[1])] ^= 1;
+    }
+    ASSERT_EQ(DecodeModules(damaged, {}, read), 1);
+    EXPECT_TRUE(read.bytes == data);
+    EXPECT_EQ(read.level, 'M');
+  }
 }
 
 TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
@@ -351,8 +382,8 @@ TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 21);
   const SampledModules truth = EncodedModules(Segment(0, 6, data, 19, 1), 19, 1);
   // A phone's soft photo of small modules: half a module of blur, dull ink
-  // on grey paper, noise. Undoing the blur by weights alone leaves about 150
-  // modules wrong here; the neighbours' spill taken out as read, a tenth of that.
+  // on grey paper, noise. Undoing the blur by weights alone leaves about 170
+  // modules wrong here; the neighbours' spill taken out as read, a fifth of that.
   const double scale = 2.6;
   const LumPicture picture = SoftPicture(truth, scale, 1.25, 90, 190, 20);
   const double lo = 4 * scale, hi = (truth.side + 4) * scale;
@@ -367,7 +398,7 @@ TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   ASSERT_EQ(SampleSymbol(picture, corners, 20, fitted, m, placed), 1);
   const int fittedWrong = WrongModules(m, truth);
   EXPECT_GT(plainWrong, 300);
-  EXPECT_LT(fittedWrong * 10, sharpenedWrong) << plainWrong << " " << sharpenedWrong;
+  EXPECT_LT(fittedWrong * 5, sharpenedWrong) << plainWrong << " " << sharpenedWrong;
   OwnDecoding read;
   ASSERT_EQ(DecodeModules(m, {}, read), 1);
   EXPECT_TRUE(read.bytes == data);

@@ -180,11 +180,11 @@ const PhotoCase kPhotos[] = {
     // Blur and JPEG noise on the far edge's 2.7 pixels per module: our own
     // sampling reads what the readers' libraries could not.
     {"all at once at 3 pixels per module", {3.0, 5, 0.1, 1, 15, 70}, 0},
-    // A blur over two modules wide: the symbols' own fixed patterns measure
-    // how far it spreads each module, and the sampling undoes it.
+    // A blur over two modules wide still reads: sampled sharper, and decoded
+    // with unsure codewords erased only as far as the margin needs.
     {"heavy blur", {4.0, 0, 0, 2}, 0},
     // One over three modules wide leaves no finder pattern to see.
-    {"heavier blur", {4.0, 0, 0, 3}, 2},
+    {"blur over three modules wide", {4.0, 0, 0, 3}, 2},
 };
 
 TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
@@ -359,6 +359,24 @@ const PhoneCase kPhone40L[] = {
     {"3.5 px, blur 1.2, ink at 89", Phone(3.53, 15.4, 0.02, 0.044, 0.22, 0.33, 200, 89, 1.16, 9, 81, 102)},
     {"3.3 px, tilted 0.19", Phone(3.33, 6.9, 0.19, 0.018, 0.28, 0.36, 193, 63, 0.94, 6, 64, 109)},
     {"3.8 px, turned 25 degrees", Phone(3.78, 24.7, -0.05, 0.041, 0.25, 0.33, 197, 60, 0.85, 9, 78, 112)},
+    // Drawn photos (the same as reader_photo_sets draws) that each needed a
+    // way of reading of their own. Neighbours' finder patterns outline more
+    // symbols than the sheet has; only outlines with their timing patterns
+    // in place are real:
+    {"seed 107: 4.5 px, top narrower by 0.19, bulged 0.054", reader_test::PhoneLikePhoto(107)},
+    // the first symbol's format information is lost, and no neighbour's level known yet:
+    {"seed 110: 4.1 px, bottom narrower by 0.20, ink at 88", reader_test::PhoneLikePhoto(110)},
+    // the bottom row, at 2.4 px, reads with margin only with the blur partly undone:
+    {"seed 111: 2.8 px, bottom narrower by 0.16", reader_test::PhoneLikePhoto(111)},
+    // the top narrower by a fifth: three finders' centres leave the tilt
+    // free, which each finder's own edges fix:
+    {"seed 302: 3.9 px, top narrower by 0.20, ink at 88", reader_test::PhoneLikePhoto(302)},
+    // and the far row's modules under two pixels tall: the version as our
+    // decoding read it, not counted along the timing patterns, and more of
+    // the blur undone:
+    {"seed 318: 2.8 px, top narrower by 0.22, ink at 85", reader_test::PhoneLikePhoto(318)},
+    // and blurred: unsure codewords erased only as far as the margin needs:
+    {"seed 103: 3.1 px, top narrower by 0.20, bulged 0.054, blur 1.2", reader_test::PhoneLikePhoto(103)},
 };
 
 TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {

@@ -247,8 +247,9 @@ TEST(PictureWarp, ThresholdingComparesEachPixelWithItsNeighbourhoodMean) {
 }
 
 // A version 3 symbol's three finder patterns (29 modules a side) on white, at
-// scale pixels per module, turned a quarter turn `turns` times.
-LumPicture FinderPicture(int scale, int turns) {
+// scale pixels per module, turned a quarter turn `turns` times; with its
+// timing patterns between them when timed.
+LumPicture FinderPicture(int scale, int turns, bool timed = false) {
   constexpr int kSide = 29, kQuiet = 4, kFull = kSide + 2 * kQuiet;
   LumPicture p;
   p.width = p.height = kFull * scale;
@@ -263,6 +264,7 @@ LumPicture FinderPicture(int scale, int turns) {
       if (r < 7 && c < 7) dark = finderDark(r, c);
       if (r < 7 && c >= kSide - 7) dark = finderDark(r, c - (kSide - 7));
       if (r >= kSide - 7 && c < 7) dark = finderDark(r - (kSide - 7), c);
+      if (timed && ((r == 6 && c >= 8 && c < kSide - 8) || (c == 6 && r >= 8 && r < kSide - 8))) dark = (r + c) % 2 == 0;
       if (!dark) continue;
       int rr = r, cc = c;
       for (int t = 0; t < turns; ++t) {
@@ -295,6 +297,33 @@ TEST(FinderPatterns, ThreePatternsMakeOneSymbolWithItsCornersInItsOwnOrder) {
       EXPECT_NEAR(triples[0].corners.corner[i].y, expected.y, 2.0) << "corner " << i;
     }
   }
+}
+
+TEST(FinderPatterns, TriplesWithTimingPatternsBetweenThemComeFirst) {
+  for (int turns = 0; turns < 4; ++turns) {
+    SCOPED_TRACE(turns);
+    for (int scale : {3, 5}) {
+      SCOPED_TRACE(scale);
+      const LumPicture timed = FinderPicture(scale, turns, true), bare = FinderPicture(scale, turns);
+      const std::vector<FinderTriple> withTiming = GroupFinderPatterns(FindFinderPatterns(timed));
+      const std::vector<FinderTriple> without = GroupFinderPatterns(FindFinderPatterns(bare));
+      ASSERT_EQ(withTiming.size(), 1u);
+      ASSERT_EQ(without.size(), 1u);
+      EXPECT_GE(TimingEvidence(timed, withTiming[0]), 0.9);
+      // Finders alone, as chance puts neighbours' patterns together, show none.
+      EXPECT_LE(TimingEvidence(bare, without[0]), 0.1);
+    }
+  }
+  // Ranked against each other on the timed picture, the outline whose arms
+  // run through the timing patterns comes before one a module off them.
+  const LumPicture timed = FinderPicture(4, 0, true);
+  std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(timed));
+  ASSERT_EQ(triples.size(), 1u);
+  FinderTriple off = triples[0];
+  for (FinderPattern& f : off.finder) f.centre.y += 4;
+  std::vector<FinderTriple> ranked = {off, triples[0]};
+  RankByTiming(timed, ranked);
+  EXPECT_NEAR(ranked[0].finder[0].centre.y, triples[0].finder[0].centre.y, 0.01);
 }
 
 TEST(FinderPatterns, TwoPatternsOrAWrongAngleMakeNoSymbol) {
