@@ -108,8 +108,10 @@ int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints&
   if (told > 0 && told != first && ReadAtVersion(picture, corners, hints, told, true, symbol, modules)) return 1;
   if (timed > 0) return 0;
   // Version information read through a grid a version out is as often
-  // chance as not: the neighbouring versions are tried all the same.
-  for (int spread : {1, -1, 2, -2}) {
+  // chance as not: the neighbouring versions are tried all the same. Blur
+  // and small modules put the finders' own module size a tenth or more out,
+  // and the version guessed from their distance apart up to three.
+  for (int spread : {1, -1, 2, -2, 3, -3}) {
     const int version = guessVersion + spread;
     if (version != told && ReadAtVersion(picture, corners, hints, version, true, symbol, modules)) return 1;
   }
