@@ -351,6 +351,10 @@ const PhoneCase kPhone20M[] = {
     {"2.6 px, light falling off by a third", Phone(2.64, 14.1, 0.08, 0.049, 0.35, 0.36, 225, 57, 0.46, 5, 68, 9)},
     {"2.8 px, turned 23 degrees, JPEG 56", Phone(2.84, 22.6, -0.09, 0.016, 0.29, 0.33, 232, 83, 0.68, 8, 56, 2)},
     {"4.2 px, turned 24 degrees, blur 1.3", Phone(4.21, -24.1, 0.06, 0.025, 0.21, 0.24, 194, 75, 1.30, 7, 68, 11)},
+    // Drawn as reader_photo_sets draws them: modules of 2.7 px under a blur
+    // of 1.1 px and noise of 14 levels read only with the blur undone as the
+    // symbols' own fixed patterns measure it.
+    {"seed 11: 2.7 px, blur 1.14, noise 14, JPEG 57", reader_test::PhoneLikePhoto(11)},
 };
 
 // The same of a six-symbol 40-L sheet, whose 177-module symbols bend most
