@@ -9,8 +9,6 @@
 // cost. Prints the ratios.
 #include <benchmark/benchmark.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include <vector>
 
 #include "photo_maker.h"
+#include "program_run.h"
 #include "ratio_reporter.h"
 #include "reader/lum_picture.h"
 #include "reader/picture_search.h"
@@ -69,23 +68,6 @@ bool MakePhoto(const std::string& sheetAtOne, const std::string& path) {
   return reader_test::MakePhoto(image, PhonePhoto(), path) == 1;
 }
 
-// Runs program with arguments, its output thrown away; returns its exit status or -1.
-int Run(const std::vector<std::string>& words) {
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<std::string> copies = words;
-    std::vector<char*> argv;
-    for (std::string& w : copies) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "w", stderr) == nullptr) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
-
 void SaveNoisePicture(const std::string& path) {
   GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kPictureSide, kPictureSide);
   const int stride = gdk_pixbuf_get_rowstride(pixbuf);
@@ -115,11 +97,11 @@ const Workplace& TheSheet() {
     std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library, error);
     SaveNoisePicture(w.directory + "/picture.png");
     w.sheet = w.directory + "/sheet.png";
-    w.ready = !error && Run({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
+    w.ready = !error && RunProgram({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
                              "quality=90 version=40 level=L ok"}) == 0;
     const std::string sheetAtOne = w.directory + "/sheet-1.png";
     w.photo = w.directory + "/photo.jpg";
-    w.photoReady = w.ready && Run({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", sheetAtOne, "--scale", "1", "--filter",
+    w.photoReady = w.ready && RunProgram({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", sheetAtOne, "--scale", "1", "--filter",
                                    library, "--accept"}) == 0 &&
                    MakePhoto(sheetAtOne, w.photo);
     return w;
@@ -131,7 +113,7 @@ void BrelvoRead(benchmark::State& state) {
   const Workplace& w = TheSheet();
   if (!w.ready) state.SkipWithError("brelvo made no sheet");
   for (auto _ : state) {
-    if (Run({BRELVO_READ_PROGRAM, w.sheet, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the sheet");
+    if (RunProgram({BRELVO_READ_PROGRAM, w.sheet, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the sheet");
   }
 }
 
@@ -139,7 +121,7 @@ void Zbarimg(benchmark::State& state) {
   const Workplace& w = TheSheet();
   if (!w.ready) state.SkipWithError("brelvo made no sheet");
   for (auto _ : state) {
-    if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.sheet}) != 0) {
+    if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.sheet}) != 0) {
       state.SkipWithError("zbarimg did not read the sheet");
     }
   }
@@ -149,7 +131,7 @@ void BrelvoReadPhoto(benchmark::State& state) {
   const Workplace& w = TheSheet();
   if (!w.photoReady) state.SkipWithError("no photo of the sheet");
   for (auto _ : state) {
-    if (Run({BRELVO_READ_PROGRAM, w.photo, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the photo");
+    if (RunProgram({BRELVO_READ_PROGRAM, w.photo, "-o", "-"}) != 0) state.SkipWithError("brelvo-read did not read the photo");
   }
 }
 
@@ -158,7 +140,7 @@ void ZbarimgPhoto(benchmark::State& state) {
   const Workplace& w = TheSheet();
   if (!w.photoReady) state.SkipWithError("no photo of the sheet");
   for (auto _ : state) {
-    if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.photo}) < 0) state.SkipWithError("zbarimg did not run");
+    if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.photo}) < 0) state.SkipWithError("zbarimg did not run");
   }
 }
 

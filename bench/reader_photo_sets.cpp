@@ -13,10 +13,7 @@
 //   reader_photo_sets --keep     leaves the photos in the work folder it names
 //   reader_photo_sets --set 40-L:301 --set 20-M:201
 //                                other sets: a sheet and the first of twelve seeds
-#include <fcntl.h>
 #include <gdk-pixbuf/gdk-pixbuf.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +27,7 @@
 #include <vector>
 
 #include "photo_maker.h"
+#include "program_run.h"
 #include "reader/lum_picture.h"
 
 namespace {
@@ -56,28 +54,6 @@ const PhotoSet kSets[] = {
     {"40-L", &kFortyL, 101},
 };
 constexpr int kPhotosPerSet = 12;
-
-// Runs words as a program, standard output into outPath (or thrown away when
-// empty), standard error thrown away; returns its exit status or -1.
-int Run(const std::vector<std::string>& words, const std::string& outPath = "") {
-  const pid_t child = fork();
-  if (child == 0) {
-    std::vector<std::string> copies = words;
-    std::vector<char*> argv;
-    for (std::string& w : copies) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    // Straight onto the descriptors: closing the inherited stdio streams
-    // would print the parent's unwritten output a second time.
-    const int out = open(outPath.empty() ? "/dev/null" : outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    const int none = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (out < 0 || none < 0 || dup2(out, 1) < 0 || dup2(none, 2) < 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (child <= 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
-}
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -137,7 +113,7 @@ bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made
     // Each sheet from the default options, not the last run's.
     std::error_code ignored;
     std::filesystem::remove(folder + "/brelvo.dat", ignored);
-    if (Run({BRELVO_PROGRAM, stem + ".png", "-o", stem + "-" + scale + ".png", "--scale", scale, "--filter", library, "--ui",
+    if (RunProgram({BRELVO_PROGRAM, stem + ".png", "-o", stem + "-" + scale + ".png", "--scale", scale, "--filter", library, "--ui",
              kind.ui}) != 0) {
       return problem = std::string("brelvo made no ") + kind.name + " sheet", false;
     }
@@ -148,7 +124,7 @@ bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made
   made.atOne.height = sheet.height;
   made.atOne.pixels = sheet.pixels;
   const std::string record = stem + "-record";
-  if (Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + "-4.png"}, record) != 0) {
+  if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + "-4.png"}, record) != 0) {
     return problem = std::string("zbarimg did not read the clean ") + kind.name + " sheet", false;
   }
   made.jpeg = JpegOfRecord(ReadFile(record));
@@ -168,9 +144,9 @@ PhotoResult ReadPhoto(const std::string& folder, const MadeSheet& sheet, std::ui
   const std::string stem = folder + "/photo-" + std::to_string(seed);
   result.made = reader_test::MakePhoto(sheet.atOne, reader_test::PhoneLikePhoto(seed), stem + ".jpg") == 1;
   if (!result.made) return result;
-  result.brelvo = Run({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
+  result.brelvo = RunProgram({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
                   ReadFile(stem + "-brelvo.jpg") == sheet.jpeg;
-  Run({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + ".jpg"}, stem + "-zbarimg");
+  RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + ".jpg"}, stem + "-zbarimg");
   result.zbarimg = JpegOfRecord(ReadFile(stem + "-zbarimg")) == sheet.jpeg;
   return result;
 }
