@@ -8,7 +8,6 @@
 // both programs: zbarimg mostly reads nothing there, so its ratio is about
 // cost. Prints the ratios.
 #include <benchmark/benchmark.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <vector>
 
 #include "photo_maker.h"
+#include "noisy_gradient.h"
 #include "program_run.h"
 #include "ratio_reporter.h"
 #include "reader/lum_picture.h"
@@ -68,24 +68,6 @@ bool MakePhoto(const std::string& sheetAtOne, const std::string& path) {
   return reader_test::MakePhoto(image, PhonePhoto(), path) == 1;
 }
 
-void SaveNoisePicture(const std::string& path) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, kPictureSide, kPictureSide);
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  for (int y = 0; y < kPictureSide; ++y)
-    for (int x = 0; x < kPictureSide; ++x) {
-      std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-      h = (h ^ (h >> 15)) * 2654435761u;
-      h ^= h >> 13;
-      guint8* p = pixels + y * stride + x * 3;
-      p[0] = static_cast<guint8>(x * 5 + (h & 0xFF));
-      p[1] = static_cast<guint8>(y * 7 + ((h >> 8) & 0xFF));
-      p[2] = static_cast<guint8>((x + y) * 3 + ((h >> 16) & 0xFF));
-    }
-  gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-}
-
 const Workplace& TheSheet() {
   static const Workplace workplace = [] {
     Workplace w;
@@ -95,9 +77,9 @@ const Workplace& TheSheet() {
     const std::string library = w.directory + "/libbrelvo.so";
     std::error_code error;
     std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library, error);
-    SaveNoisePicture(w.directory + "/picture.png");
+    const bool saved = SaveNoisyGradient(w.directory + "/picture.png", kPictureSide, 255);
     w.sheet = w.directory + "/sheet.png";
-    w.ready = !error && RunProgram({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
+    w.ready = !error && saved && RunProgram({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", w.sheet, "--filter", library, "--ui",
                              "quality=90 version=40 level=L ok"}) == 0;
     const std::string sheetAtOne = w.directory + "/sheet-1.png";
     w.photo = w.directory + "/photo.jpg";

@@ -13,8 +13,6 @@
 //   reader_photo_sets --keep     leaves the photos in the work folder it names
 //   reader_photo_sets --set 40-L:301 --set 20-M:201
 //                                other sets: a sheet and the first of twelve seeds
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -27,6 +25,7 @@
 #include <vector>
 
 #include "photo_maker.h"
+#include "noisy_gradient.h"
 #include "program_run.h"
 #include "reader/lum_picture.h"
 
@@ -76,29 +75,6 @@ std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& bytes) {
                                    bytes.begin() + static_cast<std::ptrdiff_t>(mark + 6 + length));
 }
 
-// A gradient under per-pixel noise of up to noise levels; the noise sets how
-// many symbols its JPEG needs.
-bool SavePicture(const std::string& path, int side, int noise) {
-  GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, side, side);
-  if (pixbuf == nullptr) return false;
-  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
-  guint8* pixels = gdk_pixbuf_get_pixels(pixbuf);
-  const std::uint32_t span = static_cast<std::uint32_t>(noise) + 1;
-  for (int y = 0; y < side; ++y)
-    for (int x = 0; x < side; ++x) {
-      std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-      h = (h ^ (h >> 15)) * 2654435761u;
-      h ^= h >> 13;
-      guint8* p = pixels + y * stride + x * 3;
-      p[0] = static_cast<guint8>(static_cast<std::uint32_t>(x * 5) + h % span);
-      p[1] = static_cast<guint8>(static_cast<std::uint32_t>(y * 7) + (h >> 8) % span);
-      p[2] = static_cast<guint8>(static_cast<std::uint32_t>((x + y) * 3) + (h >> 16) % span);
-    }
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", nullptr, nullptr);
-  g_object_unref(pixbuf);
-  return saved;
-}
-
 struct MadeSheet {
   brelvo_test::LumImage atOne;     // one pixel per module
   std::vector<std::uint8_t> jpeg;  // what it carries, as zbarimg reads the clean sheet
@@ -108,7 +84,7 @@ struct MadeSheet {
 bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made, std::string& problem) {
   const std::string stem = folder + "/" + kind.name;
   const std::string library = folder + "/libbrelvo.so";
-  if (!SavePicture(stem + ".png", kind.side, kind.noise)) return problem = "cannot save the picture", false;
+  if (!SaveNoisyGradient(stem + ".png", kind.side, kind.noise)) return problem = "cannot save the picture", false;
   for (const char* scale : {"1", "4"}) {
     // Each sheet from the default options, not the last run's.
     std::error_code ignored;
