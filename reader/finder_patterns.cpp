@@ -290,6 +290,53 @@ double TimingEvidence(const LumPicture& p, const FinderTriple& t) {
   return *std::min_element(arms, arms + 4);
 }
 
+namespace {
+
+// The pattern's module along a line through its centre: from edge to edge
+// its dark outline spans 7 modules and the light ring within it 5, and
+// whatever widens the one narrows the other as much, so their sum is 12
+// modules whatever the blur and threshold. 0 when the outline is not clear.
+double BleedFreeModule(const LumPicture& p, const FinderPattern& f, PlanePoint direction) {
+  double outline = 0, lightRing = 0;
+  for (const double sense : {1.0, -1.0}) {
+    double edges[3] = {};
+    int found = 0;
+    bool dark = true;
+    for (double out = 0; out < 6 * f.module && found < 3; out += 0.25) {
+      const int x = static_cast<int>(f.centre.x + sense * out * direction.x);
+      const int y = static_cast<int>(f.centre.y + sense * out * direction.y);
+      if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
+      if (Dark(p, x, y) != dark) {
+        edges[found++] = out;
+        dark = !dark;
+      }
+    }
+    if (found < 3) return 0;
+    lightRing += edges[1];
+    outline += edges[2];
+  }
+  const double module = (outline + lightRing) / 12;
+  return module > 0.6 * f.module && module < 1.3 * f.module ? module : 0;
+}
+
+}  // namespace
+
+int VersionFromFinders(const LumPicture& p, const FinderTriple& t) {
+  if (!IsWholePicture(p)) return 0;
+  const FinderPattern& topLeft = t.finder[0];
+  double apart = 0;
+  // Along each leg, by the two patterns at its ends: tilt makes them differ.
+  for (const FinderPattern* end : {&t.finder[1], &t.finder[2]}) {
+    const double length = std::hypot(end->centre.x - topLeft.centre.x, end->centre.y - topLeft.centre.y);
+    const PlanePoint along = Toward(topLeft.centre, end->centre);
+    const double near = BleedFreeModule(p, topLeft, along), far = BleedFreeModule(p, *end, along);
+    if (near == 0 || far == 0) return 0;
+    apart += length / ((near + far) / 2) / 2;
+  }
+  // Centres are side - 7 modules apart, and a side is 4 * version + 17.
+  return std::clamp(static_cast<int>(std::lround((apart - 10) / 4)), 1, 40);
+}
+
 void RankByTiming(const LumPicture& p, std::vector<FinderTriple>& triples) {
   std::vector<bool> timed(triples.size());
   for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = TimingEvidence(p, triples[i]) >= kTimingArm;

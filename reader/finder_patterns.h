@@ -38,5 +38,13 @@ std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& 
 // neighbouring symbols grouped by chance show quiet zone or data instead.
 double TimingEvidence(const LumPicture& blackAndWhite, const FinderTriple& triple);
 
+// The version whose side the triple's patterns are apart, about; 0 when a
+// pattern's outline is not clear. Each module is measured across the
+// patterns themselves, bleed free: blur and a threshold widen every dark
+// ring as much as they narrow the light ring inside it, so a module from
+// the scan rows' runs comes out a tenth large and a large version several
+// too small.
+int VersionFromFinders(const LumPicture& blackAndWhite, const FinderTriple& triple);
+
 // Triples with their timing patterns in place first, each kind best fit first.
 void RankByTiming(const LumPicture& blackAndWhite, std::vector<FinderTriple>& triples);

@@ -319,7 +319,8 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, PictureFindi
     const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
     if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
     const double side = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) / t.module;
-    const int version = std::clamp(static_cast<int>(std::lround((side - 17) / 4)), 1, 40);
+    const int measured = VersionFromFinders(blackAndWhite, t);
+    const int version = measured > 0 ? measured : std::clamp(static_cast<int>(std::lround((side - 17) / 4)), 1, 40);
     const int modules = SymbolSide(version);
     const double q = kQuietZone * kCellScale, s = modules * kCellScale;
     const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
