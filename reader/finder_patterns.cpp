@@ -302,12 +302,14 @@ double BleedFreeModule(const LumPicture& p, const FinderPattern& f, PlanePoint d
     double edges[3] = {};
     int found = 0;
     bool dark = true;
-    for (double out = 0; out < 6 * f.module && found < 3; out += 0.25) {
+    constexpr double step = 0.1;
+    for (double out = 0; out < 6 * f.module && found < 3; out += step) {
       const int x = static_cast<int>(f.centre.x + sense * out * direction.x);
       const int y = static_cast<int>(f.centre.y + sense * out * direction.y);
       if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
       if (Dark(p, x, y) != dark) {
-        edges[found++] = out;
+        // The edge lies somewhere in the last step, half of it on average.
+        edges[found++] = out - step / 2;
         dark = !dark;
       }
     }

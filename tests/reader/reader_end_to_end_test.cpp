@@ -381,6 +381,11 @@ const PhoneCase kPhone40L[] = {
     {"seed 318: 2.8 px, top narrower by 0.22, ink at 85", reader_test::PhoneLikePhoto(318)},
     // and blurred: unsure codewords erased only as far as the margin needs:
     {"seed 103: 3.1 px, top narrower by 0.20, bulged 0.054, blur 1.2", reader_test::PhoneLikePhoto(103)},
+    // no library finds a first symbol; the finders' modules measured along
+    // the scan rows come out a tenth large with the blur, and their version
+    // four or more too small:
+    {"seed 724: 2.9 px, turned 24 degrees, ink at 86", reader_test::PhoneLikePhoto(724)},
+    {"seed 982: 4.2 px, top narrower by 0.18, blur 1.15", reader_test::PhoneLikePhoto(982)},
 };
 
 TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {

@@ -246,11 +246,12 @@ TEST(PictureWarp, ThresholdingComparesEachPixelWithItsNeighbourhoodMean) {
   }
 }
 
-// A version 3 symbol's three finder patterns (29 modules a side) on white, at
-// scale pixels per module, turned a quarter turn `turns` times; with its
-// timing patterns between them when timed.
-LumPicture FinderPicture(int scale, int turns, bool timed = false) {
-  constexpr int kSide = 29, kQuiet = 4, kFull = kSide + 2 * kQuiet;
+// A symbol's three finder patterns (of version 3, 29 modules a side, unless
+// told) on white, at scale pixels per module, turned a quarter turn `turns`
+// times; with its timing patterns between them when timed; every dark
+// module grown by bleed pixels all round, as blur and a threshold grow them.
+LumPicture FinderPicture(int scale, int turns, bool timed = false, int version = 3, int bleed = 0) {
+  const int kSide = 17 + 4 * version, kQuiet = 4, kFull = kSide + 2 * kQuiet;
   LumPicture p;
   p.width = p.height = kFull * scale;
   p.pixels.assign(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height), 255);
@@ -276,7 +277,16 @@ LumPicture FinderPicture(int scale, int turns, bool timed = false) {
         for (int x = 0; x < scale; ++x)
           p.pixels[static_cast<std::size_t>(((rr + kQuiet) * scale + y) * p.width + (cc + kQuiet) * scale + x)] = 0;
     }
-  return p;
+  if (bleed == 0) return p;
+  LumPicture grown = p;
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      for (int dy = -bleed; dy <= bleed; ++dy)
+        for (int dx = -bleed; dx <= bleed; ++dx) {
+          const int yy = std::clamp(y + dy, 0, p.height - 1), xx = std::clamp(x + dx, 0, p.width - 1);
+          if (p.pixels[static_cast<std::size_t>(yy * p.width + xx)] == 0) grown.pixels[static_cast<std::size_t>(y * p.width + x)] = 0;
+        }
+  return grown;
 }
 
 TEST(FinderPatterns, ThreePatternsMakeOneSymbolWithItsCornersInItsOwnOrder) {
@@ -324,6 +334,31 @@ TEST(FinderPatterns, TriplesWithTimingPatternsBetweenThemComeFirst) {
   std::vector<FinderTriple> ranked = {off, triples[0]};
   RankByTiming(timed, ranked);
   EXPECT_NEAR(ranked[0].finder[0].centre.y, triples[0].finder[0].centre.y, 0.01);
+}
+
+TEST(FinderPatterns, TheVersionComesFromModulesMeasuredAcrossThePatternsWhateverTheBleed) {
+  struct Case {
+    int version, scale, turns, bleed;
+  };
+  // Grown by a pixel a side, a 4-pixel module measures 30/7 along a scan
+  // row: 177 modules would come out as 165, version 37.
+  const Case cases[] = {{3, 3, 0, 0}, {20, 3, 1, 0}, {40, 4, 0, 1}, {40, 4, 3, 1}, {25, 4, 2, 1}, {40, 3, 1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.scale << " px, bleed " << c.bleed);
+    const LumPicture picture = FinderPicture(c.scale, c.turns, false, c.version, c.bleed);
+    const std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(picture));
+    ASSERT_EQ(triples.size(), 1u);
+    if (c.bleed > 0) {
+      EXPECT_GT(triples[0].module, 1.05 * c.scale);
+    }
+    EXPECT_EQ(VersionFromFinders(picture, triples[0]), c.version);
+  }
+  // Without a pattern's outline to measure, no version.
+  LumPicture blank = FinderPicture(4, 0);
+  const std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blank));
+  ASSERT_EQ(triples.size(), 1u);
+  std::fill(blank.pixels.begin(), blank.pixels.end(), 255);
+  EXPECT_EQ(VersionFromFinders(blank, triples[0]), 0);
 }
 
 TEST(FinderPatterns, TwoPatternsOrAWrongAngleMakeNoSymbol) {
