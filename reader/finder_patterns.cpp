@@ -140,7 +140,13 @@ int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPatt
   const double version = (apart - 10) / 4;
   // Under tilt the patterns' own sizes differ, and so the estimate strays.
   const double rounded = std::clamp(std::round(version), 1.0, 40.0);
-  if (std::fabs(version - rounded) > 0.15 * rounded + 1 || (legs < 0.08 && cosine < 0.1 && std::fabs(version - rounded) * 4 > 1.5)) {
+  // Upright, the centres lie close to a whole version's distance apart: to a
+  // module and a half, and a share of the distance, for the patterns' modules
+  // are measured no closer than a few hundredths, and slight tilt shrinks
+  // the far ones.
+  const double squareSlack = 1.5 + 0.02 * apart;
+  if (std::fabs(version - rounded) > 0.15 * rounded + 1 ||
+      (legs < 0.08 && cosine < 0.1 && std::fabs(version - rounded) * 4 > squareSlack)) {
     return 0;
   }
   // The symbol's top right lies clockwise from its top left.

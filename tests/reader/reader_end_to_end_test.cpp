@@ -386,6 +386,10 @@ const PhoneCase kPhone40L[] = {
     // four or more too small:
     {"seed 724: 2.9 px, turned 24 degrees, ink at 86", reader_test::PhoneLikePhoto(724)},
     {"seed 982: 4.2 px, top narrower by 0.18, blur 1.15", reader_test::PhoneLikePhoto(982)},
+    // nearly upright, with the one symbol whose three finders are all found
+    // a module and a half off a whole version's distance apart in their
+    // mean module:
+    {"seed 413: 2.6 px, blur 1.17, ink at 89", reader_test::PhoneLikePhoto(413)},
 };
 
 TEST_F(ReaderTest, PhonePhotosOfSixSymbolSheetsReadBackToTheirExactJpeg) {

@@ -341,8 +341,10 @@ TEST(FinderPatterns, TheVersionComesFromModulesMeasuredAcrossThePatternsWhatever
     int version, scale, turns, bleed;
   };
   // Grown by a pixel a side, a 4-pixel module measures 30/7 along a scan
-  // row: 177 modules would come out as 165, version 37.
-  const Case cases[] = {{3, 3, 0, 0}, {20, 3, 1, 0}, {40, 4, 0, 1}, {40, 4, 3, 1}, {25, 4, 2, 1}, {40, 3, 1, 0}};
+  // row: 177 modules would come out as 165, version 37. A 5-pixel one
+  // measures 37/7, and an upright version 25 half-way between versions 23
+  // and 24: still a symbol.
+  const Case cases[] = {{3, 3, 0, 0}, {20, 3, 1, 0}, {40, 4, 0, 1}, {40, 4, 3, 1}, {25, 4, 2, 1}, {25, 5, 0, 1}, {40, 3, 1, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "version " << c.version << ", " << c.scale << " px, bleed " << c.bleed);
     const LumPicture picture = FinderPicture(c.scale, c.turns, false, c.version, c.bleed);
