@@ -12,7 +12,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -89,11 +88,12 @@ inline std::uint32_t Detail(int x, int y) {
 constexpr int kPictureWidth = 240;
 constexpr int kPictureHeight = 200;
 
-// The settings file a run starts from: quality, sampling, progressive,
-// smoothing, grayscale, version index, level index, protect.
-inline void WriteSettings(const std::string& path, const std::int32_t (&fields)[8]) {
+// The settings file a run starts from: a value for each field of the
+// settings file's table, in its order (quality, sampling, progressive,
+// smoothing, grayscale, version index, level index, protect).
+inline void WriteSettings(const std::string& path, const std::int32_t (&values)[kSettingsFields.size()]) {
   std::vector<std::uint8_t> bytes(kSettingsFileSize, 0);
-  std::memcpy(bytes.data(), fields, sizeof fields);
+  for (std::size_t i = 0; i < kSettingsFields.size(); ++i) SetSettingsFieldValue(bytes.data(), kSettingsFields[i], values[i]);
   WriteWholeFile(path, bytes);
 }
 
