@@ -2,9 +2,12 @@
 // Every path is UTF-8 and goes to the wide-character calls.
 #include "portable_calls.h"
 
+#include <fcntl.h>
 #include <io.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <cwchar>
 
@@ -48,21 +51,61 @@ BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement) {
   return MoveFileExW(from.text, to.text, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
 }
 
-// The runtime knows the access hints itself ("S" sequential, "T" short-lived,
-// "R" random): they go to the system as file flags.
-// A stream for writing is a new file: what held the name goes first.
+// The mode's access hints ("S" sequential, "T" short-lived, "R" random) go to
+// the system as file flags; the rest of the mode goes to the runtime. A stream
+// for writing is a new file: what held the name goes first, and a file or link
+// that appears there meanwhile is refused rather than written through. A
+// stream for reading opens only a plain disk file, never a link, a directory
+// or a pipe.
 std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode) {
   const WidePath wide(path);
   if (wide.text == nullptr || mode == nullptr) return nullptr;
-  wchar_t wideMode[16];
+  char plain[16];
   std::size_t length = 0;
-  for (; mode[length] != '\0'; ++length) {
-    if (length + 1 >= sizeof wideMode / sizeof wideMode[0]) return nullptr;
-    wideMode[length] = static_cast<unsigned char>(mode[length]);
+  DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  for (const char* letter = mode; *letter != '\0'; ++letter) {
+    if (*letter == 'S') {
+      flags |= FILE_FLAG_SEQUENTIAL_SCAN;
+    } else if (*letter == 'T') {
+      attributes = FILE_ATTRIBUTE_TEMPORARY;
+    } else if (*letter == 'R') {
+      flags |= FILE_FLAG_RANDOM_ACCESS;
+    } else {
+      if (length + 1 >= sizeof plain) return nullptr;
+      plain[length++] = *letter;
+    }
   }
-  wideMode[length] = L'\0';
-  if (mode[0] == 'w') (void)DeleteFileW(wide.text);
-  return _wfopen(wide.text, wideMode);
+  plain[length] = '\0';
+  const bool update = std::strchr(plain, '+') != nullptr;
+  const bool writing = plain[0] == 'w';
+  if (!writing && plain[0] != 'r') return nullptr;
+  DWORD access = writing ? GENERIC_WRITE : GENERIC_READ;
+  int runtimeAccess = writing ? _O_WRONLY : _O_RDONLY;
+  if (update) {
+    access = GENERIC_READ | GENERIC_WRITE;
+    runtimeAccess = _O_RDWR;
+  }
+  if (writing) (void)DeleteFileW(wide.text);
+  const HANDLE file = CreateFileW(wide.text, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  writing ? CREATE_NEW : OPEN_EXISTING, flags | (writing ? attributes : 0), nullptr);
+  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (GetFileType(file) != FILE_TYPE_DISK || GetFileInformationByHandle(file, &information) == FALSE ||
+      (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file),
+                                         runtimeAccess | (std::strchr(plain, 'b') != nullptr ? _O_BINARY : _O_TEXT));
+  if (descriptor == -1) {
+    CloseHandle(file);
+    return nullptr;
+  }
+  // From here the descriptor owns the handle.
+  std::FILE* stream = _fdopen(descriptor, plain);
+  if (stream == nullptr) _close(descriptor);
+  return stream;
 }
 
 long FileStreamLength(std::FILE* stream) {

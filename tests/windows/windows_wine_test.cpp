@@ -4,7 +4,11 @@
 // options; the settings file beside the DLL must equal the Linux one; the
 // temporary JPEG must be gone; Cancel leaves nothing. The runner gives this
 // program a display (DISPLAY), a fresh prefix (WINEPREFIX) and a wineserver.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -24,6 +28,7 @@ using host_test::SymbolKind;
 using wine_test::FinishWine;
 using wine_test::JapaneseLocale;
 using wine_test::LoadRgb;
+using wine_test::ReadText;
 using wine_test::RgbImage;
 using wine_test::RunWindowsHost;
 using wine_test::ScreenRectangle;
@@ -199,6 +204,114 @@ TEST(WindowsDllUnderWine, RunsWithoutASheetSayWhyAndLeaveNoSheet) {
     if (c.settingsWritten) {
       EXPECT_EQ(std::filesystem::file_size(windows.file(kSettingsFileName)), kSettingsFileSize);
     }
+  }
+}
+
+// What was made, written or closed after writing in a watched folder, as
+// inotify reports it: one name a line.
+std::string WritesSeen(int watch) {
+  std::string seen;
+  alignas(inotify_event) char buffer[8192];
+  ssize_t length = 0;
+  while ((length = read(watch, buffer, sizeof buffer)) > 0) {
+    for (ssize_t at = 0; at < length;) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+      if ((event->mask & (IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO)) != 0) {
+        seen.append(event->len > 0 ? event->name : "?").append("\n");
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    }
+  }
+  return seen;
+}
+
+// The folder beside the DLL may be writable by others: what stands there in
+// place of the filter's files is never written through, and only a plain disk
+// file is read. Under this Wine a Unix link is no reparse point (a link to a
+// file reads as the file, so reading through one cannot be refused here), and
+// DeleteFileW on a link removes its target rather than the link; what is
+// shown is that the temporary JPEG never goes through a link into a file
+// outside, and that settings in a pipe are not read.
+TEST(WindowsDllUnderWine, WhatStandsInPlaceOfTheFiltersFilesIsNeitherWrittenThroughNorRead) {
+  // Options that change the sheet, as the dialog saves them.
+  std::vector<std::uint8_t> changedSettings;
+  std::vector<std::uint8_t> defaultSheet;
+  {
+    WindowsFolder windows;
+    MakePicture(PictureKind::sample, windows.file("sample.png"));
+    const ProgramRun changed = RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--ui", "quality=30 ok"}, windows);
+    ASSERT_EQ(changed.status, 0) << changed.out << changed.err;
+    changedSettings = ReadWholeFile(windows.file(kSettingsFileName));
+    ASSERT_EQ(changedSettings.size(), kSettingsFileSize);
+    std::filesystem::remove(windows.file(kSettingsFileName));
+    const ProgramRun plain = RunWindowsHost({"sample.png", "-o", "default.bmp", "--accept"}, windows);
+    ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+    defaultSheet = ReadWholeFile(windows.file("default.bmp"));
+    ASSERT_FALSE(defaultSheet.empty());
+    ASSERT_FALSE(ReadWholeFile(windows.file("sheet.bmp")) == defaultSheet) << "the options change nothing";
+  }
+
+  enum class Planted { linkToOutsideFile, pipeOfSettings, directory };
+  struct Case {
+    const char* name;
+    const char* fileName;
+    Planted planted;
+  };
+  const Case cases[] = {
+      {"a link named TEMP.jpg to a file outside", "TEMP.jpg", Planted::linkToOutsideFile},
+      {"a pipe named brelvo.dat holding changed options", kSettingsFileName, Planted::pipeOfSettings},
+      {"a directory named brelvo.dat", kSettingsFileName, Planted::directory},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFolder windows;
+    PrivateDirectory outside;
+    MakePicture(PictureKind::sample, windows.file("sample.png"));
+    const std::string outsideFile = outside.file("victim.txt");
+    const std::string outsideWords = "not the filter's\n";
+    std::ofstream(outsideFile) << outsideWords;
+    int pipeEnd = -1;
+    switch (c.planted) {
+      case Planted::linkToOutsideFile:
+        std::filesystem::create_symlink(outsideFile, windows.file(c.fileName));
+        break;
+      case Planted::pipeOfSettings:
+        // Held open for both ends here, so that its bytes wait for a reader
+        // and a reader never waits for a writer; room for the whole record.
+        ASSERT_EQ(mkfifo(windows.file(c.fileName).c_str(), 0600), 0);
+        pipeEnd = open(windows.file(c.fileName).c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(pipeEnd, 0);
+        ASSERT_GE(fcntl(pipeEnd, F_SETPIPE_SZ, 2 * static_cast<int>(kSettingsFileSize)), 0);
+        ASSERT_EQ(write(pipeEnd, changedSettings.data(), changedSettings.size()),
+                  static_cast<ssize_t>(changedSettings.size()));
+        break;
+      case Planted::directory:
+        std::filesystem::create_directory(windows.file(c.fileName));
+        break;
+    }
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, outside.path().c_str(), IN_CREATE | IN_MODIFY | IN_CLOSE_WRITE | IN_MOVED_TO),
+              0);
+    const ProgramRun run = RunWindowsHost({"sample.png", "-o", "sheet.bmp", "--accept"}, windows);
+    EXPECT_EQ(WritesSeen(watch), "") << "written outside the folder";
+    close(watch);
+    if (pipeEnd >= 0) close(pipeEnd);
+    // Wine's DeleteFileW takes a link's target away; it is never written.
+    if (std::filesystem::exists(outsideFile)) {
+      EXPECT_EQ(ReadText(outsideFile), outsideWords);
+    }
+    if (c.planted == Planted::linkToOutsideFile) {
+      // The run ends either way: with a sheet where the system removes the
+      // link itself, without one where the name stays taken.
+      EXPECT_TRUE(run.status == 0 || run.status == 1) << run.out << run.err;
+      EXPECT_EQ(run.status == 0, windows.has("sheet.bmp")) << run.out << run.err;
+      continue;
+    }
+    // The run as with no settings file.
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(ReadWholeFile(windows.file("sheet.bmp")) == defaultSheet) << "options were read from it";
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
   }
 }
 
