@@ -28,6 +28,7 @@
 #include "noisy_gradient.h"
 #include "program_run.h"
 #include "reader/lum_picture.h"
+#include "reader/record_check.h"
 
 namespace {
 
@@ -59,20 +60,14 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
   return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The JPEG inside a content record as zbarimg prints it joined; empty when
-// the bytes are no whole record.
-std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& bytes) {
-  const std::string record(bytes.begin(), bytes.end());
-  const std::string prefix = "CNTS:TYPE:image/jpeg;LNG:";
-  const std::size_t mark = record.find(";BODY:");
-  if (record.compare(0, prefix.size(), prefix) != 0 || mark == std::string::npos || mark <= prefix.size()) return {};
-  const std::string digits = record.substr(prefix.size(), mark - prefix.size());
-  if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 9) return {};
-  const std::size_t length = std::stoul(digits);
-  // zbarimg ends its output with a newline.
-  if (record.size() < mark + 6 + length + 2) return {};
-  return std::vector<std::uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(mark + 6),
-                                   bytes.begin() + static_cast<std::ptrdiff_t>(mark + 6 + length));
+// The JPEG inside the content record zbarimg printed joined; empty when the
+// bytes are no whole record.
+std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& printed) {
+  std::size_t offset = 0, length = 0;
+  std::string problem;
+  if (!ParseContentRecord(printed, offset, length, problem)) return {};
+  return std::vector<std::uint8_t>(printed.begin() + static_cast<std::ptrdiff_t>(offset),
+                                   printed.begin() + static_cast<std::ptrdiff_t>(offset + length));
 }
 
 struct MadeSheet {
@@ -114,10 +109,11 @@ struct PhotoResult {
 };
 
 // Both readers on one photo: the exact JPEG or not.
-PhotoResult ReadPhoto(const std::string& folder, const MadeSheet& sheet, std::uint32_t seed) {
+PhotoResult ReadPhoto(const std::string& folder, const SheetKind& kind, const MadeSheet& sheet, std::uint32_t seed) {
   PhotoResult result;
   result.seed = seed;
-  const std::string stem = folder + "/photo-" + std::to_string(seed);
+  // Sets of both sheets may share seeds: the kind names the photo too.
+  const std::string stem = folder + "/photo-" + kind.name + "-" + std::to_string(seed);
   result.made = reader_test::MakePhoto(sheet.atOne, reader_test::PhoneLikePhoto(seed), stem + ".jpg") == 1;
   if (!result.made) return result;
   result.brelvo = RunProgram({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
@@ -203,7 +199,7 @@ int main(int argc, char** argv) {
       std::vector<std::thread> running;
       for (int i = first; i < std::min(count, first + lanes); ++i) {
         running.emplace_back([&, i] {
-          results[static_cast<std::size_t>(i)] = ReadPhoto(folder, sheet, set.firstSeed + static_cast<std::uint32_t>(i));
+          results[static_cast<std::size_t>(i)] = ReadPhoto(folder, *set.sheet, sheet, set.firstSeed + static_cast<std::uint32_t>(i));
         });
       }
       for (std::thread& t : running) t.join();

@@ -220,23 +220,31 @@ PlanePoint Toward(PlanePoint from, PlanePoint to) {
   return length > 0 ? PlanePoint{(to.x - from.x) / length, (to.y - from.y) / length} : PlanePoint{};
 }
 
-// The pattern's module along a direction, from its own outline: the outer
-// edge of its dark ring lies 3.5 modules from the centre. Tilt makes it
-// differ from the module measured across a row by up to a fifth. The row's
-// estimate stands where the outline is not clear.
-double ModuleAlong(const LumPicture& p, const FinderPattern& f, PlanePoint direction) {
-  double edges[3] = {};
+// The first three edges from the pattern's centre along direction, walked in
+// steps of step pixels (dark centre to light ring, to dark ring, to the light
+// beyond), each where the colour first changed; 0 when the walk leaves the
+// picture or goes six of the pattern's modules without them.
+int RingEdges(const LumPicture& p, const FinderPattern& f, PlanePoint direction, double step, double edges[3]) {
   int found = 0;
   bool dark = true;
-  for (double out = 0; out < 6 * f.module && found < 3; out += 0.5) {
+  for (double out = 0; out < 6 * f.module && found < 3; out += step) {
     const int x = static_cast<int>(f.centre.x + out * direction.x), y = static_cast<int>(f.centre.y + out * direction.y);
-    if (x < 0 || y < 0 || x >= p.width || y >= p.height) break;
+    if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
     if (Dark(p, x, y) != dark) {
       edges[found++] = out;
       dark = !dark;
     }
   }
-  if (found < 3) return f.module;
+  return found == 3 ? 1 : 0;
+}
+
+// The pattern's module along a direction, from its own outline: the outer
+// edge of its dark ring lies 3.5 modules from the centre. Tilt makes it
+// differ from the module measured across a row by up to a fifth. The row's
+// estimate stands where the outline is not clear.
+double ModuleAlong(const LumPicture& p, const FinderPattern& f, PlanePoint direction) {
+  double edges[3];
+  if (!RingEdges(p, f, direction, 0.5, edges)) return f.module;
   const double module = edges[2] / 3.5;
   const bool likeAPattern = edges[0] > 0.9 * module && edges[0] < 2.1 * module && edges[1] > 1.9 * module &&
                             edges[1] < 3.1 * module && module > 0.75 * f.module && module < 1.33 * f.module;
@@ -304,24 +312,13 @@ namespace {
 // modules whatever the blur and threshold. 0 when the outline is not clear.
 double BleedFreeModule(const LumPicture& p, const FinderPattern& f, PlanePoint direction) {
   double outline = 0, lightRing = 0;
+  constexpr double kStep = 0.1;
   for (const double sense : {1.0, -1.0}) {
-    double edges[3] = {};
-    int found = 0;
-    bool dark = true;
-    constexpr double step = 0.1;
-    for (double out = 0; out < 6 * f.module && found < 3; out += step) {
-      const int x = static_cast<int>(f.centre.x + sense * out * direction.x);
-      const int y = static_cast<int>(f.centre.y + sense * out * direction.y);
-      if (x < 0 || y < 0 || x >= p.width || y >= p.height) return 0;
-      if (Dark(p, x, y) != dark) {
-        // The edge lies somewhere in the last step, half of it on average.
-        edges[found++] = out - step / 2;
-        dark = !dark;
-      }
-    }
-    if (found < 3) return 0;
-    lightRing += edges[1];
-    outline += edges[2];
+    double edges[3];
+    if (!RingEdges(p, f, {sense * direction.x, sense * direction.y}, kStep, edges)) return 0;
+    // Each edge lies somewhere in the step before, half of it on average.
+    lightRing += edges[1] - kStep / 2;
+    outline += edges[2] - kStep / 2;
   }
   const double module = (outline + lightRing) / 12;
   return module > 0.6 * f.module && module < 1.3 * f.module ? module : 0;

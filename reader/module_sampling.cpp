@@ -54,6 +54,13 @@ struct Affine {
   PlanePoint At(double u, double v) const { return {origin.x + u * ex.x + v * ey.x, origin.y + u * ex.y + v * ey.y}; }
 };
 
+// The same place with its modules scale times as large.
+Affine Scaled(Affine local, double scale) {
+  local.ex = {local.ex.x * scale, local.ex.y * scale};
+  local.ey = {local.ey.x * scale, local.ey.y * scale};
+  return local;
+}
+
 Affine LocalAffine(const Homography& h, double u, double v) {
   const PlanePoint o = MapPoint(h, {u, v}), r = MapPoint(h, {u + 1, v}), d = MapPoint(h, {u, v + 1});
   return {o, {r.x - o.x, r.y - o.y}, {d.x - o.x, d.y - o.y}};
@@ -223,9 +230,7 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
   for (const Look& l : looks) {
     for (int i = 0; i < 4; ++i) {
       if (fit[i] >= kSureFinderFit) continue;
-      Affine local = LocalAffine(h, centres[i].x, centres[i].y);
-      local.ex = {local.ex.x * l.scale, local.ex.y * l.scale};
-      local.ey = {local.ey.x * l.scale, local.ey.y * l.scale};
+      Affine local = Scaled(LocalAffine(h, centres[i].x, centres[i].y), l.scale);
       const double f = FindPattern(p, local, l.reach / l.scale, 4, FinderTemplate);
       if (f > fit[i]) fit[i] = f, found[i] = local.origin, scaleOf[i] = l.scale;
     }
@@ -248,10 +253,8 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
     look.centre[n] = found[i];
     look.fit[n] = fit[i];
     if (!turnable || fit[i] < kPatternFit) continue;
-    Affine local = LocalAffine(h, centres[i].x, centres[i].y);
+    Affine local = Scaled(LocalAffine(h, centres[i].x, centres[i].y), scaleOf[i]);
     local.origin = found[i];
-    local.ex = {local.ex.x * scaleOf[i], local.ex.y * scaleOf[i]};
-    local.ey = {local.ey.x * scaleOf[i], local.ey.y * scaleOf[i]};
     const PlanePoint directions[4] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
     double distance[4] = {};
     bool edge[4];
@@ -524,6 +527,25 @@ void RingFeatures(const Value& at, int r, int c, double f[kWeights]) {
   }
 }
 
+// The least-squares fit of kWeights weights to pairs of features and value,
+// by the normal equations.
+struct WeightFit {
+  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
+  void Add(const double f[kWeights], double value) {
+    for (int i = 0; i < kWeights; ++i) {
+      for (int j = 0; j < kWeights; ++j) normal[i * kWeights + j] += f[i] * f[j];
+      weights[i] += f[i] * value;
+    }
+  }
+  // 1 with weights solved; 0 when the pairs fix none.
+  int Solve() { return SolveLinear(kWeights, normal, weights); }
+  double Apply(const double f[kWeights]) const {
+    double sum = 0;
+    for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
+    return sum;
+  }
+};
+
 // Undoes the blur as the symbol's own fixed patterns show it: the weights
 // of a module and of its neighbours out to two modules, each ring of like
 // neighbours sharing one, that best turn the sampled values of the finders,
@@ -534,8 +556,8 @@ void RingFeatures(const Value& at, int r, int c, double f[kWeights]) {
 // border of kBlurReach modules of quiet zone around. Returns 0, value
 // untouched, when the patterns allow no fit or the fit explains them too
 // little for the grid to be right.
-int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std::vector<double>& value) {
-  const std::vector<std::int8_t> fixed = FixedModules(version);
+int UndoFittedBlur(const std::vector<std::int8_t>& fixed, int side, const std::vector<double>& ringed,
+                   std::vector<double>& value) {
   const int span = side + 2 * kBlurReach;
   auto at = [&](int r, int c) { return ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)]; };
   auto features = [&](int r, int c, double f[kWeights]) { RingFeatures(at, r, c, f); };
@@ -550,20 +572,16 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
   if (darks == 0 || lights == 0) return 0;
   // The fit keeps the picture's own levels, for the threshold's sureness.
   const double darkLevel = darkSum / darks, lightLevel = lightSum / lights;
-  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
+  WeightFit fit;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       const int known = fixed[static_cast<std::size_t>(r * side + c)];
       if (known < 0) continue;
       double f[kWeights];
       features(r, c, f);
-      const double target = known ? darkLevel : lightLevel;
-      for (int i = 0; i < kWeights; ++i) {
-        for (int j = 0; j < kWeights; ++j) normal[i * kWeights + j] += f[i] * f[j];
-        weights[i] += f[i] * target;
-      }
+      fit.Add(f, known ? darkLevel : lightLevel);
     }
-  if (!SolveLinear(kWeights, normal, weights) || weights[1] <= 0) return 0;
+  if (!fit.Solve() || fit.weights[1] <= 0) return 0;
   // A grid laid wrong leaves the known patterns unexplained, and its fit
   // would only mix noise in. The finders are found wherever the grid is
   // laid: the timing and alignment patterns tell.
@@ -575,10 +593,8 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
       if (known < 0 || nearFinder) continue;
       double f[kWeights];
       features(r, c, f);
-      double sum = 0;
-      for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
-      const double target = known ? darkLevel : lightLevel;
-      unexplained += (sum - target) * (sum - target);
+      const double miss = fit.Apply(f) - (known ? darkLevel : lightLevel);
+      unexplained += miss * miss;
       spread += (lightLevel - darkLevel) * (lightLevel - darkLevel) / 4;
     }
   if (unexplained > (1 - kBlurFitExplained) * spread) return 0;
@@ -586,9 +602,7 @@ int UndoFittedBlur(int version, int side, const std::vector<double>& ringed, std
     for (int c = 0; c < side; ++c) {
       double f[kWeights];
       features(r, c, f);
-      double sum = 0;
-      for (int i = 0; i < kWeights; ++i) sum += weights[i] * f[i];
-      value[static_cast<std::size_t>(r * side + c)] = sum;
+      value[static_cast<std::size_t>(r * side + c)] = fit.Apply(f);
     }
   return 1;
 }
@@ -663,9 +677,8 @@ void ThresholdModules(const std::vector<double>& value, int side, SampledModules
 // leaves the noise as it is, and a module read wrong misleads only its
 // neighbours' spill, which the next round mends as the module comes right.
 // Leaves modules as they are when there is no fit.
-void CancelSpill(int version, int side, const std::vector<double>& ringed, std::vector<double>& value,
-                 SampledModules& modules) {
-  const std::vector<std::int8_t> fixed = FixedModules(version);
+void CancelSpill(const std::vector<std::int8_t>& fixed, int side, const std::vector<double>& ringed,
+                 std::vector<double>& value, SampledModules& modules) {
   const int span = side + 2 * kBlurReach;
   // 1 dark, 0 light, with the quiet zone's border; the fixed patterns as known.
   std::vector<double> dark(static_cast<std::size_t>(span * span), 0);
@@ -679,20 +692,14 @@ void CancelSpill(int version, int side, const std::vector<double>& ringed, std::
   };
   auto darkAt = [&](int r, int c) { return dark[place(r, c)]; };
   readDark();
-  double normal[kWeights * kWeights] = {}, weights[kWeights] = {};
+  WeightFit fit;
   for (int r = 0; r < side; ++r)
     for (int c = 0; c < side; ++c) {
       double f[kWeights];
       RingFeatures(darkAt, r, c, f);
-      const double seen = ringed[place(r, c)];
-      for (int i = 0; i < kWeights; ++i) {
-        for (int j = 0; j <= i; ++j) normal[i * kWeights + j] += f[i] * f[j];
-        weights[i] += f[i] * seen;
-      }
+      fit.Add(f, ringed[place(r, c)]);
     }
-  for (int i = 0; i < kWeights; ++i)
-    for (int j = i + 1; j < kWeights; ++j) normal[i * kWeights + j] = normal[j * kWeights + i];
-  if (!SolveLinear(kWeights, normal, weights)) return;
+  if (!fit.Solve()) return;
   for (int round = 0; round < kSpillRounds; ++round) {
     if (round > 0) readDark();
     for (int r = 0; r < side; ++r)
@@ -700,7 +707,7 @@ void CancelSpill(int version, int side, const std::vector<double>& ringed, std::
         double f[kWeights];
         RingFeatures(darkAt, r, c, f);
         double spill = 0;
-        for (int k = 2; k < kWeights; ++k) spill += weights[k] * f[k];
+        for (int k = 2; k < kWeights; ++k) spill += fit.weights[k] * f[k];
         value[static_cast<std::size_t>(r * side + c)] = ringed[place(r, c)] - spill;
       }
     ThresholdModules(value, side, modules);
@@ -747,10 +754,12 @@ void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, 
     for (int c = 0; c < side; ++c) {
       value[static_cast<std::size_t>(r * side + c)] = sampled.ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
     }
-  const bool blurFitted = style.fitBlur && UndoFittedBlur(version, side, sampled.ringed, value);
+  // What every symbol of the version shows, for the blur fit and the spill.
+  const std::vector<std::int8_t> fixed = style.fitBlur ? FixedModules(version) : std::vector<std::int8_t>{};
+  const bool blurFitted = style.fitBlur && UndoFittedBlur(fixed, side, sampled.ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);
-  if (blurFitted) CancelSpill(version, side, sampled.ringed, value, modules);
+  if (blurFitted) CancelSpill(fixed, side, sampled.ringed, value, modules);
 }
 
 int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,

@@ -1,9 +1,7 @@
 #include "reader/symbol_decoding.h"
 
 #include <algorithm>
-#include <array>
 #include <bit>
-#include <numeric>
 
 #include "qr/symbol_tables.h"
 #include "reader/reed_solomon.h"
