@@ -31,7 +31,7 @@ int IsWholePicture(const LumPicture& picture) {
 int LoadLumPicture(const std::string& path, LumPicture& picture, std::string& error) {
   picture = LumPicture{};
   const PictureRows rows{&picture, Begin, TakeRow};
-  if (LoadPictureFile(path, kPngJpegBmp, rows, error) == 0) {
+  if (LoadPictureFile(path, kBrelvoReadFormats, rows, error) == 0) {
     picture = LumPicture{};
     return 0;
   }

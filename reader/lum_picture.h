@@ -12,7 +12,7 @@ struct LumPicture {
   std::vector<std::uint8_t> pixels;
 };
 
-// Reads a PNG, JPEG or BMP file, or one from standard input for "-", by
+// Reads a file of kBrelvoReadFormats, or one from standard input for "-", by
 // common/picture_input's rules (brelvo's): the format from the file's own
 // header, any other refused by name; brelvo's size limits checked before
 // anything is decoded; a file cut short or damaged refused. Transparent parts

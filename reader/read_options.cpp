@@ -1,5 +1,7 @@
 #include "reader/read_options.h"
 
+#include "common/picture_input/picture_header.h"
+
 int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options, std::string& error) {
   bool outputGiven = false;
   bool onlyPictures = false;
@@ -57,14 +59,16 @@ std::string DefaultJpegPath(const std::string& picturePath) {
 }
 
 const char* ReadUsageText() {
-  return "Usage: brelvo-read PICTURE... [-o PICTURE.jpg | -o -] [--json]\n"
-         "Reads the QR symbols of a Brelvo sheet, or of photos or screenshots of it,\n"
-         "joins them and writes the JPEG they carry.\n"
-         "  PICTURE     a PNG, JPEG or BMP file, - for standard input; several pictures\n"
-         "              of one sheet are joined\n"
-         "  -o FILE     where the JPEG goes (default: the first picture's name with -read.jpg)\n"
-         "  -o -        write the JPEG to standard output\n"
-         "  --json      also print a report of every symbol and check on standard output\n"
-         "Exit status: 0 the JPEG was written, 1 symbols are missing or a check failed\n"
-         "(nothing written), 2 bad input: an unreadable file, or no symbol at all.\n";
+  static const std::string text =
+      "Usage: brelvo-read PICTURE... [-o PICTURE.jpg | -o -] [--json]\n"
+      "Reads the QR symbols of a Brelvo sheet, or of photos or screenshots of it,\n"
+      "joins them and writes the JPEG they carry.\n"
+      "  PICTURE     " + FormatList(kBrelvoReadFormats) + ", - for standard input; several pictures\n"
+      "              of one sheet are joined\n"
+      "  -o FILE     where the JPEG goes (default: the first picture's name with -read.jpg)\n"
+      "  -o -        write the JPEG to standard output\n"
+      "  --json      also print a report of every symbol and check on standard output\n"
+      "Exit status: 0 the JPEG was written, 1 symbols are missing or a check failed\n"
+      "(nothing written), 2 bad input: an unreadable file, or no symbol at all.\n";
+  return text.c_str();
 }

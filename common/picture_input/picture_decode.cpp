@@ -7,13 +7,8 @@
 namespace {
 
 const char* LoaderType(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::png: return "png";
-    case PictureFormat::bmp: return "bmp";
-    case PictureFormat::gif: return "gif";
-    case PictureFormat::tiff: return "tiff";
-    default: return nullptr;
-  }
+  const PictureFormatRow* row = FormatRow(format);
+  return row != nullptr ? row->pixbufLoader : nullptr;
 }
 
 // The loader says the size before it allocates the pixels: one beyond the

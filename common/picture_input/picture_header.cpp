@@ -3,11 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+#include <vector>
 
-namespace {
+using namespace std::string_view_literals;
 
 // Bounds-checked reads of the file's bytes.
-struct Bytes {
+struct PictureBytes {
   const std::uint8_t* data;
   std::size_t size;
 
@@ -22,9 +23,9 @@ struct Bytes {
   }
 };
 
-struct Verdict {
-  std::string reason;  // empty: whole
-};
+namespace {
+
+using Bytes = PictureBytes;
 
 std::string CutShort(PictureFormat format, const char* where) {
   return std::string("the ") + FormatName(format) + " is cut short (" + where + ")";
@@ -219,66 +220,113 @@ std::string CheckTiff(const Bytes& b, PictureHeader& header) {
 }
 
 // Formats the programs never read, named so that the refusal says what the
-// file is.
-const char* OtherFormat(const Bytes& b) {
-  if (b.startsWith(0, std::string_view("\0\0\1\0", 4))) return "an ICO icon";
-  if (b.startsWith(0, std::string_view("\0\0\2\0", 4))) return "a CUR cursor";
-  if (b.startsWith(0, "RIFF") && b.startsWith(8, "WEBP")) return "a WebP picture";
-  if (b.startsWith(0, "RIFF") && b.startsWith(8, "ACON")) return "an ANI cursor";
-  if (b.startsWith(0, "/* XPM */")) return "an XPM picture";
-  if (b.startsWith(0, "#define ")) return "an XBM picture";
-  if (b.startsWith(0, "icns")) return "an ICNS icon";
-  if (b.startsWith(4, "ftypavif") || b.startsWith(4, "ftypheic") || b.startsWith(4, "ftypmif1")) {
-    return "an AVIF or HEIF picture";
-  }
-  if (b.startsWith(0, std::string_view("\0\0\0\x0CjP  ", 8))) return "a JPEG 2000 picture";
-  if (b.startsWith(0, "\xFF\x0A") || b.startsWith(0, std::string_view("\0\0\0\x0CJXL ", 8))) return "a JPEG XL picture";
-  if (b.startsWith(4, "idsc") || b.startsWith(4, "iicc") || b.startsWith(4, "idat")) return "a QuickTime picture";
-  if (b.has(0, 3) && b.u8(0) == 'P' && b.u8(1) >= '1' && b.u8(1) <= '7' &&
-      (b.u8(2) == '\n' || b.u8(2) == ' ' || b.u8(2) == '\r' || b.u8(2) == '\t')) {
-    return "a PNM picture";
-  }
-  if (b.size >= 18 && std::memcmp(b.data + b.size - 18, "TRUEVISION-XFILE.", 17) == 0) return "a TGA picture";
+// file is. A TGA's footer goes before the icons: an uncompressed true-colour
+// TGA begins with the same four bytes as a CUR cursor.
+struct OtherFormat {
+  const char* words;  // "an ICO icon"
+  bool (*recognise)(const Bytes& b);
+};
+
+bool IsPnm(const Bytes& b) {
+  return b.has(0, 3) && b.u8(0) == 'P' && b.u8(1) >= '1' && b.u8(1) <= '7' &&
+         (b.u8(2) == '\n' || b.u8(2) == ' ' || b.u8(2) == '\r' || b.u8(2) == '\t');
+}
+
+bool IsSvg(const Bytes& b) {
   const std::size_t lookAt = b.size < 1024 ? b.size : 1024;
-  const std::string_view start(reinterpret_cast<const char*>(b.data), lookAt);
-  if (start.find("<svg") != std::string_view::npos) return "an SVG picture";
+  return std::string_view(reinterpret_cast<const char*>(b.data), lookAt).find("<svg") != std::string_view::npos;
+}
+
+constexpr OtherFormat kOtherFormats[] = {
+    {"a TGA picture",
+     [](const Bytes& b) { return b.size >= 18 && std::memcmp(b.data + b.size - 18, "TRUEVISION-XFILE.", 17) == 0; }},
+    {"an ICO icon", [](const Bytes& b) { return b.startsWith(0, "\0\0\1\0"sv); }},
+    {"a CUR cursor", [](const Bytes& b) { return b.startsWith(0, "\0\0\2\0"sv); }},
+    {"a WebP picture", [](const Bytes& b) { return b.startsWith(0, "RIFF") && b.startsWith(8, "WEBP"); }},
+    {"an ANI cursor", [](const Bytes& b) { return b.startsWith(0, "RIFF") && b.startsWith(8, "ACON"); }},
+    {"an XPM picture", [](const Bytes& b) { return b.startsWith(0, "/* XPM */"); }},
+    {"an XBM picture", [](const Bytes& b) { return b.startsWith(0, "#define "); }},
+    {"an ICNS icon", [](const Bytes& b) { return b.startsWith(0, "icns"); }},
+    {"an AVIF or HEIF picture",
+     [](const Bytes& b) { return b.startsWith(4, "ftypavif") || b.startsWith(4, "ftypheic") || b.startsWith(4, "ftypmif1"); }},
+    {"a JPEG 2000 picture", [](const Bytes& b) { return b.startsWith(0, "\0\0\0\x0CjP  "sv); }},
+    {"a JPEG XL picture", [](const Bytes& b) { return b.startsWith(0, "\xFF\x0A") || b.startsWith(0, "\0\0\0\x0CJXL "sv); }},
+    {"a QuickTime picture",
+     [](const Bytes& b) { return b.startsWith(4, "idsc") || b.startsWith(4, "iicc") || b.startsWith(4, "idat"); }},
+    {"a PNM picture", IsPnm},
+    {"an SVG picture", IsSvg},
+};
+
+const char* OtherFormatWords(const Bytes& b) {
+  for (const OtherFormat& other : kOtherFormats) {
+    if (other.recognise(b)) return other.words;
+  }
   return nullptr;
 }
 
-PictureFormat FormatOf(const Bytes& b) {
-  if (b.startsWith(0, "\x89PNG\r\n\x1A\n")) return PictureFormat::png;
-  if (b.startsWith(0, "\xFF\xD8\xFF")) return PictureFormat::jpeg;
-  if (b.startsWith(0, "BM")) return PictureFormat::bmp;
-  if (b.startsWith(0, "GIF87a") || b.startsWith(0, "GIF89a")) return PictureFormat::gif;
-  if (b.startsWith(0, std::string_view("II*\0", 4)) || b.startsWith(0, std::string_view("MM\0*", 4))) {
-    return PictureFormat::tiff;
+constexpr PictureFormatRow kFormats[] = {
+    {PictureFormat::png, "PNG", {"\x89PNG\r\n\x1A\n"sv}, CheckPng, "png", "image/png"},
+    {PictureFormat::jpeg, "JPEG", {"\xFF\xD8\xFF"sv}, CheckJpeg, nullptr, "image/jpeg"},
+    {PictureFormat::bmp, "BMP", {"BM"sv}, CheckBmp, "bmp", "image/bmp"},
+    {PictureFormat::gif, "GIF", {"GIF87a"sv, "GIF89a"sv}, CheckGif, "gif", "image/gif"},
+    {PictureFormat::tiff, "TIFF", {"II*\0"sv, "MM\0*"sv}, CheckTiff, "tiff", "image/tiff"},
+};
+// The enum names the rows by their place.
+constexpr bool RowsInEnumOrder() {
+  for (std::size_t i = 0; i < std::size(kFormats); ++i) {
+    if (static_cast<std::size_t>(kFormats[i].format) != i + 1) return false;
   }
-  return PictureFormat::unknown;
+  return true;
+}
+static_assert(RowsInEnumOrder());
+
+const PictureFormatRow* RowOf(const Bytes& b) {
+  for (const PictureFormatRow& row : kFormats) {
+    for (const std::string_view signature : row.signatures) {
+      if (!signature.empty() && b.startsWith(0, signature)) return &row;
+    }
+  }
+  return nullptr;
+}
+
+std::string Refusal(const Bytes& b, const PictureFormatRow* row, PictureFormats offered) {
+  const std::string notOffered = "not " + FormatList(offered);
+  if (row != nullptr) return std::string("it is a ") + row->name + " picture, " + notOffered;
+  const char* other = OtherFormatWords(b);
+  return other != nullptr ? std::string("it is ") + other + ", " + notOffered : notOffered;
 }
 
 }  // namespace
 
-const char* FormatName(PictureFormat format) {
-  switch (format) {
-    case PictureFormat::png: return "PNG";
-    case PictureFormat::jpeg: return "JPEG";
-    case PictureFormat::bmp: return "BMP";
-    case PictureFormat::gif: return "GIF";
-    case PictureFormat::tiff: return "TIFF";
-    case PictureFormat::unknown: break;
+std::span<const PictureFormatRow> PictureFormatTable() { return kFormats; }
+
+const PictureFormatRow* FormatRow(PictureFormat format) {
+  for (const PictureFormatRow& row : kFormats) {
+    if (row.format == format) return &row;
   }
-  return "picture";
+  return nullptr;
+}
+
+PictureFormats EveryPictureFormat() {
+  PictureFormats formats = 0;
+  for (const PictureFormatRow& row : kFormats) formats |= FormatBit(row.format);
+  return formats;
+}
+
+const char* FormatName(PictureFormat format) {
+  const PictureFormatRow* row = FormatRow(format);
+  return row != nullptr ? row->name : "picture";
 }
 
 std::string FormatList(PictureFormats formats) {
-  std::string names[5];
-  int count = 0;
-  for (const PictureFormat format :
-       {PictureFormat::png, PictureFormat::jpeg, PictureFormat::bmp, PictureFormat::gif, PictureFormat::tiff}) {
-    if (formats & FormatBit(format)) names[count++] = FormatName(format);
+  std::vector<const char*> names;
+  for (const PictureFormatRow& row : kFormats) {
+    if (formats & FormatBit(row.format)) names.push_back(row.name);
   }
   std::string list;
-  for (int i = 0; i < count; ++i) list += (i == 0 ? "" : i + 1 == count ? " or " : ", ") + names[i];
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + std::string(names[i]);
+  }
   return "a " + list + " file";
 }
 
@@ -296,26 +344,13 @@ int CheckPictureHeader(const std::uint8_t* bytes, std::size_t size, PictureForma
   header = PictureHeader{};
   tooLarge = false;
   const Bytes b{bytes, size};
-  header.format = FormatOf(b);
-  const std::string notOffered = "not " + FormatList(offered);
-  if (header.format == PictureFormat::unknown || (offered & FormatBit(header.format)) == 0) {
-    const char* other = header.format != PictureFormat::unknown ? nullptr : OtherFormat(b);
-    if (header.format != PictureFormat::unknown) {
-      reason = std::string("it is a ") + FormatName(header.format) + " picture, " + notOffered;
-    } else {
-      reason = other != nullptr ? std::string("it is ") + other + ", " + notOffered : notOffered;
-    }
+  const PictureFormatRow* row = RowOf(b);
+  if (row != nullptr) header.format = row->format;
+  if (row == nullptr || (offered & FormatBit(row->format)) == 0) {
+    reason = Refusal(b, row, offered);
     return 0;
   }
-  std::string problem;
-  switch (header.format) {
-    case PictureFormat::png: problem = CheckPng(b, header); break;
-    case PictureFormat::jpeg: problem = CheckJpeg(b, header); break;
-    case PictureFormat::bmp: problem = CheckBmp(b, header); break;
-    case PictureFormat::gif: problem = CheckGif(b, header); break;
-    case PictureFormat::tiff: problem = CheckTiff(b, header); break;
-    case PictureFormat::unknown: break;
-  }
+  const std::string problem = row->checkHeader(b, header);
   // A size from the header, even from a file found damaged after it.
   if (header.width > 0 && header.height > 0 && PictureTooLarge(header.width, header.height)) {
     reason = TooLargeReason(header.width, header.height);

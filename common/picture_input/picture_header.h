@@ -7,16 +7,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 
+// The formats of the table in picture_header.cpp, in its order.
 enum class PictureFormat { unknown, png, jpeg, bmp, gif, tiff };
 
 // A set of formats, one bit each.
 using PictureFormats = unsigned;
 constexpr PictureFormats FormatBit(PictureFormat format) { return 1u << static_cast<unsigned>(format); }
-constexpr PictureFormats kPngJpegBmp =
+// What each program reads.
+constexpr PictureFormats kBrelvoReadFormats =
     FormatBit(PictureFormat::png) | FormatBit(PictureFormat::jpeg) | FormatBit(PictureFormat::bmp);
-constexpr PictureFormats kPngJpegBmpGifTiff = kPngJpegBmp | FormatBit(PictureFormat::gif) | FormatBit(PictureFormat::tiff);
+constexpr PictureFormats kBrelvoFormats = kBrelvoReadFormats | FormatBit(PictureFormat::gif) | FormatBit(PictureFormat::tiff);
 
 // JPEG takes at most 65500 pixels a side. No picture of more pixels than the
 // limit can become a sheet (16 symbols carry at most 47 KB of JPEG), and the
@@ -35,7 +39,31 @@ struct PictureHeader {
   int scans = 0;  // a JPEG's scans, counted from its markers
 };
 
-// "PNG", "JPEG", ...
+// The file's bytes, bounds-checked, as the header checks read them.
+struct PictureBytes;
+
+// One row of the table: what a format is called, how its file begins (any of
+// the signatures at byte 0), the check that walks its structure and reads its
+// size (a reason when it is damaged or cut short, empty when whole), the
+// GdkPixbuf loader that decodes it (none for JPEG: libjpeg itself does), and
+// its MIME type.
+struct PictureFormatRow {
+  PictureFormat format;
+  const char* name;  // "PNG"
+  std::string_view signatures[2];
+  std::string (*checkHeader)(const PictureBytes& bytes, PictureHeader& header);
+  const char* pixbufLoader;  // "png", or nullptr
+  const char* mimeType;      // "image/png"
+};
+
+// Every format brelvo knows how to read, in the order messages list them.
+std::span<const PictureFormatRow> PictureFormatTable();
+// The row of a format of the table; nullptr for unknown.
+const PictureFormatRow* FormatRow(PictureFormat format);
+// Every format of the table.
+PictureFormats EveryPictureFormat();
+
+// "PNG", "JPEG", ...; "picture" for unknown.
 const char* FormatName(PictureFormat format);
 
 // "a PNG, JPEG or BMP file" for the set.

@@ -5,15 +5,20 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/picture_input/picture_header.h"
+
 namespace {
 
-constexpr const char* kUsage =
+// The usage text around the formats brelvo reads.
+constexpr const char* kUsageHead =
     "Usage: brelvo [OPTION]... [PICTURE]...\n"
     "\n"
     "Runs the Brelvo filter on each picture, the way a paint program would, and\n"
     "writes the sheet of QR symbols that the filter hands back as a PNG file.\n"
     "\n"
-    "  PICTURE           a PNG, JPEG, BMP, GIF or TIFF file; transparent parts are\n"
+    "  PICTURE           ";
+constexpr const char* kUsageRest =
+    "; transparent parts are\n"
     "                    laid on white; - reads it from standard input. Without one,\n"
     "                    the sample picture shipped with brelvo (sample.png beside\n"
     "                    the program, or in share/brelvo/ of the prefix it is\n"
@@ -83,7 +88,10 @@ int ParseScale(std::string_view text, int& scale) {
 
 }  // namespace
 
-const char* UsageText() { return kUsage; }
+const char* UsageText() {
+  static const std::string text = kUsageHead + FormatList(kBrelvoFormats) + kUsageRest;
+  return text.c_str();
+}
 
 std::string DefaultSheetPath(const std::string& picturePath) {
   if (picturePath == "-") return "picture-sheet.png";

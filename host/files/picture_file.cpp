@@ -42,7 +42,7 @@ void TakeRow(void* context, int y, const std::uint8_t* in, int channels) {
 int LoadPicture(const std::string& path, LentPicture& picture, std::string& error) {
   picture = LentPicture{};
   const PictureRows rows{&picture, Begin, TakeRow};
-  if (LoadPictureFile(path, kPngJpegBmpGifTiff, rows, error) == 0) {
+  if (LoadPictureFile(path, kBrelvoFormats, rows, error) == 0) {
     picture = LentPicture{};
     return 0;
   }

@@ -6,7 +6,7 @@
 
 #include "host-common/lent_picture.h"
 
-// Reads a PNG, JPEG, BMP, GIF or TIFF file (the first frame of an animation)
+// Reads a file of kBrelvoFormats (the first frame of an animation)
 // by common/picture_input's rules; "-" reads one from standard input. Only a
 // regular file is opened (without blocking, so a FIFO cannot hang the host).
 // The format and size are told from the file's header before anything is

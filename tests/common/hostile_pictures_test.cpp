@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/picture_input/picture_header.h"
 #include "support/brelvo_runs.h"
 
 namespace {
@@ -64,8 +65,8 @@ class HostilePictures : public ::testing::Test {
 struct PictureCase {
   const char* file;
   std::vector<std::uint8_t> bytes;
-  const char* brelvoSays;  // empty: brelvo reads it
-  const char* readerSays;
+  std::string brelvoSays;  // empty: brelvo reads it
+  std::string readerSays;
 };
 
 TEST_F(HostilePictures, BothProgramsRefuseWhatTheyCannotReadWithTheSameWords) {
@@ -75,23 +76,25 @@ TEST_F(HostilePictures, BothProgramsRefuseWhatTheyCannotReadWithTheSameWords) {
   const std::vector<std::uint8_t> gif = {0x47, 0x49, 0x46, 0x38, 0x39, 0x61, 0x01, 0x00, 0x01, 0x00, 0x80, 0x00,
                                          0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2C, 0x00, 0x00, 0x00, 0x00,
                                          0x01, 0x00, 0x01, 0x00, 0x00, 0x02, 0x02, 0x44, 0x01, 0x00, 0x3B};
+  const std::string notBrelvo = "not " + FormatList(kBrelvoFormats);
+  const std::string notBrelvoRead = "not " + FormatList(kBrelvoReadFormats);
   const std::vector<PictureCase> cases = {
       {"zero.png", zero, "cannot read picture 'zero.png': the PNG's header gives it 0 x 0 pixels",
        "cannot read picture 'zero.png': the PNG's header gives it 0 x 0 pixels"},
       {"cut.bmp", std::vector<std::uint8_t>(bmp.begin(), bmp.end() - 100), "cannot read picture 'cut.bmp': the BMP is cut short",
        "cannot read picture 'cut.bmp': the BMP is cut short"},
       {"cut.gif", std::vector<std::uint8_t>(gif.begin(), gif.end() - 2), "cannot read picture 'cut.gif': the GIF is cut short",
-       "cannot read picture 'cut.gif': it is a GIF picture, not a PNG, JPEG or BMP file"},
-      {"whole.gif", gif, "", "cannot read picture 'whole.gif': it is a GIF picture, not a PNG, JPEG or BMP file"},
+       "cannot read picture 'cut.gif': it is a GIF picture, " + notBrelvoRead},
+      {"whole.gif", gif, "", "cannot read picture 'whole.gif': it is a GIF picture, " + notBrelvoRead},
       {"drawing.png", std::vector<std::uint8_t>(svg.begin(), svg.end()),
-       "cannot read picture 'drawing.png': it is an SVG picture, not a PNG, JPEG, BMP, GIF or TIFF file",
-       "cannot read picture 'drawing.png': it is an SVG picture, not a PNG, JPEG or BMP file"},
+       "cannot read picture 'drawing.png': it is an SVG picture, " + notBrelvo,
+       "cannot read picture 'drawing.png': it is an SVG picture, " + notBrelvoRead},
   };
   for (const PictureCase& c : cases) {
     SCOPED_TRACE(c.file);
     ASSERT_TRUE(WriteWholeFile(directory.file(c.file), c.bytes));
     const ProgramRun brelvo = Brelvo(c.file);
-    if (c.brelvoSays[0] == '\0') {
+    if (c.brelvoSays.empty()) {
       EXPECT_EQ(brelvo.status, 0) << brelvo.err;
     } else {
       EXPECT_EQ(brelvo.status, 2) << brelvo.err;

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <jpeglib.h>
@@ -136,45 +137,57 @@ struct HeaderCase {
   const char* name;
   Bytes bytes;
   PictureFormats offered;
-  const char* reason;  // empty: accepted
+  std::string reason;  // empty: accepted
   std::int64_t width, height;
 };
+
+// A TGA of one true-colour pixel with the footer of its second version.
+Bytes Tga() {
+  const std::string header("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18);
+  const std::string pixel = "\x0A\x14\x1E";
+  const std::string noAreas(8, '\0');  // no extension area, no developer directory
+  return Text(header + pixel + noAreas + std::string("TRUEVISION-XFILE.\0", 18));
+}
 
 TEST(PictureHeader, EachFileIsToldFromItsOwnBytesBeforeAnythingIsDecoded) {
   const Bytes png = Saved("png", 3, 2);
   const Bytes bmp = Saved("bmp", 3, 2);
   const Bytes jpeg = Saved("jpeg", 64, 48);
+  const std::string notBrelvo = "not " + FormatList(kBrelvoFormats);
+  const std::string notBrelvoRead = "not " + FormatList(kBrelvoReadFormats);
   const std::vector<HeaderCase> cases = {
-      {"png", png, kPngJpegBmp, "", 3, 2},
-      {"png of 0 x 0", WithBigEndian(WithBigEndian(png, 16, 0), 20, 0), kPngJpegBmp,
+      {"png", png, kBrelvoReadFormats, "", 3, 2},
+      {"png of 0 x 0", WithBigEndian(WithBigEndian(png, 16, 0), 20, 0), kBrelvoReadFormats,
        "the PNG's header gives it 0 x 0 pixels: a picture has at least one pixel a side", 0, 0},
-      {"png without IEND", Cut(png, png.size() - 12), kPngJpegBmp, "the PNG is cut short (no IEND chunk)", 3, 2},
-      {"png cut in a chunk", Cut(png, png.size() / 2), kPngJpegBmp,
+      {"png without IEND", Cut(png, png.size() - 12), kBrelvoReadFormats, "the PNG is cut short (no IEND chunk)", 3, 2},
+      {"png cut in a chunk", Cut(png, png.size() / 2), kBrelvoReadFormats,
        "the PNG is cut short (a chunk runs past the end of the file)", 3, 2},
-      {"png of 26000 x 26000", WithBigEndian(WithBigEndian(png, 16, 26000), 20, 26000), kPngJpegBmp,
+      {"png of 26000 x 26000", WithBigEndian(WithBigEndian(png, 16, 26000), 20, 26000), kBrelvoReadFormats,
        "26000 x 26000 pixels is too large (at most 100000000 pixels and 65500 pixels a side)", 26000, 26000},
-      {"png 65501 wide", WithBigEndian(png, 16, 65501), kPngJpegBmp, "65501 x 2 pixels is too large", 65501, 2},
-      {"jpeg", jpeg, kPngJpegBmp, "", 64, 48},
-      {"jpeg of 64 scans", LibraryJpeg(16, 16, 1, 62), kPngJpegBmp, "", 16, 16},
-      {"jpeg of 190 scans", LibraryJpeg(16, 16, 3, 62), kPngJpegBmp, "the JPEG has more than 100 scans", 16, 16},
-      {"jpeg cut before its frame", Cut(jpeg, 30), kPngJpegBmp, "the JPEG is cut short (no frame header", 0, 0},
-      {"bmp", bmp, kPngJpegBmp, "", 3, 2},
-      {"bmp cut", Cut(bmp, bmp.size() - 3), kPngJpegBmp, "the BMP is cut short (its pixels need 24 bytes from byte",
+      {"png 65501 wide", WithBigEndian(png, 16, 65501), kBrelvoReadFormats, "65501 x 2 pixels is too large", 65501, 2},
+      {"jpeg", jpeg, kBrelvoReadFormats, "", 64, 48},
+      {"jpeg of 64 scans", LibraryJpeg(16, 16, 1, 62), kBrelvoReadFormats, "", 16, 16},
+      {"jpeg of 190 scans", LibraryJpeg(16, 16, 3, 62), kBrelvoReadFormats, "the JPEG has more than 100 scans", 16, 16},
+      {"jpeg cut before its frame", Cut(jpeg, 30), kBrelvoReadFormats, "the JPEG is cut short (no frame header", 0, 0},
+      {"bmp", bmp, kBrelvoReadFormats, "", 3, 2},
+      {"bmp cut", Cut(bmp, bmp.size() - 3), kBrelvoReadFormats, "the BMP is cut short (its pixels need 24 bytes from byte",
        3, 2},
-      {"gif", Gif(), kPngJpegBmpGifTiff, "", 1, 1},
-      {"gif cut", Cut(Gif(), Gif().size() - 3), kPngJpegBmpGifTiff, "the GIF is cut short (no trailer)", 1, 1},
-      {"gif of 65535 a side", Gif(0xFF, 0xFF), kPngJpegBmpGifTiff, "65535 x 65535 pixels is too large", 65535, 65535},
-      {"gif to brelvo-read", Gif(), kPngJpegBmp, "it is a GIF picture, not a PNG, JPEG or BMP file", 0, 0},
-      {"tiff", Saved("tiff", 3, 2), kPngJpegBmpGifTiff, "", 3, 2},
-      {"tiff to brelvo-read", Saved("tiff", 3, 2), kPngJpegBmp, "it is a TIFF picture, not a PNG, JPEG or BMP file", 0, 0},
+      {"gif", Gif(), kBrelvoFormats, "", 1, 1},
+      {"gif cut", Cut(Gif(), Gif().size() - 3), kBrelvoFormats, "the GIF is cut short (no trailer)", 1, 1},
+      {"gif of 65535 a side", Gif(0xFF, 0xFF), kBrelvoFormats, "65535 x 65535 pixels is too large", 65535, 65535},
+      {"gif to brelvo-read", Gif(), kBrelvoReadFormats, "it is a GIF picture, " + notBrelvoRead, 0, 0},
+      {"tiff", Saved("tiff", 3, 2), kBrelvoFormats, "", 3, 2},
+      {"tiff to brelvo-read", Saved("tiff", 3, 2), kBrelvoReadFormats, "it is a TIFF picture, " + notBrelvoRead, 0, 0},
       {"svg", Text("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"9\" height=\"9\"/>"),
-       kPngJpegBmpGifTiff, "it is an SVG picture, not a PNG, JPEG, BMP, GIF or TIFF file", 0, 0},
-      {"ico", Saved("ico", 16, 16, true), kPngJpegBmp, "it is an ICO icon, not a PNG, JPEG or BMP file", 0, 0},
-      {"webp", Text(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), kPngJpegBmp, "it is a WebP picture", 0, 0},
-      {"xpm", Text("/* XPM */\nstatic char *x[] = {\"1 1 1 1\"};"), kPngJpegBmp, "it is an XPM picture", 0, 0},
-      {"pnm", Text("P6\n1 1\n255\nabc"), kPngJpegBmp, "it is a PNM picture", 0, 0},
-      {"text", Text("hello\n"), kPngJpegBmpGifTiff, "not a PNG, JPEG, BMP, GIF or TIFF file", 0, 0},
-      {"nothing", {}, kPngJpegBmp, "not a PNG, JPEG or BMP file", 0, 0},
+       kBrelvoFormats, "it is an SVG picture, " + notBrelvo, 0, 0},
+      {"ico", Saved("ico", 16, 16, true), kBrelvoReadFormats, "it is an ICO icon, " + notBrelvoRead, 0, 0},
+      {"webp", Text(std::string("RIFF\x10\0\0\0WEBPVP8 ", 16)), kBrelvoReadFormats, "it is a WebP picture", 0, 0},
+      {"xpm", Text("/* XPM */\nstatic char *x[] = {\"1 1 1 1\"};"), kBrelvoReadFormats, "it is an XPM picture", 0, 0},
+      {"pnm", Text("P6\n1 1\n255\nabc"), kBrelvoReadFormats, "it is a PNM picture", 0, 0},
+      {"tga", Tga(), kBrelvoFormats, "it is a TGA picture, " + notBrelvo, 0, 0},
+      {"cur", Text(std::string("\0\0\2\0\1\0\x10\x10\0\0", 10)), kBrelvoFormats, "it is a CUR cursor, " + notBrelvo, 0, 0},
+      {"text", Text("hello\n"), kBrelvoFormats, notBrelvo, 0, 0},
+      {"nothing", {}, kBrelvoReadFormats, notBrelvoRead, 0, 0},
   };
   for (const HeaderCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -183,18 +196,59 @@ TEST(PictureHeader, EachFileIsToldFromItsOwnBytesBeforeAnythingIsDecoded) {
     std::string reason;
     bool tooLarge = false;
     const int accepted = CheckPictureHeader(c.bytes.data(), c.bytes.size(), c.offered, header, reason, tooLarge);
-    if (c.reason[0] == '\0') {
+    if (c.reason.empty()) {
       EXPECT_EQ(accepted, 1) << reason;
     } else {
       EXPECT_EQ(accepted, 0);
       EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
-      EXPECT_EQ(tooLarge, std::string(c.reason).find("too large") != std::string::npos);
+      EXPECT_EQ(tooLarge, c.reason.find("too large") != std::string::npos);
     }
     if (c.width != 0) {
       EXPECT_EQ(header.width, c.width);
       EXPECT_EQ(header.height, c.height);
     }
   }
+}
+
+// Every row of the format table, as a new one would be: its signatures tell
+// it (refused by its name where it is not offered), and GdkPixbuf has the
+// loader it names, which decodes files of its MIME type.
+TEST(PictureFormats, EveryRowIsToldByItsSignaturesAndHasItsLoader) {
+  GSList* installed = gdk_pixbuf_get_formats();
+  for (const PictureFormatRow& row : PictureFormatTable()) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FormatRow(row.format), &row);
+    EXPECT_STREQ(FormatName(row.format), row.name);
+    EXPECT_EQ(std::string(row.mimeType).rfind("image/", 0), 0u);
+    const PictureFormats others = EveryPictureFormat() & ~FormatBit(row.format);
+    ASSERT_FALSE(row.signatures[0].empty());
+    for (const std::string_view signature : row.signatures) {
+      if (signature.empty()) continue;
+      Bytes bytes(signature.begin(), signature.end());
+      bytes.resize(bytes.size() + 64, 0);
+      PictureHeader header;
+      std::string reason;
+      bool tooLarge = false;
+      EXPECT_EQ(CheckPictureHeader(bytes.data(), bytes.size(), others, header, reason, tooLarge), 0);
+      EXPECT_EQ(header.format, row.format);
+      EXPECT_EQ(reason, std::string("it is a ") + row.name + " picture, not " + FormatList(others));
+    }
+    if (row.pixbufLoader == nullptr) continue;
+    bool found = false;
+    for (GSList* item = installed; item != nullptr; item = item->next) {
+      auto* format = static_cast<GdkPixbufFormat*>(item->data);
+      gchar* name = gdk_pixbuf_format_get_name(format);
+      if (std::string(name) == row.pixbufLoader) {
+        gchar** types = gdk_pixbuf_format_get_mime_types(format);
+        for (gchar** type = types; *type != nullptr; ++type) found = found || std::string(*type) == row.mimeType;
+        g_strfreev(types);
+      }
+      g_free(name);
+    }
+    EXPECT_TRUE(found) << "no installed loader " << row.pixbufLoader << " for " << row.mimeType;
+  }
+  g_slist_free(installed);
+  EXPECT_EQ(FormatList(FormatBit(PictureFormat::png)), "a PNG file");
 }
 
 struct Decoded {
@@ -259,7 +313,7 @@ TEST(PictureDecode, EveryFormatGivesTheSamePixelsAsGdkPixbuf) {
     SCOPED_TRACE(name);
     Decoded decoded;
     std::string reason;
-    ASSERT_EQ(Decode(bytes, kPngJpegBmpGifTiff, decoded, reason), 1) << reason;
+    ASSERT_EQ(Decode(bytes, kBrelvoFormats, decoded, reason), 1) << reason;
     const Decoded expected = Oracle(bytes);
     ASSERT_GT(expected.width, 0);
     EXPECT_EQ(decoded.begun, 1);
@@ -290,7 +344,7 @@ TEST(PictureDecode, DamageAndTooManyScansEndTheOneDecode) {
     SCOPED_TRACE(c.name);
     Decoded decoded;
     std::string reason;
-    EXPECT_EQ(Decode(c.bytes, kPngJpegBmp, decoded, reason), 0);
+    EXPECT_EQ(Decode(c.bytes, kBrelvoReadFormats, decoded, reason), 0);
     EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
   }
 
@@ -318,7 +372,7 @@ TEST(PictureDecode, ACutBmpOrGifIsRefused) {
                                      std::pair{Cut(gif, 28), "the GIF is cut short"}}) {
     Decoded decoded;
     std::string reason;
-    EXPECT_EQ(Decode(bytes, kPngJpegBmpGifTiff, decoded, reason), 0);
+    EXPECT_EQ(Decode(bytes, kBrelvoFormats, decoded, reason), 0);
     EXPECT_NE(reason.find(said), std::string::npos) << reason;
   }
 }
@@ -340,7 +394,7 @@ TEST(PictureFile, StandardInputIsNamedAsSuch) {
     close(in);
     Decoded decoded;
     std::string error;
-    const int loaded = LoadPictureFile("-", kPngJpegBmp, PictureRows{&decoded, DecodedBegin, DecodedRow}, error);
+    const int loaded = LoadPictureFile("-", kBrelvoReadFormats, PictureRows{&decoded, DecodedBegin, DecodedRow}, error);
     dup2(savedInput, STDIN_FILENO);
     close(savedInput);
     EXPECT_EQ(loaded, 0);

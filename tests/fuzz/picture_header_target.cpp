@@ -1,14 +1,15 @@
 // A picture file's first bytes as any bytes, through the header-first check
-// of both programs' format sets. An accepted file has a size within the
-// limits and a format of the set; a refused one says why, and a refusal for
-// size names it. The sanitizers watch the walk over the file's structure.
+// of what each program reads and of every format of the table, so that a new
+// row is fuzzed before a program takes it. An accepted file has a size within
+// the limits and a format of the set; a refused one says why, and a refusal
+// for size names it. The sanitizers watch the walk over the file's structure.
 #include <string>
 
 #include "common/picture_input/picture_header.h"
 #include "fuzz_targets.h"
 
 int FuzzPictureHeader(const std::uint8_t* data, std::size_t size) {
-  for (const PictureFormats offered : {kPngJpegBmp, kPngJpegBmpGifTiff}) {
+  for (const PictureFormats offered : {kBrelvoReadFormats, kBrelvoFormats, EveryPictureFormat()}) {
     PictureHeader header;
     std::string reason;
     bool tooLarge = false;

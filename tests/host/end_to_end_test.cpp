@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/picture_input/picture_header.h"
 #include "host/cli/command_line.h"
 #include "settings/settings_fields.h"
 #include "support/brelvo_runs.h"
@@ -170,11 +171,11 @@ TEST_F(EndToEnd, BadInputIsRefusedWithAClearMessageAndNothingRuns) {
   std::filesystem::create_directory(directory.file("folder"));
   struct Case {
     std::vector<std::string> arguments;
-    const char* message;
+    std::string message;
   };
   const std::vector<Case> cases = {
       {{"missing.png", "-o", "s.png", "--accept", "--filter", library}, "missing.png"},
-      {{"notes.txt", "-o", "s.png", "--filter", library}, "not a PNG, JPEG, BMP, GIF or TIFF file"},
+      {{"notes.txt", "-o", "s.png", "--filter", library}, "not " + FormatList(kBrelvoFormats)},
       {{"picture.png", "-o", "s.png", "--filter", "nothere.so"}, "cannot load the filter library 'nothere.so'"},
       {{"picture.png", "-o", "s.png", "--filter", BRELVO_PLATFORM_LIBRARY}, "does not export FilterGetTitle"},
       {{"picture.png", "-o", "s.png", "--filter", "notes.txt"}, "cannot load the filter library"},

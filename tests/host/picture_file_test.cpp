@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/picture_input/picture_header.h"
 #include "support/scratch_directory.h"
 
 namespace {
@@ -127,11 +128,12 @@ TEST_F(PictureFileTest, FilesThatAreNotReadablePicturesAreRefusedWithTheirCause)
     g_object_unref(pixbuf);
   }
 
-  const std::vector<std::pair<std::string, const char*>> cases = {
+  const std::string notBrelvo = "not " + FormatList(kBrelvoFormats);
+  const std::vector<std::pair<std::string, std::string>> cases = {
       {PathOf("missing.png"), "No such file"},
       {PathOf("folder.png"), "is a directory"},
-      {text, "not a PNG, JPEG, BMP, GIF or TIFF file"},
-      {icon, "not a PNG, JPEG, BMP, GIF or TIFF file"},
+      {text, notBrelvo},
+      {icon, notBrelvo},
       {truncated, "cannot read picture"},
       {wide, "65501 x 1 pixels is too large"},
   };
