@@ -1,11 +1,8 @@
 #include "reader/record_check.h"
 
-// jpeglib.h needs the stdio types declared first.
-#include <csetjmp>
-#include <cstdio>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "common/jpeg_errors/jpeg_errors.h"
 
 namespace {
 
@@ -14,23 +11,6 @@ constexpr char kBodyMark[] = ";BODY:";
 // A progressive JPEG keeps all its coefficients while it decodes; a body of a
 // few dozen kilobytes that claims more pixels than this is refused unread.
 constexpr double kMaxJpegPixels = 25e6;
-
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-};
-
-void JpegErrorExit(j_common_ptr info) {
-  JpegErrors* errors = reinterpret_cast<JpegErrors*>(info->err);
-  (*info->err->format_message)(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
-
-// Warnings (corrupt data, a premature end) are counted, not printed.
-void JpegQuietMessage(j_common_ptr info, int level) {
-  if (level < 0) ++info->err->num_warnings;
-}
 
 // Everything that must outlive the jump is here, outside the frame that
 // calls setjmp.
@@ -109,10 +89,8 @@ int CheckJpegDecodes(const std::uint8_t* jpeg, std::size_t length, std::string& 
   }
   Decode d;
   std::memset(&d.info, 0, sizeof d.info);
-  d.info.err = jpeg_std_error(&d.errors.manager);
-  d.errors.manager.error_exit = JpegErrorExit;
-  d.errors.manager.emit_message = JpegQuietMessage;
-  d.errors.message[0] = '\0';
+  // Warnings (corrupt data, a premature end) are counted, not printed.
+  d.info.err = SetUpJpegErrors(d.errors, JpegWarnings::counted);
   const int decoded = RunDecode(d, jpeg, length);
   const long warnings = d.errors.manager.num_warnings;
   jpeg_destroy_decompress(&d.info);

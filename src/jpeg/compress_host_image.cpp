@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "jpeg/jpeg_error_context.h"
+#include "jpeg/jpeg_library.h"
 #include "jpeg/row_fetch_call.h"
 #include "portable_calls.h"
 #include "settings/filter_settings.h"
@@ -18,7 +18,7 @@ constexpr JOCTET kProtectComment[] = {'c', 'o', 'p', 'y', '=', '"', 'N', 'O', '"
 // frame, so a jump back from the library finds it intact.
 struct CompressionJob {
   jpeg_compress_struct library;
-  JpegErrorContext errors;
+  JpegErrors errors;
   std::FILE* file;
   std::uint8_t* row;
   std::int32_t width;
@@ -68,7 +68,7 @@ void CompressRows(CompressionJob& job) {
 // the library finished the file, 0 when it raised an error. The file stays
 // open either way.
 int RunCompression(CompressionJob& job) {
-  job.library.err = SetUpJpegErrorContext(job.errors);
+  job.library.err = SetUpJpegErrors(job.errors, JpegWarnings::counted);
   if (setjmp(job.errors.jump) == 0) {
     jpeg_create_compress(&job.library);
     CompressRows(job);

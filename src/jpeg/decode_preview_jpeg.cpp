@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "jpeg/jpeg_error_context.h"
+#include "jpeg/jpeg_library.h"
 #include "portable_calls.h"
 #include "state/filter_state.h"
 #include "win32.h"
@@ -15,7 +15,7 @@ namespace {
 // CompressionJob in the compression stage).
 struct DecodeJob {
   jpeg_decompress_struct library;
-  JpegErrorContext errors;
+  JpegErrors errors;
   std::uint8_t* bytes;
   std::size_t length;
   int decoded;  // set once every row was decoded from intact data
@@ -66,7 +66,7 @@ int DecodeRows(DecodeJob& job) {
 // on every way through as on the library's error. Returns 1 when the whole
 // picture was decoded from intact data, 0 otherwise.
 int RunDecode(DecodeJob& job) {
-  job.library.err = SetUpJpegErrorContext(job.errors);
+  job.library.err = SetUpJpegErrors(job.errors, JpegWarnings::counted);
   if (setjmp(job.errors.jump) == 0) {
     jpeg_create_decompress(&job.library);
     job.decoded = DecodeRows(job);

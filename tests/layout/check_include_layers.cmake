@@ -11,7 +11,10 @@
 #   host interface, the dialog's identifiers and the settings description;
 # - reader/ takes from the filter only the QR standard's tables and field
 #   arithmetic, never its run, dialog or state;
-# - common/, shared by brelvo and brelvo-read, includes only from itself.
+# - common/, shared by brelvo and brelvo-read, includes only from itself; the
+#   filter takes from it only the pieces it is built with on every face (the
+#   libjpeg error adapter), and those include nothing but the C++ library and
+#   libjpeg, so that the Windows and the web builds compile them as they are.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
@@ -24,6 +27,9 @@ set(allowed_res "")
 set(allowed_ui "interface;state;settings;jpeg;qr;filter;res")
 set(allowed_entry "interface;state;settings;jpeg;qr;filter;res;ui")
 set(layers interface state settings jpeg qr filter res ui entry)
+# The folders of common/ that the filter may include, and which layers may.
+set(filter_common_folders jpeg_errors)
+set(allowed_common_jpeg "jpeg_errors")
 
 set(failures "")
 foreach(layer IN LISTS layers)
@@ -36,6 +42,14 @@ foreach(layer IN LISTS layers)
     foreach(line IN LISTS includes)
       string(REGEX REPLACE "^#include \"([a-z_]+)/.*" "\\1" target "${line}")
       if(target STREQUAL layer)
+        continue()
+      endif()
+      if(target STREQUAL "common")
+        string(REGEX REPLACE "^#include \"common/([a-z_]+)/.*" "\\1" piece "${line}")
+        if(NOT piece IN_LIST allowed_common_${layer})
+          file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+          string(APPEND failures "${name}: ${line} takes from common/ what the filter is not built with\n")
+        endif()
         continue()
       endif()
       list(FIND allowed_${layer} "${target}" found)
@@ -153,6 +167,24 @@ foreach(file IN LISTS shared)
       file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
       string(APPEND failures "${name}: ${line} reaches out of common/\n")
     endif()
+  endforeach()
+endforeach()
+
+# What the filter takes from common/ is built on every face: only the C++
+# library's headers and libjpeg's.
+foreach(piece IN LISTS filter_common_folders)
+  file(GLOB_RECURSE piece_files "${SOURCE_DIR}/common/${piece}/*.h" "${SOURCE_DIR}/common/${piece}/*.cpp")
+  if(NOT piece_files)
+    string(APPEND failures "common/${piece}/, which the filter uses, has no sources\n")
+  endif()
+  foreach(file IN LISTS piece_files)
+    file(STRINGS "${file}" includes REGEX "^#include <")
+    foreach(line IN LISTS includes)
+      if(NOT line MATCHES "^#include <(c[a-z]+|jpeglib\\.h)>")
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+        string(APPEND failures "${name}: ${line} is more than the filter's every face has\n")
+      endif()
+    endforeach()
   endforeach()
 endforeach()
 
