@@ -1,5 +1,11 @@
 // Masking and the three penalty rules (runs, 2 x 2 blocks, balance), worked on
 // packed lines so that a whole row or column is a few word operations.
+//
+// A reader who knows QR will miss the fourth rule of ISO/IEC 18004's mask
+// evaluation, the one against 1:1:3:1:1 runs that look like a finder pattern.
+// It is left out on purpose: the filter has always chosen its mask by these
+// three, so a picture exported again gives the same symbols module for module,
+// and every mask reads alike, since the format information names it.
 #include "qr/mask_penalty.h"
 
 #include <array>
