@@ -17,7 +17,7 @@ enum class PictureFormat { unknown, png, jpeg, bmp, gif, tiff };
 // A set of formats, one bit each.
 using PictureFormats = unsigned;
 constexpr PictureFormats FormatBit(PictureFormat format) { return 1u << static_cast<unsigned>(format); }
-// What each program reads.
+// What each program reads: brelvo-read (sheets and photos of them) and brelvo.
 constexpr PictureFormats kBrelvoReadFormats =
     FormatBit(PictureFormat::png) | FormatBit(PictureFormat::jpeg) | FormatBit(PictureFormat::bmp);
 constexpr PictureFormats kBrelvoFormats = kBrelvoReadFormats | FormatBit(PictureFormat::gif) | FormatBit(PictureFormat::tiff);
@@ -56,7 +56,7 @@ struct PictureFormatRow {
   const char* mimeType;      // "image/png"
 };
 
-// Every format brelvo knows how to read, in the order messages list them.
+// Every format the programs know how to read, in the order messages list them.
 std::span<const PictureFormatRow> PictureFormatTable();
 // The row of a format of the table; nullptr for unknown.
 const PictureFormatRow* FormatRow(PictureFormat format);
