@@ -11,7 +11,9 @@
 #   host interface, the dialog's identifiers and the settings description;
 # - reader/ takes from the filter only the QR standard's tables and field
 #   arithmetic, never its run, dialog or state;
-# - common/, shared by brelvo and brelvo-read, includes only from itself.
+# - common/, shared by brelvo and brelvo-read, includes only from itself;
+# - no two files of src/ui/ include each other's headers: what two of them
+#   both need lives in a third.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
@@ -45,6 +47,28 @@ foreach(layer IN LISTS layers)
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# The files of src/ui/ by their stem (a header and its source are one file).
+file(GLOB ui_files "${SOURCE_DIR}/src/ui/*.h" "${SOURCE_DIR}/src/ui/*.cpp")
+set(ui_edges "")
+foreach(file IN LISTS ui_files)
+  get_filename_component(from "${file}" NAME_WE)
+  file(STRINGS "${file}" includes REGEX "^#include \"ui/[a-z_]+\\.h\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"ui/([a-z_]+)\\.h\".*" "\\1" to "${line}")
+    if(NOT to STREQUAL from)
+      list(APPEND ui_edges "${from}>${to}")
+    endif()
+  endforeach()
+endforeach()
+foreach(edge IN LISTS ui_edges)
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  if("${to}>${from}" IN_LIST ui_edges AND from STRLESS to)
+    string(APPEND failures "src/ui/${from} and src/ui/${to} include each other; move what both need to a third file\n")
+  endif()
 endforeach()
 
 # The platform's internal headers are every header of its implementation
