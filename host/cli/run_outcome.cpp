@@ -23,7 +23,8 @@ std::string ReasonFromFeedback(const DialogFacts& facts, const FilterDirectoryCh
            (directory.writeProblem.empty() ? std::string("the compression failed") : directory.writeProblem);
   }
   if (facts.over == 0 || facts.jpegBytes < 0 || facts.capacityRead == 0) return {};
-  const std::string level = facts.level >= 0 && facts.level < 4 ? std::string(1, UiLevelLetter(facts.level)) : std::string();
+  const bool picked = facts.level >= 0 && facts.level < 4;
+  const std::string level = picked ? std::string(1, UiLevelLetter(facts.level)) : std::string();
   const std::string symbol = "version " + std::to_string(facts.version) + "-" + level;
   const long long needed = SymbolsNeededFor(facts.jpegBytes, facts.singleModuleBytes);
   if (needed == 0) return "at " + symbol + " a symbol has no room for any of the picture: raise the version";
