@@ -171,11 +171,11 @@ void RunOnce(const HostOptions& options, const FilterLibrary& library, HWND wind
 // options or the JPEG went missing.
 void CheckWhatWasSaved(const std::string& settingsPath, const FileIdentity& before, const SheetDelivery& delivery,
                        const DialogDriver& driver, FilterDirectoryCheck& directory) {
-  const bool okPressed = driver.beforeOk.read && !driver.cancelled && driver.failure.empty();
+  const bool okPressed = driver.facts.shown != 0 && !driver.cancelled && driver.failure.empty();
   const FileIdentity after = IdentifyFile(settingsPath);
   const bool saved = after.exists && after.size == static_cast<long long>(kSettingsFileSize) &&
                      (!before.exists || after.inode != before.inode || after.device != before.device);
-  const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
+  const bool jpegMissing = okPressed && delivery.written == 0 && driver.facts.jpegBytes == 0;
   if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
   if (okPressed && !saved) {
     std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),

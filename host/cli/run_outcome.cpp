@@ -1,38 +1,12 @@
 #include "host/cli/run_outcome.h"
 
 #include "host/cli/summary.h"
+#include "host-common/ui_script.h"
 
 namespace {
 
 RunOutcome NoSheet(const std::string& title, const std::string& why) {
   return RunOutcome{kExitNoSheet, title + ": " + why + "\n", true};
-}
-
-// A whole decimal number, or -1.
-long long NumberIn(const std::string& text) {
-  if (text.empty() || text.size() > 12) return -1;
-  long long value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-  }
-  return value;
-}
-
-// The "Single Module:N" of the capacity line, which may be negative.
-bool SingleModuleOf(const std::string& capacity, long long& single) {
-  const std::string mark = "Single Module:";
-  const std::size_t at = capacity.find(mark);
-  if (at == std::string::npos) return false;
-  std::size_t end = at + mark.size();
-  const bool negative = end < capacity.size() && capacity[end] == '-';
-  if (negative) ++end;
-  std::size_t stop = end;
-  while (stop < capacity.size() && capacity[stop] >= '0' && capacity[stop] <= '9') ++stop;
-  const long long value = NumberIn(capacity.substr(end, stop - end));
-  if (value < 0) return false;
-  single = negative ? -value : value;
-  return true;
 }
 
 long long FramingOf(long long jpegLength) {
@@ -42,18 +16,17 @@ long long FramingOf(long long jpegLength) {
 
 // Why the dialog, as the user saw it before OK, let no sheet come out; empty
 // when it does not tell.
-std::string ReasonFromFeedback(const DialogFeedback& feedback, const FilterDirectoryCheck& directory) {
-  if (!feedback.read) return {};
-  if (feedback.fileSize == "0") {
+std::string ReasonFromFeedback(const DialogFacts& facts, const FilterDirectoryCheck& directory) {
+  if (facts.shown == 0) return {};
+  if (facts.jpegBytes == 0) {
     return "the JPEG could not be written to " + directory.directory + "/TEMP.jpg: " +
            (directory.writeProblem.empty() ? std::string("the compression failed") : directory.writeProblem);
   }
-  if (feedback.blocks != "OVER") return {};
-  const std::string symbol = "version " + feedback.version + "-" + feedback.level;
-  const long long length = NumberIn(feedback.fileSize);
-  long long single = 0;
-  if (length < 0 || !SingleModuleOf(feedback.capacity, single)) return {};
-  const long long needed = SymbolsNeededFor(length, single);
+  if (facts.over == 0 || facts.jpegBytes < 0 || facts.capacityRead == 0) return {};
+  const bool picked = facts.level >= 0 && facts.level < 4;
+  const std::string level = picked ? std::string(1, UiLevelLetter(facts.level)) : std::string();
+  const std::string symbol = "version " + std::to_string(facts.version) + "-" + level;
+  const long long needed = SymbolsNeededFor(facts.jpegBytes, facts.singleModuleBytes);
   if (needed == 0) return "at " + symbol + " a symbol has no room for any of the picture: raise the version";
   return "needs " + std::to_string(needed) + " symbols at " + symbol +
          " (at most 16): lower the quality or raise the version";
@@ -90,7 +63,7 @@ RunOutcome DescribeRun(const std::string& title, const SheetDelivery& delivery, 
     return NoSheet(title, "the filter showed the message \"" + boxes.back().text + "\"; no sheet was written");
   }
   if (!driver.opened) return NoSheet(title, "the filter ended before its dialog opened; no sheet was written");
-  const std::string reason = ReasonFromFeedback(driver.beforeOk, directory);
+  const std::string reason = ReasonFromFeedback(driver.facts, directory);
   if (!reason.empty()) return NoSheet(title, reason + "; no sheet was written");
   return NoSheet(title,
                  "the filter produced no sheet (at these options the picture needs more than 16 symbols, "

@@ -58,19 +58,6 @@ constexpr UiGestureDelivery kAutomationGestures{
     .pickListEntry = PickListEntry,
 };
 
-// Reads the fields a user looks at before pressing OK.
-DialogFeedback ReadFeedback(HWND dialog) {
-  DialogFeedback feedback;
-  feedback.read = true;
-  feedback.fileSize = AutomationText(dialog, IDC_FILE_SIZE);
-  feedback.capacity = AutomationText(dialog, IDC_CAPACITY);
-  feedback.blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
-  feedback.version = AutomationText(dialog, IDC_VERSION_EDIT);
-  const int level = AutomationListSelection(dialog, IDC_LEVEL_LIST);
-  if (level >= 0 && level < 4) feedback.level = std::string(1, UiLevelLetter(level));
-  return feedback;
-}
-
 // Makes the fit; when nothing fits, cancels, so that nothing is exported or
 // saved. Returns 1 when the dialog is to be closed with OK.
 int Fit(HWND dialog, DialogDriver& driver) {
@@ -97,7 +84,6 @@ void DriveDialog(HWND dialog, void* context) {
   if (closing.kind == UiActionKind::ok) {
     if (driver.fitSymbols != 0 && Fit(dialog, driver) == 0) return;
     ReadDialogFacts(dialog, driver.facts);
-    driver.beforeOk = ReadFeedback(dialog);
   }
   if (PerformUiAction(dialog, closing, kAutomationGestures, driver.failure) == 0) return;
   if (closing.kind == UiActionKind::cancel) driver.cancelled = true;
@@ -114,7 +100,6 @@ void WatchDialogEnd(HWND dialog, INT_PTR result, void* context) {
     return;
   }
   ReadDialogFacts(dialog, driver.facts);
-  driver.beforeOk = ReadFeedback(dialog);
 }
 
 }  // namespace

@@ -13,18 +13,6 @@
 #include "host/dialog/dialog_facts.h"
 #include "host/dialog/fit.h"
 
-// What the dialog showed the user just before OK was pressed: the JPEG's size,
-// the capacity line, the block count (a number or "OVER"), the version and
-// the level.
-struct DialogFeedback {
-  bool read = false;
-  std::string fileSize;
-  std::string capacity;
-  std::string blocks;
-  std::string version;
-  std::string level;  // "L", "M", "Q" or "H"; empty when none is picked
-};
-
 struct DialogDriver {
   DialogMode mode = DialogMode::acceptAsOpened;
   std::vector<UiAction> actions;
@@ -34,8 +22,7 @@ struct DialogDriver {
   int fitSymbols = 0;      // --fit: make the picture fit this many symbols before OK
   FitChoice fitChoice = FitChoice::quality;
   FitOutcome fit;          // what the fit found; when nothing fits the dialog is cancelled
-  DialogFacts facts;       // what the dialog showed as OK was pressed
-  DialogFeedback beforeOk;
+  DialogFacts facts;       // what the dialog showed as OK was pressed, or as the fit gave up
 };
 
 // Registers the driver with the automation interface; it acts on the next

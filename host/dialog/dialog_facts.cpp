@@ -18,22 +18,49 @@ int ParseWhole(std::string_view text, long& value) {
 
 int ReadNumber(HWND dialog, int control, long& value) { return ParseWhole(AutomationText(dialog, control), value); }
 
+int ReadInt(HWND dialog, int control, int& value) {
+  long number = 0;
+  if (ReadNumber(dialog, control, number) == 0) return 0;
+  value = static_cast<int>(number);
+  return 1;
+}
+
 int Checked(HWND dialog, int control) { return AutomationCheckState(dialog, control) == BST_CHECKED ? 1 : 0; }
 
-// The capacity field reads "MAX:a (Single Module:b)": a JPEG of a bytes fills
-// 16 symbols, one of b bytes fills one. Both figures hold the same framing,
-// so their difference is 15 symbols' payload.
-int SymbolsFromCapacity(const std::string& capacity, long jpegBytes, int& symbols) {
-  long most = 0;
-  long single = 0;
+// The capacity field reads "MAX:a (Single Module:b)".
+int ReadCapacity(HWND dialog, DialogFacts& facts) {
+  const std::string capacity = AutomationText(dialog, IDC_CAPACITY);
   char tail = 0;
-  if (std::sscanf(capacity.c_str(), "MAX:%ld (Single Module:%ld%c", &most, &single, &tail) != 3 || tail != ')') {
+  if (std::sscanf(capacity.c_str(), "MAX:%ld (Single Module:%ld%c", &facts.mostBytes, &facts.singleModuleBytes,
+                  &tail) != 3 ||
+      tail != ')') {
     return 0;
   }
-  const long payload = (most - single) / 15;
+  facts.capacityRead = 1;
+  return 1;
+}
+
+// A JPEG of mostBytes fills 16 symbols, one of singleModuleBytes fills one.
+// Both figures hold the same framing, so their difference is 15 symbols'
+// payload.
+int SymbolsFromCapacity(const DialogFacts& facts, int& symbols) {
+  const long payload = (facts.mostBytes - facts.singleModuleBytes) / 15;
   if (payload <= 0) return 0;
-  const long framing = payload - single;
-  symbols = static_cast<int>((framing + jpegBytes + payload - 1) / payload);
+  const long framing = payload - facts.singleModuleBytes;
+  symbols = static_cast<int>((framing + facts.jpegBytes + payload - 1) / payload);
+  return 1;
+}
+
+// The block count field: a number, or "OVER" with the count from the capacity.
+int ReadSymbols(HWND dialog, DialogFacts& facts) {
+  const std::string blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
+  long count = 0;
+  if (blocks == "OVER") {
+    facts.over = 1;
+    return facts.capacityRead != 0 && facts.jpegBytes >= 0 ? SymbolsFromCapacity(facts, facts.symbols) : 0;
+  }
+  if (ParseWhole(blocks, count) == 0) return 0;
+  facts.symbols = static_cast<int>(count);
   return 1;
 }
 
@@ -41,16 +68,14 @@ int SymbolsFromCapacity(const std::string& capacity, long jpegBytes, int& symbol
 
 int ReadDialogFacts(HWND dialog, DialogFacts& facts) {
   facts = DialogFacts{};
-  long quality = 0;
-  long smoothing = 0;
-  long version = 0;
-  if (ReadNumber(dialog, IDC_QUALITY_EDIT, quality) == 0 || ReadNumber(dialog, IDC_SMOOTHING_EDIT, smoothing) == 0 ||
-      ReadNumber(dialog, IDC_VERSION_EDIT, version) == 0 || ReadNumber(dialog, IDC_FILE_SIZE, facts.jpegBytes) == 0) {
-    return 0;
+  facts.shown = 1;
+  int whole = ReadInt(dialog, IDC_QUALITY_EDIT, facts.quality);
+  whole &= ReadInt(dialog, IDC_SMOOTHING_EDIT, facts.smoothing);
+  whole &= ReadInt(dialog, IDC_VERSION_EDIT, facts.version);
+  if (ReadNumber(dialog, IDC_FILE_SIZE, facts.jpegBytes) == 0) {
+    facts.jpegBytes = -1;
+    whole = 0;
   }
-  facts.quality = static_cast<int>(quality);
-  facts.smoothing = static_cast<int>(smoothing);
-  facts.version = static_cast<int>(version);
   facts.sampling = 1;
   for (int radio = 0; radio < 3; ++radio) {
     if (Checked(dialog, IDC_SAMPLING_444 + radio) != 0) facts.sampling = radio;
@@ -59,18 +84,12 @@ int ReadDialogFacts(HWND dialog, DialogFacts& facts) {
   facts.grayscale = Checked(dialog, IDC_GRAYSCALE);
   facts.protect = Checked(dialog, IDC_PROTECT);
   facts.level = AutomationListSelection(dialog, IDC_LEVEL_LIST);
-  if (facts.level < 0) return 0;
-
-  const std::string blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
-  long count = 0;
-  if (blocks == "OVER") {
-    facts.over = 1;
-    if (SymbolsFromCapacity(AutomationText(dialog, IDC_CAPACITY), facts.jpegBytes, facts.symbols) == 0) return 0;
-  } else if (ParseWhole(blocks, count) != 0) {
-    facts.symbols = static_cast<int>(count);
-  } else {
-    return 0;
+  if (facts.level < 0) {
+    facts.level = -1;
+    whole = 0;
   }
-  facts.read = 1;
-  return 1;
+  ReadCapacity(dialog, facts);
+  whole &= ReadSymbols(dialog, facts);
+  facts.read = whole;
+  return whole;
 }

@@ -1,4 +1,6 @@
-// Dialog template 104, "Configure": the dialog and its 35 controls in tab order.
+// Dialog template 104, "Configure": the dialog and its controls in tab order.
+// The one place the dialog is written: the Windows build writes its resource
+// script's dialog from this data (tools/write_dialog_script.cpp).
 #include <array>
 
 #include "res/resource_ids.h"
@@ -10,7 +12,7 @@ namespace {
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
 constexpr DWORD kReadOnlyEdge = WS_EX_STATICEDGE | WS_EX_RIGHT;
 
-constexpr std::array<DialogItemTemplate, kConfigureDialogItemCount> items{{
+constexpr auto items = std::to_array<DialogItemTemplate>({
     {IDOK, "BUTTON", "OK", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 0, 330, 150, 50, 14},
     {IDC_SAMPLING_444, "BUTTON", "4:4-Best Quality", kChild | BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 0, 16, 21, 73, 10},
     {IDC_SAMPLING_422, "BUTTON", "4:2-Balanced", kChild | BS_AUTORADIOBUTTON | WS_TABSTOP, 0, 16, 31, 62, 10},
@@ -47,9 +49,11 @@ constexpr std::array<DialogItemTemplate, kConfigureDialogItemCount> items{{
     {IDC_STATIC, "STATIC", "Divide", kChild | SS_LEFT | WS_GROUP, 0, 324, 114, 20, 8},
     {IDC_STATIC, "BUTTON", "Jpeg Setting", kChild | BS_GROUPBOX, 0, 6, 2, 150, 120},
     {IDC_CAPACITY, "EDIT", "", kChild | ES_READONLY | WS_TABSTOP, 0, 12, 168, 137, 12},
-}};
+});
 
 }  // namespace
+
+const WORD kConfigureDialogItemCount = static_cast<WORD>(items.size());
 
 // No system menu, so no close box: the dialog ends only through OK and Cancel.
 const DialogTemplate configureDialogTemplate{

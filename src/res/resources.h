@@ -5,7 +5,8 @@
 #include "res/resource_ids.h"
 #include "resource_tables.h"
 
-constexpr WORD kConfigureDialogItemCount = 35;
+// The number of controls of dialog 104, from its template.
+extern const WORD kConfigureDialogItemCount;
 
 extern const DialogTemplate configureDialogTemplate;
 extern const CursorTemplate grabCursor;

@@ -6,9 +6,9 @@
 #include "jpeg/decode_preview_jpeg.h"
 #include "settings/filter_settings.h"
 #include "state/filter_state.h"
+#include "ui/dialog_controls.h"
 #include "ui/preview_pane.h"
-
-bool previewReady = false;
+#include "ui/size_feedback.h"
 
 namespace {
 
@@ -18,10 +18,6 @@ HWND horizontalPanBar = nullptr;
 HWND verticalPanBar = nullptr;
 HWND smoothingBar = nullptr;
 HWND versionBar = nullptr;
-
-// One record for every bar update of the dialog, the pan bars' too; no page
-// size, so no thumb is proportional.
-SCROLLINFO barInfo{};
 
 constexpr const char* kLevelTexts[] = {"Level-L(7%)", "Level-M(15%)", "Level-Q(25%)", "Level-H(30%)"};
 
@@ -81,6 +77,13 @@ void RecompressIfChanged() {
   RecompressAndDecode();
 }
 
+// Every change of an option or of the JPEG ends here: the fields take the new
+// figures, then the pane shows the picture.
+void ShowChange(HWND dialog) {
+  if (previewReady) UpdateSizeFeedback(dialog);
+  RedrawPreview(dialog);
+}
+
 // RecomputePreview's steps; only the Preview button insists on compressing.
 BOOL Recompute(HWND dialog, bool always) {
   ReadOptionControls(dialog);
@@ -93,13 +96,13 @@ BOOL Recompute(HWND dialog, bool always) {
   SetFocus(GetDlgItem(dialog, IDOK));
   EnableWindow(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), TRUE);
   previewReady = true;
-  RedrawPreview(dialog);
+  ShowChange(dialog);
   return TRUE;
 }
 
 BOOL InitialiseDialog(HWND dialog) {
-  previewView.hpos = 0;
-  previewView.vpos = 0;
+  previewReady = false;
+  ResetPreviewPane();
 
   SetDlgItemInt(dialog, IDC_QUALITY_EDIT, static_cast<UINT>(filterSettings.quality), TRUE);
   SetDlgItemInt(dialog, IDC_SMOOTHING_EDIT, static_cast<UINT>(filterSettings.smoothing), TRUE);
@@ -127,11 +130,6 @@ BOOL InitialiseDialog(HWND dialog) {
   CheckDlgButton(dialog, IDC_GRAYSCALE, filterSettings.grayscale == 1 ? BST_CHECKED : BST_UNCHECKED);
   CheckDlgButton(dialog, IDC_PROGRESSIVE, filterSettings.progressive == 1 ? BST_CHECKED : BST_UNCHECKED);
 
-  previewReady = false;
-  previewView.lastDrawnRatio = 2;
-  // A dialog that ended with the left button still held on the pane never saw
-  // its release; without this the next dialog would pan on every mouse move.
-  previewView.dragging = false;
   // This dialog's first preview is always made, whatever an earlier one knew.
   lastCompressedWhole = false;
   // Comes back as WM_COMMAND from the Preview button: the first preview is
@@ -145,7 +143,7 @@ BOOL HandleCommand(HWND dialog, WPARAM wParam) {
     // Only the level list sends code 1 here.
     const LRESULT selection = SendDlgItemMessageA(dialog, IDC_LEVEL_LIST, CB_GETCURSEL, 0, 0);
     if (selection != CB_ERR) filterSettings.levelIndex = static_cast<std::int32_t>(selection);
-    RedrawPreview(dialog);
+    ShowChange(dialog);
     return TRUE;
   }
   switch (LOWORD(wParam)) {
@@ -212,20 +210,11 @@ BOOL ScrollOption(HWND dialog, HWND bar, WPARAM wParam) {
   SetBar(bar, SIF_POS, maximum, *value);
   SetDlgItemInt(dialog, edit, bar == versionBar ? VersionShown(*value) : static_cast<UINT>(*value), TRUE);
   if (bar != versionBar) RecompressIfChanged();
-  RedrawPreview(dialog);
+  ShowChange(dialog);
   return TRUE;
 }
 
 }  // namespace
-
-void SetBar(HWND bar, UINT mask, int maximum, int position) {
-  barInfo.cbSize = sizeof barInfo;
-  barInfo.fMask = mask;
-  barInfo.nMin = 0;
-  barInfo.nMax = maximum;
-  barInfo.nPos = position;
-  SetScrollInfo(bar, SB_CTL, &barInfo, TRUE);
-}
 
 void ReadOptionControls(HWND dialog) {
   if (IsDlgButtonChecked(dialog, IDC_SAMPLING_444) == BST_CHECKED) filterSettings.sampling = 0;
@@ -237,8 +226,6 @@ void ReadOptionControls(HWND dialog) {
 }
 
 BOOL RecomputePreview(HWND dialog) { return Recompute(dialog, true); }
-
-void RedrawPreview(HWND dialog) { SendDlgItemMessageA(dialog, IDC_PREVIEW_PANE, WM_ENABLE, TRUE, 0); }
 
 INT_PTR CALLBACK ConfigureDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {

@@ -1,15 +1,9 @@
-// The preview pane and the size feedback fields.
+// The preview pane: drawing and panning.
 #include "ui/preview_pane.h"
 
-#include <cstdio>
-
-#include "filter/content_record.h"
-#include "filter/segment_plan.h"
-#include "qr/symbol_batch.h"
 #include "res/resource_ids.h"
-#include "settings/filter_settings.h"
 #include "state/filter_state.h"
-#include "ui/configure_dialog.h"
+#include "ui/dialog_controls.h"
 
 PreviewView previewView{};
 
@@ -48,36 +42,8 @@ void SetGrabCursor() { SetCursor(LoadCursorA(filterState.moduleHandle, MAKEINTRE
 
 }  // namespace
 
-void UpdateSizeFeedback(HWND dialog) {
-  const std::int32_t length = filterState.jpegLength;
-  SetDlgItemInt(dialog, IDC_FILE_SIZE, static_cast<UINT>(length), FALSE);
-
-  const std::int32_t payload = symbolPayload(filterSettings.versionIndex, filterSettings.levelIndex);
-  const std::int32_t framing = static_cast<std::int32_t>(framingLength(static_cast<std::uint32_t>(length)));
-  char text[80];
-  std::snprintf(text, sizeof text, "MAX:%d (Single Module:%d)", kMaxSymbols * payload - framing, payload - framing);
-  SetDlgItemTextA(dialog, IDC_CAPACITY, text);
-
-  // Settings from a damaged file can name a symbol that carries nothing: no
-  // count of such symbols holds the record, so the field says "OVER" and no
-  // symbol count is claimed.
-  if (payload <= 0) {
-    filterState.symbolCount = 0;
-    SetDlgItemTextA(dialog, IDC_BLOCK_COUNT, "OVER");
-    return;
-  }
-  const std::uint32_t blocks =
-      SymbolsNeeded(static_cast<std::uint64_t>(framing) + static_cast<std::uint32_t>(length), payload);
-  filterState.symbolCount = blocks;
-  if (blocks > static_cast<std::uint32_t>(kMaxSymbols))
-    SetDlgItemTextA(dialog, IDC_BLOCK_COUNT, "OVER");
-  else
-    SetDlgItemInt(dialog, IDC_BLOCK_COUNT, blocks, FALSE);
-}
-
 BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
   if (!previewReady || item == nullptr) return FALSE;
-  UpdateSizeFeedback(dialog);
   PreviewView& view = previewView;
 
   view.paneWidth = item->rcItem.right - item->rcItem.left;
@@ -114,6 +80,15 @@ BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item) {
                 view.destHeight / view.ratio, filterState.imageBuffer,
                 reinterpret_cast<const BITMAPINFO*>(&filterState.imageInfo), DIB_RGB_COLORS, SRCCOPY);
   return TRUE;
+}
+
+void ResetPreviewPane() {
+  previewView.hpos = 0;
+  previewView.vpos = 0;
+  previewView.lastDrawnRatio = 2;
+  // A dialog that ended with the left button still held on the pane never saw
+  // its release; without this the next dialog would pan on every mouse move.
+  previewView.dragging = false;
 }
 
 BOOL ScrollPreview(HWND dialog, HWND bar, WPARAM wParam) {

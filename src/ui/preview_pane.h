@@ -1,5 +1,6 @@
 // The preview pane of the Configure dialog: drawing at ratio 1 or 2, panning
-// with the bars, the left button and the wheel, and the size feedback fields.
+// with the bars, the left button and the wheel. It only draws: the size
+// feedback beside it is brought up to date by the option changes.
 #pragma once
 
 #include <cstdint>
@@ -26,9 +27,9 @@ struct PreviewView {
 
 extern PreviewView previewView;
 
-// Fills the file size (1012), the capacity text (1028) and the block count
-// (1024) from jpegLength and the symbol options, and sets symbolCount.
-void UpdateSizeFeedback(HWND dialog);
+// The view as a dialog opens: no pan, no drag, and the first drawing clears
+// the pane.
+void ResetPreviewPane();
 
 // WM_DRAWITEM of the pane. FALSE (nothing drawn) until previewReady.
 BOOL DrawPreview(HWND dialog, const DRAWITEMSTRUCT* item);

@@ -127,15 +127,11 @@ TEST(RunOutcome, EachWayARunEndsHasItsStatusAndItsWords) {
   }
 }
 
-DialogDriver ShownBeforeOk(const char* fileSize, const char* capacity, const char* blocks, const char* version,
-                          const char* level) {
+DialogDriver ShownBeforeOk(DialogFacts facts) {
   DialogDriver driver = Driven();
-  driver.beforeOk.read = true;
-  driver.beforeOk.fileSize = fileSize;
-  driver.beforeOk.capacity = capacity;
-  driver.beforeOk.blocks = blocks;
-  driver.beforeOk.version = version;
-  driver.beforeOk.level = level;
+  facts.shown = 1;
+  facts.capacityRead = 1;
+  driver.facts = facts;
   return driver;
 }
 
@@ -149,16 +145,32 @@ TEST(RunOutcome, ARunWithoutASheetSaysWhatTheDialogShowed) {
   };
   const std::vector<Case> cases = {
       // 20000 bytes at version 10-L: 269 record bytes a symbol, 20038 in all.
-      {"too many symbols", ShownBeforeOk("20000", "MAX:4266 (Single Module:231)", "OVER", "10", "L"), {},
+      {"too many symbols", ShownBeforeOk({.version = 10,
+                                           .level = 0,
+                                           .jpegBytes = 20000,
+                                           .mostBytes = 4266,
+                                           .singleModuleBytes = 231,
+                                           .over = 1}), {},
        "Brelvo: needs 75 symbols at version 10-L (at most 16): lower the quality or raise the version; no sheet was "
        "written\n"},
-      {"a symbol with no room", ShownBeforeOk("500", "MAX:-676 (Single Module:-40)", "OVER", "1", "H"), {},
+      {"a symbol with no room", ShownBeforeOk({.version = 1,
+                                               .level = 3,
+                                               .jpegBytes = 500,
+                                               .mostBytes = -676,
+                                               .singleModuleBytes = -40,
+                                               .over = 1}), {},
        "at version 1-H a symbol has no room for any of the picture: raise the version; no sheet was written\n"},
-      {"no JPEG", ShownBeforeOk("0", "MAX:4266 (Single Module:233)", "1", "10", "L"), {"/lib/f", "Permission denied"},
+      {"no JPEG",
+       ShownBeforeOk({.version = 10, .level = 0, .jpegBytes = 0, .mostBytes = 4266, .singleModuleBytes = 233,
+                      .symbols = 1}),
+       {"/lib/f", "Permission denied"},
        "Brelvo: the JPEG could not be written to /lib/f/TEMP.jpg: Permission denied; no sheet was written\n"},
-      {"no JPEG, the directory writable", ShownBeforeOk("0", "MAX:4266 (Single Module:233)", "1", "10", "L"),
+      {"no JPEG, the directory writable",
+       ShownBeforeOk({.version = 10, .level = 0, .jpegBytes = 0, .mostBytes = 4266, .singleModuleBytes = 233,
+                      .symbols = 1}),
        {"/lib/f", ""}, "the JPEG could not be written to /lib/f/TEMP.jpg: the compression failed"},
-      {"nothing the dialog showed explains it", ShownBeforeOk("900", "MAX:3366 (Single Module:232)", "4", "10", "L"),
+      {"nothing the dialog showed explains it", ShownBeforeOk({.version = 10, .level = 0, .jpegBytes = 900, .mostBytes = 3366, .singleModuleBytes = 232,
+                      .symbols = 4}),
        {}, "needs more than 16 symbols"},
   };
   for (const Case& c : cases) {

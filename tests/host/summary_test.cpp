@@ -17,7 +17,18 @@ TEST(JsonReport, ASheetWrittenCarriesTheDialogsFactsAndTheSheet) {
   delivery.width = 130;
   delivery.height = 65;
   DialogDriver driver;
-  driver.facts = DialogFacts{1, 61, 5, 0, 1, 0, 1, 12, 2, 2290, 8, 0};
+  driver.facts = DialogFacts{.shown = 1,
+                             .read = 1,
+                             .quality = 61,
+                             .smoothing = 5,
+                             .sampling = 0,
+                             .progressive = 1,
+                             .grayscale = 0,
+                             .protect = 1,
+                             .version = 12,
+                             .level = 2,
+                             .jpegBytes = 2290,
+                             .symbols = 8};
   driver.fit.tried = 1;
   driver.fit.fitted = 1;
   driver.fit.choice = FitChoice::quality;
@@ -36,7 +47,15 @@ TEST(JsonReport, ARunThatWroteNothingSaysWhyAndWhatTheDialogShowed) {
             "{\"picture\":\"missing.png\",\"written\":false,\"exit_status\":2,"
             "\"message\":\"brelvo: cannot read 'missing.png'\"}\n");
   DialogDriver over;
-  over.facts = DialogFacts{1, 80, 0, 2, 0, 0, 0, 10, 0, 5100, 19, 1};
+  over.facts = DialogFacts{.shown = 1,
+                           .read = 1,
+                           .quality = 80,
+                           .sampling = 2,
+                           .version = 10,
+                           .level = 0,
+                           .jpegBytes = 5100,
+                           .symbols = 19,
+                           .over = 1};
   const std::string json = JsonReport("big.png", SheetDelivery{}, over, 1, "Brelvo: no sheet\n");
   EXPECT_NE(json.find("\"written\":false,\"exit_status\":1"), std::string::npos) << json;
   EXPECT_NE(json.find("\"symbols\":19,\"version\":10,\"level\":\"L\",\"jpeg_bytes\":5100"), std::string::npos) << json;

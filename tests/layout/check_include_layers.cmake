@@ -14,7 +14,9 @@
 # - common/, shared by brelvo and brelvo-read, includes only from itself; the
 #   filter takes from it only the pieces it is built with on every face (the
 #   libjpeg error adapter), and those include nothing but the C++ library and
-#   libjpeg, so that the Windows and the web builds compile them as they are.
+#   libjpeg, so that the Windows and the web builds compile them as they are;
+# - no two files of src/ui/ include each other's headers: what two of them
+#   both need lives in a third.
 # Run as: cmake -DSOURCE_DIR=<top> -P check_include_layers.cmake
 cmake_policy(SET CMP0057 NEW)
 set(allowed_interface "")
@@ -59,6 +61,28 @@ foreach(layer IN LISTS layers)
       endif()
     endforeach()
   endforeach()
+endforeach()
+
+# The files of src/ui/ by their stem (a header and its source are one file).
+file(GLOB ui_files "${SOURCE_DIR}/src/ui/*.h" "${SOURCE_DIR}/src/ui/*.cpp")
+set(ui_edges "")
+foreach(file IN LISTS ui_files)
+  get_filename_component(from "${file}" NAME_WE)
+  file(STRINGS "${file}" includes REGEX "^#include \"ui/[a-z_]+\\.h\"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"ui/([a-z_]+)\\.h\".*" "\\1" to "${line}")
+    if(NOT to STREQUAL from)
+      list(APPEND ui_edges "${from}>${to}")
+    endif()
+  endforeach()
+endforeach()
+foreach(edge IN LISTS ui_edges)
+  string(REPLACE ">" ";" ends "${edge}")
+  list(GET ends 0 from)
+  list(GET ends 1 to)
+  if("${to}>${from}" IN_LIST ui_edges AND from STRLESS to)
+    string(APPEND failures "src/ui/${from} and src/ui/${to} include each other; move what both need to a third file\n")
+  endif()
 endforeach()
 
 # The platform's internal headers are every header of its implementation

@@ -94,6 +94,35 @@ TEST_F(PreviewPane, FeedbackFiguresFollowTheLengthAndTheSymbolOptions) {
   });
 }
 
+// The fields follow the options and the JPEG, not the painting: a repaint of
+// the pane from the system draws the picture again and leaves the fields and
+// the symbol count as the last change left them.
+TEST_F(PreviewPane, ARepaintOfThePaneOnlyDraws) {
+  OpenPicture(40, 30);
+  RunDialog([&](HWND dialog) {
+    const std::string fileSize = AutomationText(dialog, IDC_FILE_SIZE);
+    const std::string capacity = AutomationText(dialog, IDC_CAPACITY);
+    const std::string blocks = AutomationText(dialog, IDC_BLOCK_COUNT);
+    const std::uint32_t symbols = filterState.symbolCount;
+    const std::int32_t length = filterState.jpegLength;
+    filterState.jpegLength = 9999;
+    filterState.symbolCount = 77;
+    SendDlgItemMessageA(dialog, IDC_PREVIEW_PANE, WM_ENABLE, TRUE, 0);
+    EXPECT_TRUE(PaneShows(dialog, 106, 153, 40, 30, 1, 0, 0, true));
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), fileSize);
+    EXPECT_EQ(AutomationText(dialog, IDC_CAPACITY), capacity);
+    EXPECT_EQ(AutomationText(dialog, IDC_BLOCK_COUNT), blocks);
+    EXPECT_EQ(filterState.symbolCount, 77u);
+    // The next change of an option brings them up to date.
+    filterState.jpegLength = length;
+    ASSERT_TRUE(AutomationPickListEntry(dialog, IDC_LEVEL_LIST, 1));
+    EXPECT_EQ(AutomationText(dialog, IDC_FILE_SIZE), fileSize);
+    EXPECT_NE(filterState.symbolCount, 77u);
+    EXPECT_NE(symbols, 0u);
+    AutomationPressKey(dialog, AutomationKey::escape);
+  });
+}
+
 TEST_F(PreviewPane, TheFileSizeIsTheRealJpegsLength) {
   OpenPicture(96, 64);
   RunDialog([&](HWND dialog) {
