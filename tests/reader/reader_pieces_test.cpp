@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "reader/finder_patterns.h"
-#include "reader/picture_warp.h"
-#include "reader/read_options.h"
-#include "reader/record_check.h"
-#include "reader/sequence_join.h"
-#include "reader/symbol_geometry.h"
+#include "reader/finding/finder_patterns.h"
+#include "reader/finding/symbol_geometry.h"
+#include "reader/joining/record_check.h"
+#include "reader/joining/sequence_join.h"
+#include "reader/picture/picture_warp.h"
+#include "reader/program/read_options.h"
 #include "support/expected_record.h"
 #include "support/library_jpeg.h"
 
