@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "reader/decoding/reed_solomon.h"
 #include "reader/decoding/symbol_decoding.h"
 #include "reader/sampling/module_sampling.h"
