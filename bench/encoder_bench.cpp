@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "ratio_reporter.h"
 
 namespace {

@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "photo_maker.h"
 #include "noisy_gradient.h"
+#include "photo_maker.h"
 #include "program_run.h"
 #include "ratio_reporter.h"
-#include "reader/lum_picture.h"
-#include "reader/picture_search.h"
-#include "reader/sequence_join.h"
-#include "reader/zbar_reading.h"
+#include "reader/finding/picture_search.h"
+#include "reader/joining/sequence_join.h"
+#include "reader/program/picture_loading.h"
+#include "reader/program/second_opinion.h"
 
 namespace {
 
@@ -141,7 +141,7 @@ void SearchInMemory(benchmark::State& state) {
   if (!IsWholePicture(picture)) state.SkipWithError("no sheet");
   for (auto _ : state) {
     PictureFindings findings;
-    SearchPicture(picture, 0, findings);
+    SearchPicture(picture, 0, ZxingAndZbar(), findings);
     const std::vector<JoinedSequence> joined = JoinSequences(findings.symbols, findings.zbarJoined);
     if (joined.size() != 1 || !IsWhole(joined[0]) || joined[0].total != 16) state.SkipWithError("sheet not read whole");
   }

@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "photo_maker.h"
 #include "noisy_gradient.h"
+#include "photo_maker.h"
 #include "program_run.h"
-#include "reader/lum_picture.h"
-#include "reader/record_check.h"
+#include "reader/joining/record_check.h"
+#include "reader/program/picture_loading.h"
 
 namespace {
 

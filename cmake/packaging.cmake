@@ -1,7 +1,7 @@
-# The manual page goes with the install; CPack makes a Debian package of the
+# The manual pages go with the install; CPack makes a Debian package of the
 # whole install: `cpack -G DEB` in the build directory.
 include(GNUInstallDirs)
-install(FILES ${CMAKE_SOURCE_DIR}/docs/brelvo.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/docs/brelvo.1 ${CMAKE_SOURCE_DIR}/docs/brelvo-read.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 set(CPACK_PACKAGE_NAME brelvo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

@@ -1,6 +1,6 @@
 #include <cstring>
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "qr/symbol_bitmap.h"
 #include "win32.h"
 

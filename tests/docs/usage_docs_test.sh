@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # The manual page and the README's usage section list exactly the options that
-# `brelvo --help` lists, and the same synopsis.
-#   usage_docs_test.sh PROGRAM MANUAL_PAGE README
+# the program's --help lists, and the same synopsis.
+#   usage_docs_test.sh PROGRAM MANUAL_PAGE README [SECTION]
+# SECTION is the start of the heading of the README's usage section.
 set -euo pipefail
 program=$1
 manual=$2
 readme=$3
+section=${4:-Using it}
 
 failed=0
 fail() {
@@ -26,7 +28,7 @@ from_manual=$(awk '/^\.SH /{ options = ($2 == "OPTIONS") } options && tag { prin
   sed -E 's/\\-/-/g; s/\\f[BIRP]//g; s/^\.[A-Z]+ //; s/"//g' | spellings)
 
 # The README's usage section: the head of each of its list entries.
-from_readme=$(awk '/^## /{ usage = ($0 ~ /^## Using it/) } usage' "$readme" | grep -E '^- `' | sed -E 's/^- ([^:]*):.*/\1/' |
+from_readme=$(awk -v heading="## $section" '/^## /{ usage = (index($0, heading) == 1) } usage' "$readme" | grep -E '^- `' | sed -E 's/^- ([^:]*):.*/\1/' |
   spellings)
 
 [ -n "$from_help" ] || fail "found no options in --help"
@@ -39,12 +41,12 @@ if [ "$from_help" != "$from_readme" ]; then
   diff <(echo "$from_help") <(echo "$from_readme") >&2 || true
 fi
 
-# The synopsis: "Usage: brelvo ..." in the help, the line in the README's
+# The synopsis: "Usage: PROGRAM ..." in the help, the line in the README's
 # usage block, and the manual's SYNOPSIS once its macros are read.
 synopsis=$(echo "$help" | sed -n 's/^Usage: //p')
 grep -qxF "$synopsis" "$readme" || fail "the README does not show the synopsis '$synopsis'"
 manual_synopsis=$(awk '/^\.SH /{ s = ($2 == "SYNOPSIS"); next } s' "$manual" |
-  sed -E 's/\\&//g; s/^\.B //; s/^\.RI \[ ([A-Z]+) \](.*)/[\1]\2/' | tr '\n' ' ' | sed 's/ *$//')
+  sed -E 's/\\&//g; s/\\-/-/g; s/^\.B //; s/^\.RI \[ ([A-Z]+) \](.*)/[\1]\2/' | tr '\n' ' ' | sed 's/ *$//')
 [ "$manual_synopsis" = "$synopsis" ] || fail "the manual's synopsis reads '$manual_synopsis', --help's '$synopsis'"
 
 [ "$failed" -eq 0 ] || exit 1

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "fuzz_targets.h"
-#include "reader/record_check.h"
-#include "reader/sequence_join.h"
+#include "reader/joining/record_check.h"
+#include "reader/joining/sequence_join.h"
 
 namespace {
 

@@ -31,7 +31,7 @@ deb=${packages[0]}
 files=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { print $6 }' | sort)
 expected=$(printf '%s\n' ./usr/bin/brelvo ./usr/bin/brelvo-read ./usr/lib/brelvo/libbrelvo-platform.so \
   ./usr/lib/brelvo/libbrelvo-platform-gtk.so ./usr/lib/brelvo/libbrelvo.so \
-  ./usr/share/brelvo/sample.png ./usr/share/man/man1/brelvo.1 ./usr/share/applications/brelvo.desktop \
+  ./usr/share/brelvo/sample.png ./usr/share/man/man1/brelvo.1 ./usr/share/man/man1/brelvo-read.1 ./usr/share/applications/brelvo.desktop \
   ./usr/share/icons/hicolor/scalable/apps/brelvo.svg | sort)
 [ "$files" = "$expected" ] || fail "the package holds other files than expected:
 $(diff <(echo "$expected") <(echo "$files"))"

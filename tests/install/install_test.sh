@@ -22,7 +22,7 @@ cmake --install "$build" --prefix "$work/staged" >/dev/null
 mv "$work/staged" "$work/prefix"
 prefix=$work/prefix
 for file in bin/brelvo bin/brelvo-read "$libdir/libbrelvo.so" "$libdir/libbrelvo-platform.so" \
-  "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png" share/man/man1/brelvo.1 \
+  "$libdir/libbrelvo-platform-gtk.so" "$datadir/sample.png" share/man/man1/brelvo.1 share/man/man1/brelvo-read.1 \
   share/applications/brelvo.desktop share/icons/hicolor/scalable/apps/brelvo.svg; do
   [ -f "$prefix/$file" ] || fail "the install has no $file"
 done

@@ -11,6 +11,10 @@
 #   host interface, the dialog's identifiers and the settings description;
 # - reader/ takes from the filter only the QR standard's tables and field
 #   arithmetic, never its run, dialog or state;
+# - the reader's library (its stage folders) includes nothing of the reader's
+#   program/, nor of common/ but the libjpeg error adapter, nor the QR
+#   libraries', GdkPixbuf's or GLib's headers: it builds for the web with
+#   libjpeg alone;
 # - common/, shared by brelvo and brelvo-read, includes only from itself; the
 #   filter takes from it only the pieces it is built with on every face (the
 #   libjpeg error adapter), and those include nothing but the C++ library and
@@ -182,6 +186,32 @@ allow_filter_headers("host;host-common;host-windows"
   "takes from the filter more than the host interface, the dialog's identifiers and the settings description")
 # The headers of the filter that brelvo-read may include, and no other.
 allow_filter_headers("reader" "qr/symbol_tables.h" "takes from the filter more than its QR tables")
+
+# The reader's library: its own stages, the QR tables, the libjpeg error
+# adapter and the standard library's and libjpeg's headers, nothing else.
+set(reader_library_stages picture finding sampling decoding joining)
+foreach(stage IN LISTS reader_library_stages)
+  file(GLOB_RECURSE stage_files "${SOURCE_DIR}/reader/${stage}/*.h" "${SOURCE_DIR}/reader/${stage}/*.cpp")
+  if(NOT stage_files)
+    string(APPEND failures "reader/${stage}/ has no sources\n")
+  endif()
+  foreach(file IN LISTS stage_files)
+    file(RELATIVE_PATH name "${SOURCE_DIR}" "${file}")
+    file(STRINGS "${file}" quoted REGEX "^#include \"")
+    foreach(line IN LISTS quoted)
+      string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" header "${line}")
+      string(REGEX REPLACE "^reader/([a-z_]+)/.*" "\\1" stage_of "${header}")
+      if(NOT header STREQUAL "qr/symbol_tables.h" AND NOT header STREQUAL "common/jpeg_errors/jpeg_errors.h"
+         AND NOT stage_of IN_LIST reader_library_stages)
+        string(APPEND failures "${name}: ${line} reaches out of the reader's library\n")
+      endif()
+    endforeach()
+    file(STRINGS "${file}" foreign REGEX "^#include <([Zz][Xx]ing|zbar|gdk|glib|gio|gobject|gtk)[/.>-]")
+    foreach(line IN LISTS foreign)
+      string(APPEND failures "${name}: ${line} ties the reader's library to a library it must not need\n")
+    endforeach()
+  endforeach()
+endforeach()
 
 file(GLOB_RECURSE shared "${SOURCE_DIR}/common/*.h" "${SOURCE_DIR}/common/*.cpp")
 foreach(file IN LISTS shared)

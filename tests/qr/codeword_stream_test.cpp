@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "support/symbol_probe.h"
 
 namespace {

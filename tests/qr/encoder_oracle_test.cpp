@@ -5,7 +5,7 @@
 
 #include <qrcodegen/qrcodegen.hpp>
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "support/symbol_probe.h"
 
 namespace {

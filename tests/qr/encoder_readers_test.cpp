@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "support/qr_readers.h"
 #include "support/structured_segments.h"
 #include "support/symbol_probe.h"

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "qr/symbol_batch.h"
 #include "support/qr_readers.h"
 #include "support/structured_segments.h"

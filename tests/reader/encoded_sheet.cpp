@@ -1,6 +1,6 @@
 #include "encoded_sheet.h"
 
-#include "qr/codeword_stream.h"
+#include "qr/encode_symbol.h"
 #include "support/library_jpeg.h"
 #include "support/structured_segments.h"
 #include "support/symbol_probe.h"

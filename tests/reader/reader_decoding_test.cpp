@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "qr/codeword_stream.h"
-#include "reader/module_sampling.h"
-#include "reader/reed_solomon.h"
-#include "reader/symbol_decoding.h"
-#include "reader/symbol_layout.h"
+#include "qr/encode_symbol.h"
+#include "reader/decoding/reed_solomon.h"
+#include "reader/decoding/symbol_decoding.h"
+#include "reader/sampling/module_sampling.h"
+#include "reader/sampling/symbol_layout.h"
 #include "support/structured_segments.h"
 #include "support/symbol_probe.h"
 

@@ -1,17 +1,20 @@
 // brelvo-read's pieces on their own: joining symbols into sequences and the
-// checks on the joined record, the geometry it relies on, its command line.
+// checks on the joined record, the geometry it relies on, the search with no
+// library to ask, its command line.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "reader/finder_patterns.h"
-#include "reader/picture_warp.h"
-#include "reader/read_options.h"
-#include "reader/record_check.h"
-#include "reader/sequence_join.h"
-#include "reader/symbol_geometry.h"
+#include "encoded_sheet.h"
+#include "reader/finding/finder_patterns.h"
+#include "reader/finding/picture_search.h"
+#include "reader/finding/symbol_geometry.h"
+#include "reader/joining/record_check.h"
+#include "reader/joining/sequence_join.h"
+#include "reader/picture/picture_warp.h"
+#include "reader/program/read_options.h"
 #include "support/expected_record.h"
 #include "support/library_jpeg.h"
 
@@ -410,6 +413,36 @@ TEST(ReadCommandLine, OptionsAndRefusals) {
   EXPECT_EQ(DefaultJpegPath("/photos/sheet.one.png"), "sheet.one-read.jpg");
   EXPECT_EQ(DefaultJpegPath("sheet"), "sheet-read.jpg");
   EXPECT_EQ(DefaultJpegPath("-"), "picture-read.jpg");
+}
+
+// The reader's library alone, as a build without zxing-cpp and zbar has it:
+// sheets of our encoder are found by their finder patterns and grid, read by
+// our own decoding and joined back into the JPEG.
+TEST(ReaderLibraryAlone, SheetsOfOurEncoderReadWithoutTheLibraries) {
+  struct SheetCase {
+    std::int32_t versionIndex;
+    int level;
+  };
+  const Bytes jpeg = reader_test::TinyJpeg();
+  const Bytes record = ExpectedRecord(jpeg);
+  for (const SheetCase c : {SheetCase{0, 0}, SheetCase{2, 1}}) {
+    SCOPED_TRACE("version " + std::to_string(c.versionIndex + 1) + ", level " + std::to_string(c.level));
+    const brelvo_test::LumImage sheet = reader_test::EncodeSheet(record, c.versionIndex, c.level, reader_test::RecordParity(record));
+    ASSERT_GT(sheet.width, 0);
+    constexpr int kScale = 4;
+    LumPicture picture{sheet.width * kScale, sheet.height * kScale, {}};
+    for (int y = 0; y < picture.height; ++y)
+      for (int x = 0; x < picture.width; ++x)
+        picture.pixels.push_back(sheet.pixels[static_cast<std::size_t>(y / kScale * sheet.width + x / kScale)]);
+    PictureFindings findings;
+    SearchPicture(picture, 0, LibraryReaders{}, findings);
+    ASSERT_FALSE(findings.symbols.empty());
+    for (const SymbolRead& symbol : findings.symbols) EXPECT_EQ(symbol.reader, SymbolReader::own);
+    const std::vector<JoinedSequence> sequences = JoinSequences(findings.symbols, findings.zbarJoined);
+    ASSERT_EQ(sequences.size(), 1u);
+    EXPECT_TRUE(sequences[0].missing.empty());
+    EXPECT_TRUE(sequences[0].jpeg == jpeg) << sequences[0].problem;
+  }
 }
 
 }  // namespace

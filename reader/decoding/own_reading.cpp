@@ -1,0 +1,119 @@
+#include "reader/decoding/own_reading.h"
+
+#include <algorithm>
+
+#include "reader/finding/symbol_geometry.h"
+#include "reader/sampling/module_sampling.h"
+#include "reader/sampling/symbol_layout.h"
+
+namespace {
+
+std::uint32_t VersionWord(const SampledModules& m, int copy) {
+  std::uint32_t word = 0;
+  for (int bit = 0; bit < 18; ++bit) {
+    int at[2][2];
+    VersionBitPlaces(m.side, bit, at);
+    if (m.dark[static_cast<std::size_t>(at[copy][0] * m.side + at[copy][1])]) word |= 1u << bit;
+  }
+  return word;
+}
+
+// The share of the timing patterns' modules sampled as they must be: a grid
+// laid wrong shows as chance, about a half.
+double TimingAgreement(const SampledModules& m) {
+  int agree = 0, count = 0;
+  for (int k = 8; k <= m.side - 9; ++k) {
+    const bool dark = k % 2 == 0;
+    agree += (m.dark[static_cast<std::size_t>(6 * m.side + k)] != 0) == dark;
+    agree += (m.dark[static_cast<std::size_t>(k * m.side + 6)] != 0) == dark;
+    count += 2;
+  }
+  return count > 0 ? static_cast<double>(agree) / count : 0;
+}
+
+// Below this the grid is wrong, and no other way of sampling it helps.
+constexpr double kTimingAgreement = 0.6;
+
+// Samples and decodes at one version, in each style until one reads with
+// margin (only the plain one unless allStyles); short of that, the first
+// that read. modules keeps the last sampling.
+int ReadAtVersion(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int version, bool allStyles,
+                  SymbolRead& symbol, SampledModules& modules) {
+  if (version < 1 || version > 40) return 0;
+  DecodingHints at = hints;
+  at.version = version;
+  Quad fitted;
+  OwnDecoding decoding;
+  // The plain reading first. A soft picture: the same grid with the blur
+  // its fixed patterns show undone, or partly undone by a fixed share; a
+  // bent one: the alignment patterns held close to their neighbours; last,
+  // the far side of a tilted sheet, where modules of two pixels or less
+  // blur into their neighbours most, with more of the blur undone by a
+  // fixed share. A read without margin counts only with a library's
+  // backing, so the other ways are tried for one with it.
+  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}, {2.0, false}};
+  SampledGrid grids[2];  // as laid without and with the alignment patterns held near
+  bool laid[2] = {false, false};
+  double bestTiming = 0;
+  int decoded = 0;
+  for (const SamplingStyle& style : styles) {
+    const int g = style.nearAlignment ? 1 : 0;
+    if (!laid[g]) {
+      if (!SampleGrid(picture, corners, version, style.nearAlignment, grids[g])) break;
+      laid[g] = true;
+    }
+    ReadSampledModules(grids[g], style, modules);
+    OwnDecoding styleDecoding;
+    if (DecodeModules(modules, at, styleDecoding) && (!decoded || styleDecoding.withMargin)) {
+      decoded = 1;
+      decoding = std::move(styleDecoding);
+      fitted = grids[g].fitted;
+    }
+    if ((decoded && decoding.withMargin) || !allStyles) break;
+    // Blur may hide the timing patterns from the plain reading: the grid is
+    // judged wrong only when the blur fit does not find them either.
+    bestTiming = std::max(bestTiming, TimingAgreement(modules));
+    if (style.fitBlur && bestTiming < kTimingAgreement) break;
+  }
+  if (!decoded) return 0;
+  symbol = {};
+  symbol.position = decoding.position;
+  symbol.total = decoding.total;
+  symbol.parity = decoding.parity;
+  symbol.level = decoding.level;
+  symbol.bytes = std::move(decoding.bytes);
+  symbol.where = fitted;
+  symbol.reader = SymbolReader::own;
+  symbol.version = version;
+  symbol.own.read = true;
+  symbol.own.errors = decoding.errors;
+  symbol.own.erasures = decoding.erasures;
+  symbol.own.marked = decoding.marked;
+  symbol.own.withMargin = decoding.withMargin;
+  return 1;
+}
+
+}  // namespace
+
+int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol) {
+  SampledModules modules;
+  if (hints.version > 0) return ReadAtVersion(picture, corners, hints, hints.version, true, symbol, modules);
+  const int timed = VersionFromTiming(picture, corners);
+  const int first = timed > 0 ? timed : guessVersion;
+  if (first < 1 || first > 40) return 0;
+  if (ReadAtVersion(picture, corners, hints, first, true, symbol, modules)) return 1;
+  // The version information may know better than the timing count or the
+  // finders' distance; without it, a guess under tilt may be a version or two out.
+  const int told = first >= 7 && modules.side > 0 ? DecodeVersionInfo(VersionWord(modules, 0), VersionWord(modules, 1)) : 0;
+  if (told > 0 && told != first && ReadAtVersion(picture, corners, hints, told, true, symbol, modules)) return 1;
+  if (timed > 0) return 0;
+  // Version information read through a grid a version out is as often
+  // chance as not: the neighbouring versions are tried all the same. Blur
+  // and small modules put the finders' own module size a tenth or more out,
+  // and the version guessed from their distance apart up to three.
+  for (int spread : {1, -1, 2, -2, 3, -3}) {
+    const int version = guessVersion + spread;
+    if (version != told && ReadAtVersion(picture, corners, hints, version, true, symbol, modules)) return 1;
+  }
+  return 0;
+}

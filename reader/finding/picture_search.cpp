@@ -1,0 +1,396 @@
+#include "reader/finding/picture_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "reader/decoding/own_reading.h"
+#include "reader/finding/finder_patterns.h"
+#include "reader/finding/symbol_geometry.h"
+#include "reader/picture/picture_warp.h"
+
+namespace {
+
+// Pixels per module of the upright copies that zxing-cpp reads one by one.
+constexpr int kCellScale = 4;
+// Pictures larger than this many pixels are not scaled up.
+constexpr double kMaxScaledPixels = 40e6;
+// Past this many groups of finder patterns the rest are texture, not symbols.
+constexpr std::size_t kMaxFinderTriples = 64;
+// Of those, the libraries look again at this many.
+constexpr int kMaxLibraryLooks = 8;
+
+bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
+  return a.position == b.position && a.total == b.total && a.parity == b.parity && a.bytes == b.bytes;
+}
+
+bool Known(const PictureFindings& findings, const SymbolRead& symbol) {
+  return std::any_of(findings.symbols.begin(), findings.symbols.end(), [&](const SymbolRead& s) { return SameSymbol(s, symbol); });
+}
+
+// Adds what is new; returns how many were.
+int Keep(std::vector<SymbolRead> found, int pictureIndex, SearchPass pass, PictureFindings& findings) {
+  int added = 0;
+  for (SymbolRead& symbol : found) {
+    symbol.picture = pictureIndex;
+    symbol.pass = pass;
+    if (Known(findings, symbol)) continue;
+    findings.symbols.push_back(std::move(symbol));
+    ++added;
+  }
+  return added;
+}
+
+// A library's reads, each looked at again our own way where it lies: when
+// both agree the read is backed twice, else the library's stands alone. One
+// already kept is not sampled again: Keep passes it over either way.
+std::vector<SymbolRead> Confirm(const LumPicture& picture, std::vector<SymbolRead> found, const DecodingHints& hints,
+                                const PictureFindings& findings) {
+  for (SymbolRead& symbol : found) {
+    if (Known(findings, symbol)) continue;
+    SymbolRead own;
+    if (ReadOwn(picture, symbol.where, hints, 0, own) && SameSymbol(own, symbol)) {
+      own.agreeing = symbol.reader;
+      own.backing = SymbolRead::Backing::agreement;
+      symbol = std::move(own);
+    }
+  }
+  return found;
+}
+
+// Our own reading first where a symbol should be; the libraries' only when it
+// fails or passes without margin, and then as its second opinion.
+template <typename LibraryRead>
+int ReadPlace(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, int pictureIndex,
+              SearchPass pass, PictureFindings& findings, LibraryRead libraryRead) {
+  SymbolRead own;
+  const bool ownRead = ReadOwn(picture, corners, hints, guessVersion, own);
+  if (ownRead && own.own.withMargin) {
+    own.backing = SymbolRead::Backing::ownMargin;
+    return Keep({own}, pictureIndex, pass, findings);
+  }
+  std::vector<SymbolRead> found = libraryRead();
+  for (SymbolRead& symbol : found) {
+    if (ownRead && SameSymbol(own, symbol)) {
+      own.agreeing = symbol.reader;
+      own.backing = SymbolRead::Backing::agreement;
+      symbol = own;
+    }
+  }
+  return Keep(std::move(found), pictureIndex, pass, findings);
+}
+
+std::vector<SymbolRead> MapBack(std::vector<SymbolRead> found, const Homography& toPicture) {
+  for (SymbolRead& symbol : found) {
+    for (PlanePoint& corner : symbol.where.corner) corner = MapPoint(toPicture, corner);
+  }
+  return found;
+}
+
+// Reads an upright copy of a region with every mode that suits one symbol.
+std::vector<SymbolRead> ReadRegion(const LumPicture& region, const LibraryReaders& readers) {
+  std::vector<SymbolRead> found = readers.ReadZxing(region, ZxingMode::pure);
+  if (found.empty()) found = readers.ReadZxing(region, ZxingMode::whole);
+  if (found.empty()) {
+    const LumPicture sharp = ThresholdPicture(region, 2 * kCellScale);
+    found = readers.ReadZxing(sharp, ZxingMode::pure);
+    if (found.empty()) found = readers.ReadZxing(sharp, ZxingMode::whole);
+  }
+  return found;
+}
+
+struct SequenceKey {
+  int total;
+  int parity;
+};
+
+// The positions a sequence still lacks in this picture.
+std::vector<int> MissingPositions(const PictureFindings& findings, SequenceKey key) {
+  std::vector<bool> seen(static_cast<std::size_t>(key.total), false);
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == key.total && s.parity == key.parity) seen[static_cast<std::size_t>(s.position)] = true;
+  }
+  std::vector<int> missing;
+  for (int i = 0; i < key.total; ++i) {
+    if (!seen[static_cast<std::size_t>(i)]) missing.push_back(i);
+  }
+  return missing;
+}
+
+std::vector<SequenceKey> Sequences(const PictureFindings& findings) {
+  std::vector<SequenceKey> keys;
+  for (const SymbolRead& s : findings.symbols) {
+    if (!HasHeader(s)) continue;
+    const bool known = std::any_of(keys.begin(), keys.end(),
+                                   [&](const SequenceKey& k) { return k.total == s.total && k.parity == s.parity; });
+    if (!known) keys.push_back({s.total, s.parity});
+  }
+  return keys;
+}
+
+bool AnyMissing(const PictureFindings& findings) {
+  const std::vector<SequenceKey> keys = Sequences(findings);
+  if (keys.empty()) return true;
+  return std::any_of(keys.begin(), keys.end(), [&](SequenceKey k) { return !MissingPositions(findings, k).empty(); });
+}
+
+// The sequence's version: from a full symbol's payload, else the version
+// our own decoding read one at, else from the timing patterns of one read
+// symbol, which tilt hides.
+int SequenceVersion(const LumPicture& picture, const PictureFindings& findings, SequenceKey key) {
+  for (const SymbolRead& s : findings.symbols) {
+    if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;
+    if (s.position + 1 < s.total) {
+      const int version = VersionOfFullPayload(s.level, static_cast<int>(s.bytes.size()));
+      if (version != 0) return version;
+    }
+  }
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == key.total && s.parity == key.parity && s.own.read && s.version > 0) return s.version;
+  }
+  for (const SymbolRead& s : findings.symbols) {
+    if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;
+    const int version = VersionFromTiming(picture, s.where);
+    if (version != 0) return version;
+  }
+  return 0;
+}
+
+// What the symbols read so far tell about the others of their sheet.
+DecodingHints SheetHints(const LumPicture& picture, const PictureFindings& findings) {
+  DecodingHints hints;
+  const std::vector<SequenceKey> keys = Sequences(findings);
+  if (keys.empty()) return hints;
+  hints.version = SequenceVersion(picture, findings, keys.front());
+  for (const SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.total == keys.front().total && s.parity == keys.front().parity) hints.level = s.level;
+  }
+  return hints;
+}
+
+// The corners of the symbol at position on the sheet, in modules.
+void SheetCorners(int position, int total, int side, PlanePoint corners[4]) {
+  const int columns = GridColumns(total);
+  const int cell = side + 2 * kQuietZone;
+  const double x = (position % columns) * cell + kQuietZone;
+  const double y = (position / columns) * cell + kQuietZone;
+  corners[0] = {x, y};
+  corners[1] = {x + side, y};
+  corners[2] = {x + side, y + side};
+  corners[3] = {x, y + side};
+}
+
+// The mapping from the sheet to the picture near one cell, fitted to the
+// symbols read nearest to it: a lens bends the sheet, so far symbols would
+// place it wrong.
+int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int total, int side, Homography& sheetToPicture) {
+  const int columns = GridColumns(total);
+  std::vector<std::pair<int, const SymbolRead*>> byDistance;
+  for (const SymbolRead* s : read) {
+    const int dx = s->position % columns - position % columns, dy = s->position / columns - position / columns;
+    byDistance.push_back({dx * dx + dy * dy, s});
+  }
+  std::stable_sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<PlanePoint> sheet, seen;
+  for (std::size_t k = 0; k < byDistance.size(); ++k) {
+    // The nearest two, and any as near as the second.
+    if (k >= 2 && byDistance[k].first > byDistance[1].first) break;
+    PlanePoint corners[4];
+    SheetCorners(byDistance[k].second->position, total, side, corners);
+    for (int i = 0; i < 4; ++i) {
+      sheet.push_back(corners[i]);
+      seen.push_back(byDistance[k].second->where.corner[i]);
+    }
+  }
+  return FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture);
+}
+
+// Predicts every missing cell of a sequence from the symbols read so far and
+// reads each on its own. The grid is regular, so the symbols read fix where
+// the others are, through rotation, perspective and a lens's bulge alike.
+int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, const LibraryReaders& readers, PictureFindings& findings) {
+  const int version = SequenceVersion(picture, findings, key);
+  if (version == 0) return 0;
+  const int side = SymbolSide(version);
+  DecodingHints hints;
+  hints.version = version;
+  // A copy, for the findings grow as cells are read.
+  const std::vector<SymbolRead> kept = findings.symbols;
+  std::vector<const SymbolRead*> read;
+  for (const SymbolRead& s : kept) {
+    if (!HasHeader(s) || s.total != key.total || s.parity != key.parity) continue;
+    hints.level = s.level;
+    if (s.picture == pictureIndex) read.push_back(&s);
+  }
+  if (read.empty()) return 0;
+  int added = 0;
+  const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
+  for (int position : MissingPositions(findings, key)) {
+    Homography sheetToPicture;
+    if (!LocalSheetFit(read, position, key.total, side, sheetToPicture)) continue;
+    PlanePoint corners[4];
+    SheetCorners(position, key.total, side, corners);
+    const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+    if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
+    Quad predicted;
+    for (int i = 0; i < 4; ++i) predicted.corner[i] = MapPoint(sheetToPicture, corners[i]);
+    added += ReadPlace(picture, predicted, hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
+      // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
+      Homography cellToSheet;
+      cellToSheet.m[0] = 1.0 / kCellScale;
+      cellToSheet.m[2] = corners[0].x - kQuietZone;
+      cellToSheet.m[4] = 1.0 / kCellScale;
+      cellToSheet.m[5] = corners[0].y - kQuietZone;
+      Homography cellToPicture;
+      const double* a = sheetToPicture.m;
+      const double* b = cellToSheet.m;
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          cellToPicture.m[i * 3 + j] = a[i * 3] * b[j] + a[i * 3 + 1] * b[3 + j] + a[i * 3 + 2] * b[6 + j];
+        }
+      }
+      return MapBack(ReadRegion(WarpPicture(picture, cellToPicture, cellPixels, cellPixels), readers), cellToPicture);
+    });
+  }
+  return added;
+}
+
+void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  // Each round can seed the next with more symbols and so a better fit.
+  for (int round = 0; round < 4; ++round) {
+    int added = 0;
+    for (SequenceKey key : Sequences(findings)) {
+      if (!MissingPositions(findings, key).empty()) added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+    }
+    if (added == 0) break;
+  }
+}
+
+// 1 when point lies inside a symbol already read in this picture.
+bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
+  for (const SymbolRead& s : findings.symbols) {
+    if (s.picture != pictureIndex) continue;
+    bool inside = true;
+    for (int i = 0; i < 4 && inside; ++i) {
+      const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
+      inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+    }
+    if (inside) return true;
+  }
+  return false;
+}
+
+// Reads the region around each place zbar found, upright and enlarged.
+void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vector<Quad>& places, const LibraryReaders& readers,
+                    PictureFindings& findings) {
+  for (const Quad& place : places) {
+    double sideLength = 0;
+    for (int i = 0; i < 4; ++i) {
+      const PlanePoint a = place.corner[i], b = place.corner[(i + 1) % 4];
+      sideLength += std::hypot(a.x - b.x, a.y - b.y) / 4;
+    }
+    if (sideLength < 8) continue;
+    // zbar also lists the places of symbols read before: they are not sampled again.
+    const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    const double size = std::clamp(sideLength * 1.5, 160.0, 1000.0);
+    const double margin = size * 0.15;
+    // zbar lists the corners top left, bottom left, bottom right, top right.
+    const PlanePoint out[4] = {{margin, margin}, {margin, margin + size}, {margin + size, margin + size}, {margin + size, margin}};
+    Homography toPicture;
+    if (!FitHomography(out, place.corner, 4, toPicture)) continue;
+    const int pixels = static_cast<int>(size + 2 * margin);
+    const Quad corners{{place.corner[0], place.corner[3], place.corner[2], place.corner[1]}};
+    ReadPlace(picture, corners, SheetHints(picture, findings), 0, pictureIndex, SearchPass::zbarPlace, findings,
+              [&] { return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels), readers), toPicture); });
+  }
+}
+
+// Reads each symbol outlined by three finder patterns, upright at the cell scale.
+void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  const LumPicture blackAndWhite = ThresholdPicture(picture, 12);
+  std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blackAndWhite));
+  RankByTiming(blackAndWhite, triples);
+  if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
+  int looked = 0;
+  for (const FinderTriple& t : triples) {
+    const PlanePoint* c = t.corners.corner;
+    const PlanePoint centre{(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    const double side = std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) / t.module;
+    const int measured = VersionFromFinders(blackAndWhite, t);
+    const int version = measured > 0 ? measured : std::clamp(static_cast<int>(std::lround((side - 17) / 4)), 1, 40);
+    const int modules = SymbolSide(version);
+    const double q = kQuietZone * kCellScale, s = modules * kCellScale;
+    const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
+    Homography toPicture;
+    if (!FitHomography(out, c, 4, toPicture)) continue;
+    const int pixels = (modules + 2 * kQuietZone) * kCellScale;
+    // Once one symbol is read the grid finds its neighbours, and the
+    // patterns inside them need no look of their own.
+    // zxing-cpp looks again only at the best outlines: each look costs a
+    // hundred times our own, and most outlines in a sheet's data are chance.
+    const bool libraryLooks = looked++ < kMaxLibraryLooks;
+    const int added = ReadPlace(picture, t.corners, SheetHints(picture, findings), version, pictureIndex,
+                                SearchPass::finderPatterns, findings, [&] {
+                                  if (!libraryLooks) return std::vector<SymbolRead>{};
+                                  return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels), readers), toPicture);
+                                });
+    if (added > 0) {
+      ReadAllGrids(picture, pictureIndex, readers, findings);
+      if (!AnyMissing(findings)) return;
+    }
+  }
+}
+
+void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings);
+  if (!AnyMissing(findings)) return;
+
+  // Small modules and soft edges: an enlarged copy, then a hard-thresholded
+  // one, then one threshold for the whole picture.
+  if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
+    Homography half;
+    half.m[0] = half.m[4] = 0.5;
+    Keep(Confirm(picture, MapBack(readers.ReadZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings), findings),
+         pictureIndex, SearchPass::enlarged, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings);
+  }
+  if (AnyMissing(findings)) {
+    Keep(Confirm(picture, readers.ReadZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings), findings),
+         pictureIndex, SearchPass::thresholded, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings);
+  }
+  if (AnyMissing(findings)) {
+    Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::global), SheetHints(picture, findings), findings), pictureIndex,
+         SearchPass::globalThreshold, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings);
+  }
+  if (!AnyMissing(findings)) return;
+
+  ReadFinderRegions(picture, pictureIndex, readers, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings);
+  if (!AnyMissing(findings)) return;
+
+  ZbarFindings zbar;
+  readers.ReadZbar(picture, zbar);
+  findings.zbarJoined.insert(findings.zbarJoined.end(), zbar.joinedSets.begin(), zbar.joinedSets.end());
+  ReadZbarPlaces(picture, pictureIndex, zbar.places, readers, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings);
+}
+
+}  // namespace
+
+void SearchPicture(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  FindSymbols(picture, pictureIndex, readers, findings);
+  // In the order of the sheet, for whoever reads the report.
+  std::stable_sort(findings.symbols.begin(), findings.symbols.end(), [](const SymbolRead& a, const SymbolRead& b) {
+    if (a.total != b.total) return a.total > b.total;
+    if (a.parity != b.parity) return a.parity < b.parity;
+    return a.position < b.position;
+  });
+  for (SymbolRead& s : findings.symbols) {
+    if (HasHeader(s) && s.position + 1 < s.total) s.version = VersionOfFullPayload(s.level, static_cast<int>(s.bytes.size()));
+    if (s.version == 0) s.version = VersionFromTiming(picture, s.where);
+  }
+}

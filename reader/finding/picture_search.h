@@ -1,0 +1,25 @@
+// Finding every symbol of a picture: zxing-cpp over the whole picture first,
+// and while a sequence in it is still short of symbols (or none was found),
+// harder ways, cheapest first: the sheet's regular grid predicted from the
+// symbols already read and each cell read on its own; the picture enlarged,
+// thresholded, and with one threshold; the regions outlined by finder
+// patterns we locate ourselves; and zbar, whose joined sets are kept and whose
+// symbol places are read again by zxing-cpp. zxing-cpp 1.4 keeps only a few
+// candidates per picture, so on a whole sheet it reads one or two symbols and
+// the grid the rest.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "reader/decoding/symbol_read.h"
+#include "reader/finding/library_readers.h"
+#include "reader/picture/lum_picture.h"
+
+struct PictureFindings {
+  std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
+  std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
+};
+
+// The libraries are those readers gives (none for our own reading alone).
+void SearchPicture(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings);
