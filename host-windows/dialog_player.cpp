@@ -178,7 +178,9 @@ void TickDialogPlayer(DialogPlayer& player) {
     if (!player.announced) {
       player.announced = true;
       Announce(found.configure);
+      if (player.announcedEvent != nullptr) SetEvent(player.announcedEvent);
     }
+    if (player.playAfter != nullptr && WaitForSingleObject(player.playAfter, 0) != WAIT_OBJECT_0) return;
     if (!player.holdUntil.empty() && GetFileAttributesW(player.holdUntil.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (player.play != DialogPlay::person) Play(player, found.configure);
     return;
