@@ -151,7 +151,8 @@ int Describe(const std::string& title, const HostWindowState& state) {
   if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
-  if (player.waitCancelled && !player.announced) {
+  // Only Cancel (the player's, or a person's Esc) ends a wait without a run.
+  if (player.waitSeen && !player.announced) {
     std::printf("%s: the wait for the other run was cancelled; no sheet was written\n", title.c_str());
   } else if (player.cancelled) {
     std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
