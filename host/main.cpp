@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
 #include "common/result_file/result_file.h"
+#include "common/result_file/terminal_text.h"
 #include "host/files/sheet_folder.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
@@ -31,8 +33,30 @@
 
 namespace {
 
+// The filter's folder as the run reaches it (through the descriptor it was
+// loaded by) and as the user knows it: messages name the second.
+struct FolderNames {
+  std::string held;
+  std::string shown;
+};
+FolderNames folderNames;
+
+// text for the terminal: the folder under the user's name for it, control
+// bytes escaped.
+std::string ForTerminal(std::string text) {
+  const std::string& held = folderNames.held;
+  for (std::size_t at = 0; !held.empty() && (at = text.find(held, at)) != std::string::npos;) {
+    text.replace(at, held.size(), folderNames.shown);
+    at += folderNames.shown.size();
+  }
+  return TerminalText(text);
+}
+
+// One line of news or error on standard error.
+void Say(const std::string& line) { std::fputs(("brelvo: " + ForTerminal(line) + "\n").c_str(), stderr); }
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "brelvo: %s\n", message.c_str());
+  Say(message);
   return kExitBadInput;
 }
 
@@ -49,16 +73,22 @@ std::string ShippedFile(const char* name, const char* installedDirectory) {
   return access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
-// The library to load: the one --filter names, or the user's own copy of the
-// shipped one (the installed one), refreshed first.
-int ResolveFilterPath(const HostOptions& options, std::string& path, std::string& error) {
+// Loads the library: the one --filter names, or the user's own copy of the
+// shipped one (the installed one), refreshed first. shownPath names it in
+// messages.
+int LoadChosenFilter(const HostOptions& options, FilterLibrary& library, std::string& shownPath, std::string& error) {
   if (!options.filterPath.empty()) {
-    path = options.filterPath;
-    return 1;
+    shownPath = options.filterPath;
+    return LoadFilterLibrary(options.filterPath, library, error);
   }
   std::string folder;
   if (UserFilterFolder(folder, error) == 0) return 0;
-  return RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, path, error);
+  shownPath = folder + "/" + kFilterLibraryName;
+  int folderDescriptor = -1;
+  if (RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, folderDescriptor, error) == 0) {
+    return 0;
+  }
+  return LoadFilterLibraryAt(folderDescriptor, kFilterLibraryName, shownPath, library, error);
 }
 
 // Asks the filter for its title; a title that fills the buffer is cut.
@@ -79,7 +109,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
   std::string directory = lockPath;
   const std::size_t slash = directory.find_last_of('/');
   if (slash != std::string::npos) directory.resize(slash);
-  std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
+  Say("waiting for another brelvo run using " + directory);
 }
 
 // The display, when the dialog is to be a window or the sheet shown: without
@@ -93,11 +123,11 @@ void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   }
   // What brelvo does instead is news, not an error: -q keeps it quiet.
   if (options.dialogMode == DialogMode::window) {
-    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; pressing OK in the dialog as with --accept\n", why.c_str());
+    if (!options.tool.quiet) Say(why + "; pressing OK in the dialog as with --accept");
     options.dialogMode = DialogMode::acceptAsOpened;
   }
   if (options.showSheet) {
-    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; the sheet is written but not shown\n", why.c_str());
+    if (!options.tool.quiet) Say(why + "; the sheet is written but not shown");
     options.showSheet = false;
   }
 }
@@ -106,7 +136,7 @@ int ShowVersion(const HostOptions& options) {
   std::string path;
   std::string error;
   FilterLibrary library;
-  if (ResolveFilterPath(options, path, error) == 0 || LoadFilterLibrary(path, library, error) == 0) {
+  if (LoadChosenFilter(options, library, path, error) == 0) {
     std::printf("brelvo %s\n", BRELVO_VERSION);
     return Fail(error);
   }
@@ -142,11 +172,10 @@ int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPa
 void SayWhatTheSettingsFileHolds(const std::string& settingsPath, bool firstRun) {
   const std::string damaged = DamagedSettingsFields(settingsPath);
   if (!damaged.empty()) {
-    std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
-                 settingsPath.c_str(), damaged.c_str());
+    Say(settingsPath + " was damaged (" + damaged + "); the filter used the defaults for those options");
   }
   const std::string notice = SettingsFileNotice(settingsPath, firstRun);
-  if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
+  if (!notice.empty()) Say(notice);
 }
 
 // Lends the picture and runs the filter once in window, the driver playing
@@ -176,22 +205,24 @@ void CheckWhatWasSaved(const std::string& settingsPath, const FileIdentity& befo
   const bool saved = after.exists && after.size == static_cast<long long>(kSettingsFileSize) &&
                      (!before.exists || after.inode != before.inode || after.device != before.device);
   const bool jpegMissing = okPressed && delivery.written == 0 && driver.beforeOk.fileSize == "0";
-  if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  if ((okPressed && !saved) || jpegMissing) {
+    directory.writeProblem = PlantedFileProblem(directory.directory, jpegMissing ? "TEMP.jpg" : kSettingsFileName);
+    if (directory.writeProblem.empty()) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  }
   if (okPressed && !saved) {
-    std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
-                 directory.writeProblem.empty() ? "the filter could not write the file" : directory.writeProblem.c_str());
+    Say("the options could not be saved to " + settingsPath + ": " +
+        (directory.writeProblem.empty() ? std::string("the filter could not write the file") : directory.writeProblem));
   }
 }
 
-// Runs the loaded filter (loaded from filterPath) once on the picture and
+// Runs the loaded filter once on the picture and
 // says what became of it. filterRan tells whether a run came before this one,
 // and is set; dialogOpened tells whether the run got as far as the dialog.
-RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-                          const LentPicture& picture, SheetDelivery& delivery, DialogDriver& driver,
+RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const LentPicture& picture, SheetDelivery& delivery, DialogDriver& driver,
                           bool& filterRan, bool& dialogOpened) {
   const std::string title = FilterTitle(library);
   FilterDirectoryCheck directory;
-  directory.directory = FilterDirectoryOf(filterPath);
+  directory.directory = library.heldFolder;
   const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
   SayWhatTheSettingsFileHolds(settingsPath, !filterRan);
   const FileIdentity settingsBefore = IdentifyFile(settingsPath);
@@ -213,7 +244,7 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
                const DisplaySession& session) {
   // -q keeps the errors and drops the news of a sheet written.
   if (!(options.tool.quiet && outcome.exitStatus == kExitSheetWritten)) {
-    std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+    std::fputs(ForTerminal(outcome.message).c_str(), outcome.toStandardError ? stderr : stdout);
   }
   if (options.tool.json) {
     std::fputs(JsonReport(picturePath, delivery, driver, outcome.exitStatus, outcome.message).c_str(), stdout);
@@ -223,13 +254,12 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
   std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
       ShowSheetWindow(session, sheetPath, error) == 0)
-    std::fprintf(stderr, "brelvo: %s\n", error.c_str());
+    Say(error);
 }
 
 // One run of the loaded filter on one picture: checking the paths and reading
 // the picture, running once, reporting. Returns the run's exit status.
-int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-              const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
               bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
@@ -238,7 +268,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   LentPicture picture;
   RunOutcome outcome;
   if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
-    outcome = RunAndDescribe(options, library, filterPath, picture, delivery, driver, filterRan, dialogOpened);
+    outcome = RunAndDescribe(options, library, picture, delivery, driver, filterRan, dialogOpened);
   }
   ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
   return outcome.exitStatus;
@@ -250,7 +280,8 @@ int main(int argc, char** argv) {
   HostOptions options;
   std::string error;
   if (ParseCommandLine(argc, argv, options, error) == 0) {
-    std::fprintf(stderr, "brelvo: %s\nTry 'brelvo --help'.\n", error.c_str());
+    Say(error);
+    std::fputs("Try 'brelvo --help'.\n", stderr);
     return kExitBadInput;
   }
   if (options.showHelp) {
@@ -275,11 +306,15 @@ int main(int argc, char** argv) {
   // included: refused before anything is written.
   if (CheckNoResultReplacesAnInput(sheets, pictures, "the sheet", "picture", error) == 0) return Fail(error);
 
-  std::string filterPath;
+  std::string shownFilterPath;
   FilterLibrary library;
-  if (ResolveFilterPath(options, filterPath, error) == 0 || LoadFilterLibrary(filterPath, library, error) == 0) {
-    return Fail(error);
-  }
+  if (LoadChosenFilter(options, library, shownFilterPath, error) == 0) return Fail(error);
+  // The folder's own name for messages, found through the descriptor the
+  // library was loaded by.
+  char* realFolder = realpath(library.heldFolder.c_str(), nullptr);
+  const std::string filterFolder = realFolder != nullptr ? std::string(realFolder) : library.heldFolder;
+  std::free(realFolder);
+  folderNames = FolderNames{library.heldFolder, filterFolder};
   DisplaySession session;
   ChooseDisplay(options, session);
   // The script plays the user's part in the first dialog that opens; the
@@ -293,7 +328,7 @@ int main(int argc, char** argv) {
     bool dialogOpened = false;
     const HostOptions& played = scriptPlayed ? later : options;
     status = std::max(status,
-                      RunFilter(played, library, filterPath, pictures[i], sheets[i], session, filterRan, dialogOpened));
+                      RunFilter(played, library, pictures[i], sheets[i], session, filterRan, dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);

@@ -16,9 +16,11 @@
 
 namespace {
 
-// A probe as large as a JPEG of a full sheet, so that a disk or a file size
-// limit with less room than that shows.
-constexpr std::size_t kProbeBytes = 64 * 1024;
+// A probe as large as the largest file the filter writes there (a JPEG of a
+// full sheet, the settings file), so that a disk or a file size limit with
+// less room than either shows.
+constexpr std::size_t kLargestSheetJpeg = 64 * 1024;
+constexpr std::size_t kProbeBytes = kSettingsFileSize > kLargestSheetJpeg ? kSettingsFileSize : kLargestSheetJpeg;
 
 }  // namespace
 
@@ -59,6 +61,16 @@ std::string DirectoryWriteProblem(const std::string& directory) {
   if (close(descriptor) != 0 && problem == 0) problem = errno;
   unlink(probe.c_str());
   return problem != 0 ? std::string(std::strerror(problem)) : std::string();
+}
+
+std::string PlantedFileProblem(const std::string& directory, const char* name) {
+  struct stat info {};
+  const std::string path = directory + "/" + name;
+  if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  const char* what = S_ISDIR(info.st_mode)   ? "a directory"
+                     : S_ISLNK(info.st_mode) ? "a symbolic link"
+                                             : "not a regular file";
+  return path + " is " + what + ", which the filter cannot write its file over: remove it";
 }
 
 std::string DamagedSettingsFields(const std::string& settingsPath) {

@@ -16,6 +16,11 @@ std::string FilterDirectoryOf(const std::string& libraryPath);
 // removing a probe file there; empty when one can.
 std::string DirectoryWriteProblem(const std::string& directory);
 
+// Why the filter's file name (TEMP.jpg, brelvo.dat) in directory cannot be
+// written: something there that is not a regular file, named for what it is;
+// empty when there is nothing or a regular file.
+std::string PlantedFileProblem(const std::string& directory, const char* name);
+
 // The settings file's fields that hold values the dialog cannot store, as
 // "versionIndex 57, levelIndex 9"; empty when there are none or no file.
 std::string DamagedSettingsFields(const std::string& settingsPath);
