@@ -63,6 +63,17 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 // a stream being written, flush it first). Returns -1 when it cannot be told.
 long FileStreamLength(std::FILE* stream);
 
+// Which file an open stream is, as the system tells files apart: device and
+// inode on Linux, volume serial number and file index on Windows.
+struct FileStreamIdentity {
+  unsigned long long volume;
+  unsigned long long index;
+};
+
+// Fills identity for the file behind the open stream. Returns 1, or 0 when it
+// cannot be told.
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity);
+
 // The module that holds the given code or data address (its load base), or
 // null when the address belongs to no loaded module.
 HMODULE ModuleOfAddress(const void* address);

@@ -84,6 +84,7 @@ long WriteTemporaryFile(CompressionJob& job) {
   job.file = OpenFileStream(filterState.tempJpegPath, "wbST");
   if (job.file == nullptr) return 0;
   long length = RunCompression(job) != 0 ? std::ftell(job.file) : -1;
+  if (length > 0 && NoteRunJpeg(job.file, length) == 0) length = -1;
   if (std::fclose(job.file) != 0) length = -1;
   if (length > 0) return length;
   // A file cut short by a failure would later be exported as if it were whole.

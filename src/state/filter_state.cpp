@@ -70,3 +70,23 @@ void EndRun() {
   filterState.runJpegLength = 0;
   ReleaseRunLock();
 }
+
+int NoteRunJpeg(std::FILE* written, long length) {
+  filterState.runJpegLength = 0;
+  if (length <= 0 || IdentifyFileStream(written, &filterState.runJpegIdentity) == 0) return 0;
+  filterState.runJpegLength = length;
+  return 1;
+}
+
+std::FILE* OpenRunJpeg() {
+  if (filterState.runJpegLength <= 0) return nullptr;
+  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
+  FileStreamIdentity opened{};
+  if (file == nullptr || IdentifyFileStream(file, &opened) == 0 ||
+      opened.volume != filterState.runJpegIdentity.volume || opened.index != filterState.runJpegIdentity.index ||
+      FileStreamLength(file) != filterState.runJpegLength) {
+    if (file != nullptr) std::fclose(file);
+    return nullptr;
+  }
+  return file;
+}

@@ -4,6 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
 
 #include <cstdint>
 #include <filesystem>
@@ -127,6 +132,40 @@ TEST_F(PlantedFiles, LinksInThePlaceOfTheFilesTheFilterWritesRedirectNothing) {
     std::filesystem::remove(directory.file(name));
     std::filesystem::remove(directory.file("sheet.png"));
   }
+}
+
+// In a folder shared with others, another member renames a JPEG of his onto
+// TEMP.jpg again and again while runs export: a run's sheet carries its own
+// JPEG or the run writes none, never a sheet of his JPEG reported as hers.
+TEST_F(PlantedFiles, AJpegRenamedOntoTheTemporaryOneNeverReachesTheSheet) {
+  const ProgramRun clean = Run({"picture.png", "--json", "-o", "sheet.png"});
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const long long ownWidth = host_test::JsonNumber(clean.out, "width");
+  // Some symbols more than the picture's own JPEG needs, within a sheet's 16.
+  std::vector<std::uint8_t> his(static_cast<std::size_t>(host_test::JsonNumber(clean.out, "jpeg_bytes")) + 1200);
+  for (std::size_t i = 0; i < his.size(); ++i) his[i] = static_cast<std::uint8_t>(i * 131 + (i >> 7));
+  WriteWholeFile(directory.file("his.jpg"), his);
+  const std::string temp = directory.file("TEMP.jpg");
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    const std::string next = directory.file("his.next");
+    for (;;) {
+      (void)link(directory.file("his.jpg").c_str(), next.c_str());
+      (void)rename(next.c_str(), temp.c_str());
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  int own = 0;
+  int foreign = 0;
+  for (int run = 0; run < 150; ++run) {
+    const ProgramRun result = Run({"picture.png", "--json", "-o", "sheet.png"});
+    if (result.status != 0) continue;
+    (host_test::JsonNumber(result.out, "width") == ownWidth ? own : foreign) += 1;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(foreign, 0) << "sheets of his JPEG, beside " << own << " of her own";
+  std::printf("%d of 150 runs wrote their own sheet\n", own);
 }
 
 }  // namespace

@@ -119,6 +119,15 @@ long FileStreamLength(std::FILE* stream) {
   return static_cast<long>(info.st_size);
 }
 
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity) {
+  if (stream == nullptr || identity == nullptr) return 0;
+  struct stat info{};
+  if (::fstat(::fileno(stream), &info) != 0) return 0;
+  identity->volume = static_cast<unsigned long long>(info.st_dev);
+  identity->index = static_cast<unsigned long long>(info.st_ino);
+  return 1;
+}
+
 BOOL DeleteFileA(LPCSTR path) {
   if (path == nullptr) return FALSE;
   return ::unlink(path) == 0 ? TRUE : FALSE;
