@@ -77,7 +77,8 @@ int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery) {
     delivery.height = section.dsBm.bmHeight;
     const SheetPixels sheet{section.dsBm.bmWidth, section.dsBm.bmHeight, section.dsBm.bmWidthBytes,
                             section.dsBmih.biHeight > 0, static_cast<const std::uint8_t*>(section.dsBm.bmBits)};
-    delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error);
+    delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error,
+                                     delivery.nameChosen ? ResultName::chosen : ResultName::given);
   }
   CloseClipboard();
   return delivery.written;

@@ -9,6 +9,7 @@
 // What the main window does with the sheet, and what became of it.
 struct SheetDelivery {
   std::string sheetPath;
+  bool nameChosen = false;  // sheetPath is the name brelvo chose (--beside), never followed
   int scale = 1;
   int commandsReceived = 0;
   int written = 0;  // 1 once a sheet file was written

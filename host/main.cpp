@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -58,6 +57,15 @@ void Say(const std::string& line) { std::fputs(("brelvo: " + ForTerminal(line) +
 int Fail(const std::string& message) {
   Say(message);
   return kExitBadInput;
+}
+
+// The exit status once standard output is closed: what was reported there
+// and never arrived is a failure.
+int FinishStandardOutput(int status) {
+  std::string error;
+  if (CloseStandardOutput(error) != 0) return status;
+  Say(error);
+  return std::max(status, kExitBadInput);
 }
 
 // A file the program ships: beside the program (the build tree), else where
@@ -154,10 +162,11 @@ int ShowVersion(const HostOptions& options) {
 // Refuses a run whose sheet cannot be written or whose picture cannot be read
 // (a sheet that would replace a picture is refused for the whole call first). Returns 1 with the picture read, or 0 with the
 // outcome.
-int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPath, LentPicture& picture,
+int CheckPathsAndLoad(const std::string& picturePath, const SheetDelivery& delivery, LentPicture& picture,
                       RunOutcome& outcome) {
   std::string error;
-  if (CheckSheetPathWritable(sheetPath, error) == 0) {
+  if (CheckSheetPathWritable(delivery.sheetPath, error, delivery.nameChosen ? ResultName::chosen : ResultName::given) ==
+      0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
     return 0;
   }
@@ -263,11 +272,13 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
               bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
+  // Without -o brelvo names the sheet itself.
+  delivery.nameChosen = options.sheetPath.empty();
   delivery.scale = options.scale;
   DialogDriver driver;
   LentPicture picture;
   RunOutcome outcome;
-  if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
+  if (CheckPathsAndLoad(picturePath, delivery, picture, outcome) != 0) {
     outcome = RunAndDescribe(options, library, picture, delivery, driver, filterRan, dialogOpened);
   }
   ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
@@ -277,6 +288,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+  GuardStandardStreams();
   HostOptions options;
   std::string error;
   if (ParseCommandLine(argc, argv, options, error) == 0) {
@@ -286,20 +298,26 @@ int main(int argc, char** argv) {
   }
   if (options.showHelp) {
     std::fputs(UsageText(), stdout);
-    return 0;
+    return FinishStandardOutput(0);
   }
-  if (options.tool.showVersion) return ShowVersion(options);
+  if (options.tool.showVersion) return FinishStandardOutput(ShowVersion(options));
 
   std::vector<std::string> pictures = options.picturePaths;
   if (pictures.empty()) pictures.push_back(ShippedFile("sample.png", BRELVO_INSTALL_DATADIR));
+  if (options.tool.json && StandardOutputClosed()) return Fail("standard output is closed: --json has nowhere to go");
+  if (options.tool.json && !options.sheetPath.empty() && IsStandardOutputPath(options.sheetPath)) {
+    return Fail("--json and -o " + options.sheetPath + " would both write to standard output");
+  }
   std::vector<std::string> sheets;
-  std::set<std::string> seen;
   for (const std::string& picture : pictures) {
     sheets.push_back(!options.sheetPath.empty() ? options.sheetPath
                      : options.sheetsBeside     ? SheetBesidePicture(picture)
                                                 : DefaultSheetPath(picture));
-    if (!seen.insert(sheets.back()).second) {
-      return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
+    for (std::size_t earlier = 0; earlier + 1 < sheets.size(); ++earlier) {
+      if (!SameResultPlace(sheets[earlier], sheets.back())) continue;
+      return Fail("two of the pictures would both be written to " + sheets.back() +
+                  (sheets[earlier] == sheets.back() ? "" : " (" + sheets[earlier] + " is that file)") +
+                  "; run them one at a time with -o");
     }
   }
   // No sheet of this call may land on any of its pictures, the later ones
@@ -332,5 +350,5 @@ int main(int argc, char** argv) {
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);
-  return status;
+  return FinishStandardOutput(status);
 }

@@ -1,5 +1,7 @@
 #include "reader/read_options.h"
 
+#include <algorithm>
+
 int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options, std::string& error) {
   bool outputGiven = false;
   bool onlyPictures = false;
@@ -36,6 +38,10 @@ int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options
   if (options.showHelp) return 1;
   if (options.pictures.empty()) {
     error = "no picture given";
+    return 0;
+  }
+  if (std::count(options.pictures.begin(), options.pictures.end(), "-") > 1) {
+    error = "standard input (-) can give one picture only";
     return 0;
   }
   if (options.json && options.outputPath == "-") {

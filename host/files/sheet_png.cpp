@@ -172,9 +172,12 @@ int EncodeSheet(PngJob& job) {
 
 }  // namespace
 
-int CheckSheetPathWritable(const std::string& path, std::string& error) { return CheckResultTarget(path, "the sheet", error); }
+int CheckSheetPathWritable(const std::string& path, std::string& error, ResultName name) {
+  return CheckResultTarget(path, "the sheet", error, name);
+}
 
-int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error) {
+int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error,
+                  ResultName name) {
   const bool shapeOk = sheet.bits != nullptr && sheet.width > 0 && sheet.height > 0 && scale >= 1 &&
                        sheet.strideBytes >= sheet.width * 4 && sheet.width <= 65535 / scale &&
                        sheet.height <= 65535 / scale;
@@ -213,5 +216,5 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     error = std::string("cannot encode the sheet as PNG: ") + job.message;
     return 0;
   }
-  return WriteResultFile(path, bytes.data(), bytes.size(), "the sheet", error);
+  return WriteResultFile(path, bytes.data(), bytes.size(), "the sheet", error, name);
 }

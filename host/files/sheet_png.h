@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/result_file/result_file.h"
+
 // A 32-bit bitmap as the clipboard holds it: blue, green, red and one unused
 // byte per pixel, rows of strideBytes, stored bottom row first when bottomUp.
 struct SheetPixels {
@@ -19,8 +21,9 @@ struct SheetPixels {
 // 8-bit RGB otherwise; either way the file's pixels are the bitmap's. It goes
 // where WriteResultFile puts it ("-" for standard output, a special file in
 // place, a regular file whole or not at all). Returns 1, or 0 with a message.
-int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error);
+int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error,
+                  ResultName name = ResultName::given);
 
 // Whether the sheet can be written to path (CheckResultTarget). Returns 1, or 0
 // with a message.
-int CheckSheetPathWritable(const std::string& path, std::string& error);
+int CheckSheetPathWritable(const std::string& path, std::string& error, ResultName name = ResultName::given);
