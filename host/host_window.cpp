@@ -79,6 +79,8 @@ int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery) {
                             section.dsBmih.biHeight > 0, static_cast<const std::uint8_t*>(section.dsBm.bmBits)};
     delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error,
                                      delivery.nameChosen ? ResultName::chosen : ResultName::given);
+    std::string unshown;
+    if (delivery.written != 0 && delivery.keepPicture) ScaleSheetToRgb(sheet, delivery.scale, delivery.picture, unshown);
   }
   CloseClipboard();
   return delivery.written;

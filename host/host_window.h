@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "host/files/sheet_png.h"
+
 #include "win32.h"
 
 // What the main window does with the sheet, and what became of it.
@@ -16,6 +18,11 @@ struct SheetDelivery {
   int width = 0;    // the sheet's size as the filter made it, in pixels
   int height = 0;
   std::string error;  // why a received sheet could not be written
+  // With keepPicture, the pixels of the sheet written, as its file holds them,
+  // for the window that shows it: never the file read back, which others may
+  // have replaced meanwhile.
+  bool keepPicture = false;
+  RgbPicture picture;
 };
 
 // Creates the main window; its commands report into delivery, which must

@@ -262,7 +262,7 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
   // A sheet sent to standard output has no file to show.
   std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
-      ShowSheetWindow(session, sheetPath, error) == 0)
+      ShowSheetWindow(session, delivery.picture, sheetPath, error) == 0)
     Say(error);
 }
 
@@ -274,6 +274,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   delivery.sheetPath = sheetPath;
   // Without -o brelvo names the sheet itself.
   delivery.nameChosen = options.sheetPath.empty();
+  delivery.keepPicture = options.showSheet && sheetPath != kStandardStream;
   delivery.scale = options.scale;
   DialogDriver driver;
   LentPicture picture;

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/result_file/result_file.h"
 
@@ -27,3 +28,15 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
 // Whether the sheet can be written to path (CheckResultTarget). Returns 1, or 0
 // with a message.
 int CheckSheetPathWritable(const std::string& path, std::string& error, ResultName name = ResultName::given);
+
+// A sheet as red, green and blue bytes, top row first, rows width * 3 apart.
+struct RgbPicture {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+
+// The sheet scaled as WriteSheetPng scales it, the very pixels its file holds,
+// for a window to show without reading the file back. Returns 1, or 0 with a
+// message (a shape WriteSheetPng refuses, no memory).
+int ScaleSheetToRgb(const SheetPixels& sheet, int scale, RgbPicture& picture, std::string& error);
