@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,6 +52,36 @@ std::string ForTerminal(std::string text) {
     at += folderNames.shown.size();
   }
   return TerminalText(text);
+}
+
+// What a run ended by SIGINT or SIGTERM removes: the filter's temporary JPEG
+// and settings record, while this process holds their folder's lock (then no
+// other run is using them), and the sheet being written. Named before any
+// signal is caught.
+char signalledJpeg[PATH_MAX];
+char signalledSettingsTemp[PATH_MAX];
+
+void EndOnSignal(int signalNumber) {
+  if (AutomationHeldFileLocks() > 0) {
+    unlink(signalledJpeg);
+    unlink(signalledSettingsTemp);
+  }
+  RemovePendingResult();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+// From now on SIGINT and SIGTERM end the run cleanly in the folder held.
+void CleanUpOnSignals(const std::string& heldFolder) {
+  const std::string jpeg = heldFolder + "/TEMP.jpg";
+  const std::string settings = heldFolder + "/" + kSettingsTempFileName;
+  if (jpeg.size() >= sizeof signalledJpeg || settings.size() >= sizeof signalledSettingsTemp) return;
+  std::memcpy(signalledJpeg, jpeg.c_str(), jpeg.size() + 1);
+  std::memcpy(signalledSettingsTemp, settings.c_str(), settings.size() + 1);
+  struct sigaction action{};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : {SIGINT, SIGTERM}) sigaction(signalNumber, &action, nullptr);
 }
 
 // One line of news or error on standard error.
@@ -334,6 +367,7 @@ int main(int argc, char** argv) {
   const std::string filterFolder = realFolder != nullptr ? std::string(realFolder) : library.heldFolder;
   std::free(realFolder);
   folderNames = FolderNames{library.heldFolder, filterFolder};
+  CleanUpOnSignals(library.heldFolder);
   DisplaySession session;
   ChooseDisplay(options, session);
   // The script plays the user's part in the first dialog that opens; the

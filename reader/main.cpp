@@ -1,5 +1,6 @@
 // brelvo-read: a Brelvo sheet, or photos or screenshots of it, back to the
 // JPEG it carries, or exactly what is missing when that cannot be done.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,13 @@
 #include "reader/sequence_join.h"
 
 namespace {
+
+// A run ended by SIGINT or SIGTERM leaves no half-written JPEG behind.
+void EndOnSignal(int signalNumber) {
+  RemovePendingResult();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
 
 // One line on standard error, its control bytes escaped.
 void Say(const std::string& line) { std::fputs(("brelvo-read: " + TerminalText(line) + "\n").c_str(), stderr); }
@@ -38,6 +46,10 @@ int Finish(const ReadOptions& options, const std::vector<PictureReport>& picture
 
 int main(int argc, char** argv) {
   GuardStandardStreams();
+  struct sigaction action{};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : {SIGINT, SIGTERM}) sigaction(signalNumber, &action, nullptr);
   ReadOptions options;
   std::string error;
   if (ParseReadCommandLine(argc, argv, options, error) == 0) {

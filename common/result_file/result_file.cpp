@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdlib>
 #include <cstdio>
@@ -74,6 +75,18 @@ int WriteAll(int descriptor, const char* data, std::size_t length) {
 }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// The temporary file being written, for a signal handler to remove: its name
+// is complete once pendingSet is.
+char pendingTemporary[PATH_MAX];
+volatile sig_atomic_t pendingSet = 0;
+
+void NotePending(const std::string& temporary) {
+  pendingSet = 0;
+  if (temporary.size() >= sizeof pendingTemporary) return;
+  std::memcpy(pendingTemporary, temporary.c_str(), temporary.size() + 1);
+  pendingSet = 1;
+}
 
 // Whether standard output was closed when the program started (it then leads
 // to /dev/null, and nothing may be reported as written there).
@@ -251,6 +264,7 @@ int ReplaceWhole(const std::string& path, const std::string& target, const struc
     error = Refusal(what, path, DirectoryProblem(target, errno));
     return 0;
   }
+  NotePending(temporary);
   std::string reason;
   if (existing != nullptr) {
     fchmod(descriptor, existing->st_mode & 0777);
@@ -258,6 +272,7 @@ int ReplaceWhole(const std::string& path, const std::string& target, const struc
       error = Refusal(what, path, reason);
       close(descriptor);
       unlink(temporary.c_str());
+      pendingSet = 0;
       return 0;
     }
   }
@@ -273,6 +288,7 @@ int ReplaceWhole(const std::string& path, const std::string& target, const struc
     error = Refusal(what, path, std::strerror(wrote == 0 ? writeErrno : closed == 0 ? closeErrno : errno));
     unlink(temporary.c_str());
   }
+  pendingSet = 0;
   if (lockHolder >= 0) close(lockHolder);
   return renamed;
 }
@@ -408,6 +424,10 @@ void GuardStandardStreams() {
 }
 
 bool StandardOutputClosed() { return standardOutputClosed; }
+
+void RemovePendingResult() {
+  if (pendingSet != 0) unlink(pendingTemporary);
+}
 
 bool IsStandardOutputPath(const std::string& path) {
   if (path == kStandardStream) return true;

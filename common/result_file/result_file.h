@@ -51,6 +51,10 @@ bool SameResultPlace(const std::string& first, const std::string& second);
 void GuardStandardStreams();
 bool StandardOutputClosed();
 
+// Removes the temporary file of a result being written, if any; for a
+// signal handler (it only unlinks a name made before).
+void RemovePendingResult();
+
 // Whether path is "-" or leads to the file standard output writes to.
 bool IsStandardOutputPath(const std::string& path);
 

@@ -168,4 +168,39 @@ TEST_F(PlantedFiles, AJpegRenamedOntoTheTemporaryOneNeverReachesTheSheet) {
   std::printf("%d of 150 runs wrote their own sheet\n", own);
 }
 
+// What a run that a signal ends leaves in the shared folder: SIGINT and
+// SIGTERM end it cleanly, with neither the temporary JPEG (the picture itself)
+// nor the settings record nor a half-written sheet left; what SIGKILL leaves,
+// the next run removes. The signals come at moments spread over whole runs.
+TEST_F(PlantedFiles, RunsEndedBySignalsLeaveNothingBehindForLong) {
+  host_test::SavePicture(directory.file("big.png"), 320, 240, host_test::Gradient);
+  const auto leftovers = [this] {
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(directory.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name == "TEMP.jpg" || name == "brelvo.tmp" || name.rfind("sheet.png.", 0) == 0) found.push_back(name);
+    }
+    return found;
+  };
+  const std::vector<std::string> arguments = {"big.png", "--ui", "quality=90 ok", "-o", "sheet.png", "--filter",
+                                              library};
+  int killed = 0;
+  for (const int signalNumber : {SIGINT, SIGTERM, SIGKILL}) {
+    for (int turn = 0; turn < 40; ++turn) {
+      SCOPED_TRACE(std::to_string(signalNumber) + " at turn " + std::to_string(turn));
+      const host_test::StartedProgram started = host_test::StartProgram(BRELVO_PROGRAM, arguments, directory);
+      ASSERT_GT(started.pid, 0);
+      usleep(static_cast<useconds_t>(turn * 200));
+      kill(started.pid, signalNumber);
+      killed += host_test::FinishProgram(started).status == -1 ? 1 : 0;
+      if (signalNumber == SIGKILL) {
+        // The next run, also of another picture, takes what the killed one left.
+        ASSERT_EQ(Run({"picture.png", "--accept", "-o", "other.png"}).status, 0);
+      }
+      EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    }
+  }
+  EXPECT_GT(killed, 0) << "runs were ended by the signal, not finished first";
+}
+
 }  // namespace

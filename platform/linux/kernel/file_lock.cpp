@@ -152,12 +152,14 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
     ::close(fd);
     return Refuse(path, error, problem);
   }
+  ReportLockHeld(1);
   return fd;
 }
 
 void ReleaseFileLock(FileLock lock) {
   if (lock == kNoFileLock) return;
   const int fd = static_cast<int>(lock);
+  ReportLockHeld(-1);
   (void)::flock(fd, LOCK_UN);
   ::close(fd);
 }
