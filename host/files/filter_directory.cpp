@@ -109,6 +109,12 @@ std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad) 
   if (!S_ISREG(info.st_mode)) {
     return settingsPath + " is not a regular file; the filter did not read it and used the defaults";
   }
+  if (faccessat(AT_FDCWD, settingsPath.c_str(), R_OK, AT_EACCESS) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return settingsPath + " cannot be read by this user (it belongs to uid " + std::to_string(info.st_uid) +
+           " with mode " + mode + "); the filter used the defaults, not the options saved there";
+  }
   const long long whole = static_cast<long long>(kSettingsFileSize);
   if (info.st_size >= whole) return {};
   const std::string held = info.st_size == 0 ? "was empty (0 of " + std::to_string(whole) + " bytes)"

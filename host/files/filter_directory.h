@@ -29,7 +29,8 @@ std::string DamagedSettingsFields(const std::string& settingsPath);
 // it does without a word: one cut short (a save torn by a crash) fills only
 // the fields it reaches, the others keeping the defaults at the process's
 // first load (firstLoad) and the options of the run before at a later one;
-// one that is not a regular file is not read at all. Empty for a missing
+// one that is not a regular file, or that this user may not read (saved by
+// another user of a shared folder), is not read at all. Empty for a missing
 // file and for one of the record's size or longer.
 std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad);
 

@@ -33,8 +33,9 @@ extern const char kDirectorySeparator;
 DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // Creates the file, or truncates it when it exists, as a normal file open for
-// writing through the _lcreat family's calls. Returns HFILE_ERROR when it
-// cannot be created.
+// writing through the _lcreat family's calls. On Linux the file is readable by
+// the group and the others where they may write its folder, whatever the
+// umask, as the lock file is. Returns HFILE_ERROR when it cannot be created.
 HFILE CreateFileForWriting(LPCSTR path);
 
 // Removes the file. Returns TRUE, or FALSE when it could not be removed.

@@ -17,6 +17,7 @@
 
 #include "program_runs.h"
 #include "support/brelvo_runs.h"
+#include "support/free_uid.h"
 
 namespace {
 
@@ -201,6 +202,55 @@ TEST_F(PlantedFiles, RunsEndedBySignalsLeaveNothingBehindForLong) {
     }
   }
   EXPECT_GT(killed, 0) << "runs were ended by the signal, not finished first";
+}
+
+// In a folder a group shares, the options one member saves under a private
+// umask stay readable by the others, as the lock is; a settings file this user
+// cannot read after all is told, not silently replaced by the defaults.
+TEST_F(PlantedFiles, OptionsSavedInAGroupFolderStayTheGroupsOrTheRunSaysWhy) {
+  ASSERT_EQ(geteuid(), 0u) << "runs as another user need root";
+  ASSERT_EQ(chmod(directory.path().c_str(), 02775), 0);
+  const ProgramRun saved = host_test::RunBrelvo({"picture.png", "--ui", "quality=33 ok", "-o", "sheet.png", "--filter",
+                                                 library},
+                                                directory, {.umaskBits = 077});
+  ASSERT_EQ(saved.status, 0) << saved.err;
+  struct stat settings{};
+  ASSERT_EQ(stat(directory.file("brelvo.dat").c_str(), &settings), 0);
+  EXPECT_EQ(settings.st_mode & 0777, 0640u);
+
+  ASSERT_EQ(chmod(directory.file("brelvo.dat").c_str(), 0600), 0);
+  ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
+  for (const char* name : {"picture.png", "libbrelvo.so", "brelvo.lck"}) chmod(directory.file(name).c_str(), 0666);
+  const uid_t other = FreeUid();
+  const ProgramRun refused = host_test::RunBrelvo({"picture.png", "--json", "-o", "other.png", "--filter", library},
+                                                  directory, {.user = other, .group = other});
+  ASSERT_EQ(chmod(directory.path().c_str(), 0700), 0);
+  EXPECT_EQ(refused.status, 0) << refused.err;
+  EXPECT_NE(refused.err.find("brelvo.dat cannot be read by this user (it belongs to uid 0 with mode 0600); the filter "
+                             "used the defaults"),
+            std::string::npos)
+      << refused.err;
+  EXPECT_EQ(host_test::JsonNumber(refused.out, "quality"), 80);
+}
+
+// Why nothing could be written is named for what it is: a directory in the
+// temporary JPEG's place, and a disk (here a file size limit) with room for a
+// JPEG but not for the settings file, which is larger.
+TEST_F(PlantedFiles, WhatKeepsTheFilterFromWritingIsNamed) {
+  std::filesystem::create_directory(directory.file("TEMP.jpg"));
+  const ProgramRun blocked = Run({"picture.png", "--accept", "-o", "sheet.png"});
+  EXPECT_EQ(blocked.status, 1) << blocked.err;
+  EXPECT_NE(blocked.err.find(directory.file("TEMP.jpg") + " is a directory, which the filter cannot write its file "
+                                                           "over: remove it"),
+            std::string::npos)
+      << blocked.err;
+  std::filesystem::remove(directory.file("TEMP.jpg"));
+
+  const ProgramRun limited = host_test::RunBrelvo({"picture.png", "--accept", "-o", "sheet.png", "--filter", library},
+                                                  directory, {.fileSizeLimit = 65540});
+  EXPECT_NE(limited.err.find("the options could not be saved to " + directory.file("brelvo.dat") + ": File too large"),
+            std::string::npos)
+      << limited.err;
 }
 
 }  // namespace
