@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -360,6 +361,40 @@ TEST_F(ConfigureWindow, ShowPutsUpTheRunsOwnPixelsWhereverTheSheetWent) {
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
   EXPECT_EQ(run.Wait(30), 0) << run.out() << run.err();
+}
+
+// A run that must wait for another run's lock says so in a window of its own,
+// with Cancel, not only on standard error: one started from the desktop would
+// otherwise stand still unseen. The window goes once the lock is free.
+TEST_F(ConfigureWindow, ARunWaitingForAnotherRunsLockSaysSoInAWindow) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  const int lock = open(directory.file("brelvo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  BackgroundRun cancelled = Start({"picture.png", "-o", "sheet.png"});
+  std::string notice = server.Output("xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(notice.empty());
+  server.Run("xdotool windowfocus --sync " + notice);
+  server.Key("Escape");
+  EXPECT_EQ(cancelled.Wait(30), 1) << cancelled.err();
+  EXPECT_FALSE(directory.has("sheet.png"));
+
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  notice = server.Output("xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(notice.empty());
+  close(lock);
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  EXPECT_EQ(server.Output("xdotool search --onlyvisible --name '^Brelvo$'"), "") << "the notice went with the wait";
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Return");
+  EXPECT_EQ(run.Wait(60), 0) << run.err();
+  EXPECT_TRUE(directory.has("sheet.png"));
 }
 
 TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
