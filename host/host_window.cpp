@@ -80,7 +80,9 @@ int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery) {
     delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error,
                                      delivery.nameChosen ? ResultName::chosen : ResultName::given);
     std::string unshown;
-    if (delivery.written != 0 && delivery.keepPicture) ScaleSheetToRgb(sheet, delivery.scale, delivery.picture, unshown);
+    if (delivery.written != 0 && delivery.keepPicture) {
+      ScaleSheetToRgb(sheet, delivery.scale, delivery.picture, unshown);
+    }
   }
   CloseClipboard();
   return delivery.written;

@@ -260,8 +260,8 @@ void CheckWhatWasSaved(const std::string& settingsPath, const FileIdentity& befo
 // Runs the loaded filter once on the picture and
 // says what became of it. filterRan tells whether a run came before this one,
 // and is set; dialogOpened tells whether the run got as far as the dialog.
-RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const LentPicture& picture, SheetDelivery& delivery, DialogDriver& driver,
-                          bool& filterRan, bool& dialogOpened) {
+RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const LentPicture& picture,
+                          SheetDelivery& delivery, DialogDriver& driver, bool& filterRan, bool& dialogOpened) {
   const std::string title = FilterTitle(library);
   FilterDirectoryCheck directory;
   directory.directory = library.heldFolder;
@@ -301,8 +301,8 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
 
 // One run of the loaded filter on one picture: checking the paths and reading
 // the picture, running once, reporting. Returns the run's exit status.
-int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
-              bool& filterRan, bool& dialogOpened) {
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
+              const std::string& sheetPath, const DisplaySession& session, bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
   // Without -o brelvo names the sheet itself.

@@ -113,7 +113,9 @@ int main(int argc, char** argv) {
   const JoinedSequence& sequence = sequences.front();
   if (!IsWhole(sequence)) return Finish(options, pictures, sequences, "", kExitIncomplete, "no JPEG written");
 
-  if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error, named) == 0) return Finish(options, pictures, sequences, "", kExitBadInput, error);
+  if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error, named) == 0) {
+    return Finish(options, pictures, sequences, "", kExitBadInput, error);
+  }
   if (output != "-") Say("JPEG written to " + output);
   return Finish(options, pictures, sequences, output == "-" ? "-" : output, kExitWhole, "");
 }

@@ -332,7 +332,9 @@ int CheckChosenName(const std::string& path, const char* what, std::string& erro
     return 0;
   }
   if (S_ISREG(info.st_mode)) return 1;
-  const char* kind = S_ISLNK(info.st_mode) ? "a symbolic link" : S_ISDIR(info.st_mode) ? "a directory" : "a special file";
+  const char* kind = S_ISLNK(info.st_mode)   ? "a symbolic link"
+                     : S_ISDIR(info.st_mode) ? "a directory"
+                                             : "a special file";
   error = Refusal(what, path,
                   std::string("it is ") + kind + ", which the name brelvo chose for it is never written through; " +
                       "remove it, or name the file with -o");

@@ -210,7 +210,8 @@ int ScaleSheetToRgb(const SheetPixels& sheet, int scale, RgbPicture& picture, st
   const std::size_t height = static_cast<std::size_t>(sheet.height) * static_cast<std::size_t>(scale);
   picture.rgb.resize(width * height * 3);
   for (int y = 0; y < sheet.height; ++y) {
-    std::uint8_t* first = picture.rgb.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(scale) * width * 3;
+    const std::size_t top = static_cast<std::size_t>(y) * static_cast<std::size_t>(scale);
+    std::uint8_t* first = picture.rgb.data() + top * width * 3;
     ScaleColourRow(SourceRow(sheet, y), sheet.width, scale, first);
     for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<std::size_t>(k) * width * 3, first, width * 3);
   }
