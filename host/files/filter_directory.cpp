@@ -24,16 +24,6 @@ constexpr std::size_t kProbeBytes = kSettingsFileSize > kLargestSheetJpeg ? kSet
 
 }  // namespace
 
-std::string FilterDirectoryOf(const std::string& libraryPath) {
-  char* full = realpath(libraryPath.c_str(), nullptr);
-  std::string path = full != nullptr ? std::string(full) : libraryPath;
-  std::free(full);
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 std::string DirectoryWriteProblem(const std::string& directory) {
   // The filter's paths hold what the system takes; a folder that leaves no
   // room for its longest file name gets no paths at all.

@@ -7,10 +7,6 @@
 
 #include <sys/types.h>
 
-// The directory that holds the library at libraryPath, without a trailing
-// slash.
-std::string FilterDirectoryOf(const std::string& libraryPath);
-
 // Why a file cannot be written in directory (as strerror words: "Permission
 // denied", "No space left on device", "File too large"), found by writing and
 // removing a probe file there; empty when one can.
