@@ -96,7 +96,7 @@ long WriteTemporaryFile(CompressionJob& job) {
 
 int CompressHostImage() {
   // Until this call has written the file whole, the run has no JPEG to export.
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   const HostImage* image = filterState.hostImage;
   const HostCallbacks* callbacks = filterState.hostCallbacks;
   if (image == nullptr || callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
@@ -110,7 +110,8 @@ int CompressHostImage() {
   job.row = static_cast<std::uint8_t*>(
       HeapAlloc(GetProcessHeap(), 0, static_cast<std::size_t>(job.width) * 3));
   if (job.row == nullptr) return 0;
-  filterState.runJpegLength = WriteTemporaryFile(job);
+  const long written = WriteTemporaryFile(job);
+  if (written == 0) ForgetRunJpeg();
   HeapFree(GetProcessHeap(), 0, job.row);
   return filterState.runJpegLength != 0 ? 1 : 0;
 }

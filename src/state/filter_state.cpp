@@ -48,7 +48,7 @@ int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks) {
 
 int BeginRun(HostImage* image, HostCallbacks* callbacks) {
   filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   if (image == nullptr) return 0;
   filterState.lockProblem.reason[0] = '\0';
   if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
@@ -67,19 +67,25 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks) {
 void EndRun() {
   HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
   filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   ReleaseRunLock();
 }
 
 int NoteRunJpeg(std::FILE* written, long length) {
-  filterState.runJpegLength = 0;
-  if (length <= 0 || IdentifyFileStream(written, &filterState.runJpegIdentity) == 0) return 0;
+  ForgetRunJpeg();
+  if (length < 0 || IdentifyFileStream(written, &filterState.runJpegIdentity) == 0) return 0;
   filterState.runJpegLength = length;
+  filterState.runJpegNoted = 1;
   return 1;
 }
 
+void ForgetRunJpeg() {
+  filterState.runJpegLength = 0;
+  filterState.runJpegNoted = 0;
+}
+
 std::FILE* OpenRunJpeg() {
-  if (filterState.runJpegLength <= 0) return nullptr;
+  if (filterState.runJpegNoted == 0) return nullptr;
   std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
   FileStreamIdentity opened{};
   if (file == nullptr || IdentifyFileStream(file, &opened) == 0 ||

@@ -54,7 +54,7 @@ class BuildRecord : public testing::Test {
 };
 
 TEST_F(BuildRecord, WrapsTheFileAndDeletesIt) {
-  for (const std::uint32_t length : {1u, 1000u, 3000u}) {
+  for (const std::uint32_t length : {0u, 1000u, 3000u}) {
     SCOPED_TRACE(length);
     std::vector<std::uint8_t> jpeg(length);
     for (std::uint32_t i = 0; i < length; ++i) jpeg[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
