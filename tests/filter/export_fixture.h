@@ -49,7 +49,8 @@ class TempJpegPath {
   bool Write(const std::vector<std::uint8_t>& bytes) const {
     std::FILE* file = OpenFileStream(filterState.tempJpegPath, "wb");
     if (file == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written =
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) && std::fflush(file) == 0;
     const bool noted = written && NoteRunJpeg(file, static_cast<long>(bytes.size())) == 1;
     return std::fclose(file) == 0 && noted;
   }

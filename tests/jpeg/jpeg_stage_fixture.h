@@ -87,7 +87,8 @@ class JpegStageTest : public ::testing::Test {
   void PlaceRunJpeg(const std::vector<std::uint8_t>& bytes) const {
     std::FILE* file = OpenFileStream(filterState.tempJpegPath, "wb");
     ASSERT_NE(file, nullptr);
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const bool written =
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) && std::fflush(file) == 0;
     const bool noted = written && NoteRunJpeg(file, static_cast<long>(bytes.size())) == 1;
     EXPECT_EQ(std::fclose(file), 0);
     ASSERT_TRUE(noted);
