@@ -112,7 +112,9 @@ class ConfigureWindow : public ::testing::Test {
     std::vector<std::string> argv{BRELVO_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.insert(argv.end(), {"--filter", library});
-    return BackgroundRun(argv, directory.path(), GtkEnvironment(server, reportPath()));
+    std::map<std::string, std::string> environment = GtkEnvironment(server, reportPath());
+    for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+    return BackgroundRun(argv, directory.path(), environment);
   }
 
   std::string reportPath() const { return directory.file("report.txt"); }
@@ -128,6 +130,8 @@ class ConfigureWindow : public ::testing::Test {
   }
 
   XServer server;
+  // Added to GtkEnvironment for the runs a test starts.
+  std::map<std::string, std::string> extraEnvironment;
   host_test::PrivateDirectory directory;
   std::string library;
 };

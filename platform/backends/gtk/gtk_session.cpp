@@ -42,6 +42,14 @@ int WindowPlace(HWND window, RECT* outer, POINT* clientOrigin) {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gdkWindow, &x, &y);
+    // The client area is where the controls' layout begins: below a title
+    // bar and inside the shadow the toolkit draws itself (client-side
+    // decorations, and always on Wayland), at the window's corner otherwise.
+    int contentX = 0;
+    int contentY = 0;
+    gtk_widget_translate_coordinates(view->fixed, view->window, 0, 0, &contentX, &contentY);
+    x += contentX;
+    y += contentY;
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdkWindow, &frame);
     view->clientOrigin = POINT{x, y};
