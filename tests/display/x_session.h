@@ -273,6 +273,7 @@ struct WidgetReport {
   std::map<int, ScreenRect> textAreas;           // by template order: where the control's text is drawn
   std::map<int, std::vector<std::string>> items;  // the lists' entries
   int focus = -1;                                 // template order of the focused control
+  int pointerX = -1, pointerY = -1;               // the pointer's last place as the program saw it
 
   const ScreenRect* control(int id) const {
     for (const auto& [controlId, rect] : controls)
@@ -324,6 +325,8 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.items[id].push_back(text);
+    } else if (kind == "pointer") {
+      words >> report.pointerX >> report.pointerY;
     } else if (kind == "focus") {
       words >> report.focus;
     } else if (kind == "picture") {

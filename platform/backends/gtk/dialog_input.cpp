@@ -215,7 +215,11 @@ void HandleEvent(GdkEvent* event) {
   bool passOn = true;
   switch (event->type) {
     case GDK_MOTION_NOTIFY:
-      if (ours) DeliverMouseMove(RootPoint(event->motion.x_root, event->motion.y_root));
+      if (ours) {
+        dialog->pointer = RootPoint(event->motion.x_root, event->motion.y_root);
+        DeliverMouseMove(dialog->pointer);
+        ScheduleWidgetReport(*dialog);
+      }
       break;
     case GDK_BUTTON_PRESS:
       if (ours) {

@@ -48,6 +48,9 @@ struct DialogView {
   bool placeKnown = false;
   RECT outer{};
   POINT clientOrigin{};
+  // The pointer's last place as GDK gave it (for the widget report: on
+  // Wayland it is in the window's own coordinates).
+  POINT pointer{-1, -1};
 };
 
 ControlView* FindControlView(HWND window);

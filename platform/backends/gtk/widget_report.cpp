@@ -59,6 +59,7 @@ void Write(const DialogView& dialog, const char* path) {
   GetWindowRect(dialog.handle, &outer);
   std::fprintf(file, "client %d %d %d %d\n", originX, originY, gtk_widget_get_allocated_width(dialog.window),
                gtk_widget_get_allocated_height(dialog.window));
+  std::fprintf(file, "pointer %ld %ld\n", static_cast<long>(dialog.pointer.x), static_cast<long>(dialog.pointer.y));
   std::fprintf(file, "window %ld %ld %ld %ld\n", static_cast<long>(outer.left), static_cast<long>(outer.top),
                static_cast<long>(outer.right - outer.left), static_cast<long>(outer.bottom - outer.top));
   int order = 0;
