@@ -16,6 +16,7 @@
 #include "host/cli/summary.h"
 #include "host/dialog/dialog_driver.h"
 #include "host/display/display_session.h"
+#include "host/display/refusal_notice.h"
 #include "host/files/filter_directory.h"
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
@@ -232,13 +233,24 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
               const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
               bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
-  delivery.sheetPath = sheetPath;
-  delivery.scale = options.scale;
   DialogDriver driver;
   LentPicture picture;
   RunOutcome outcome;
   if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
-    outcome = RunAndDescribe(options, library, filterPath, picture, delivery, driver, filterRan, dialogOpened);
+    // In a window, OK that brings no sheet says why on the screen and offers
+    // the dialog again, with the options the user chose.
+    for (;;) {
+      delivery = SheetDelivery{};
+      delivery.sheetPath = sheetPath;
+      delivery.scale = options.scale;
+      driver = DialogDriver{};
+      outcome = RunAndDescribe(options, library, filterPath, picture, delivery, driver, filterRan, dialogOpened);
+      if (options.dialogMode != DialogMode::window ||
+          !RefusedAfterOk(delivery, driver, outcome, AutomationMessageBoxes().size()))
+        break;
+      std::fputs(outcome.message.c_str(), stderr);
+      ShowRefusal(RefusalReason(outcome));
+    }
   }
   ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
   return outcome.exitStatus;

@@ -274,6 +274,7 @@ struct WidgetReport {
   std::map<int, std::vector<std::string>> items;  // the lists' entries
   int focus = -1;                                 // template order of the focused control
   int pointerX = -1, pointerY = -1;               // the pointer's last place as the program saw it
+  std::string box;                                // a shown message box's text
 
   const ScreenRect* control(int id) const {
     for (const auto& [controlId, rect] : controls)
@@ -325,6 +326,8 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.items[id].push_back(text);
+    } else if (kind == "box") {
+      std::getline(words >> std::ws, report.box);
     } else if (kind == "pointer") {
       words >> report.pointerX >> report.pointerY;
     } else if (kind == "focus") {

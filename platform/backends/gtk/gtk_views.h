@@ -98,6 +98,9 @@ int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY
 // names, if it names one, once GTK has laid the dialog out.
 void ScheduleWidgetReport(DialogView& dialog);
 
+// Writes a shown message box's text to the file BRELVO_WIDGET_REPORT names.
+void ReportMessageBox(const char* text);
+
 // A picture in a window of its own, as the back end's table offers it to a host.
 int ShowPictureWindow(const unsigned char* rgb, int width, int height, int stride, const char* title);
 

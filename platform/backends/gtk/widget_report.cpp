@@ -129,3 +129,13 @@ void ScheduleWidgetReport(DialogView& dialog) {
   dialog.reportPending = true;
   g_idle_add_full(G_PRIORITY_LOW, WriteWhenIdle, dialog.handle, nullptr);
 }
+
+void ReportMessageBox(const char* text) {
+  const char* path = std::getenv("BRELVO_WIDGET_REPORT");
+  if (path == nullptr || path[0] == '\0') return;
+  const std::string temporary = std::string(path) + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "box %s\nend\n", text);
+  if (std::fclose(file) == 0) std::rename(temporary.c_str(), path);
+}
