@@ -240,23 +240,25 @@ TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey
         << "box " << kLayout.items[i].id;
   }
 
-  // The first Tab takes the focus from OK to 4:4, and the screen shows it.
-  const int first = OrderOf(IDC_SAMPLING_444);
+  // The first Tab takes the focus from OK to Cancel below it, and the screen
+  // shows it.
+  const int first = OrderOf(IDCANCEL);
   server.Key("Tab");
   WidgetReport report = display_test::AwaitWidgetReport(reportPath(), run, [first](const WidgetReport& r) {
     return r.focus == first;
   });
-  ASSERT_TRUE(report.complete) << "the first Tab did not reach 4:4";
+  ASSERT_TRUE(report.complete) << "the first Tab did not reach Cancel";
   display_test::Pause(200);
   GdkPixbuf* tabbed = server.Screenshot(directory.file("tabbed.png"));
   ASSERT_NE(tabbed, nullptr);
   EXPECT_GT(Differences(before, tabbed, opened.controls[static_cast<std::size_t>(first)].second), 0)
       << "no focus is drawn after the first Tab";
 
-  // On to the quality box (after 4:2, 4:1 and Grayscale): the focus shows as
-  // its text selected, with neither a caret nor another frame.
+  // On to the quality box (after the sampling group, Progressive, Grayscale
+  // and Protect): the focus shows as its text selected, with neither a caret
+  // nor another frame.
   const int quality = OrderOf(IDC_QUALITY_EDIT);
-  for (int i = 0; i < 4; ++i) server.Key("Tab");
+  for (int i = 0; i < 5; ++i) server.Key("Tab");
   report = display_test::AwaitWidgetReport(reportPath(), run, [quality](const WidgetReport& r) {
     return r.focus == quality;
   });

@@ -79,9 +79,9 @@ TEST_F(OnWayland, TheDialogOpensDrawsAndTakesKeysAndClicks) {
   g_object_unref(shot);
   EXPECT_GT(colours, 20) << "the pane shows no picture";
 
-  // Keys: Tab to 4:4 and Space. A click: Grayscale. Enter accepts.
-  server.Key("Tab");
-  server.Key("space");
+  // Keys: Tab past Cancel to the sampling group, Down round it to 4:4. A
+  // click: Grayscale. Enter accepts.
+  server.Key("Tab Tab Down");
   const ScreenRect gray = *pointed.control(IDC_GRAYSCALE);
   server.Click(offsetX + gray.x + 8, offsetY + gray.centreY());
   const WidgetReport clicked = display_test::AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {

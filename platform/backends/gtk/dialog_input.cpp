@@ -75,26 +75,6 @@ void DeliverScroll(DialogView& dialog, const GdkEventScroll& event) {
   }
 }
 
-// Tab and Shift+Tab: the next or previous control in the template's order that
-// is a visible, enabled tab stop.
-void MoveFocus(DialogView& dialog, bool forward) {
-  const std::vector<HWND>& order = dialog.controls;
-  const int count = static_cast<int>(order.size());
-  if (count == 0) return;
-  int at = -1;
-  for (int i = 0; i < count; ++i)
-    if (order[static_cast<std::size_t>(i)] == GetFocus()) at = i;
-  for (int step = 1; step <= count; ++step) {
-    const int next = ((at < 0 && !forward ? 0 : at) + (forward ? step : count - step) + count) % count;
-    const HWND candidate = order[static_cast<std::size_t>(next)];
-    const WindowRecord* record = ReadWindowRecord(candidate);
-    if (record != nullptr && (record->style & WS_TABSTOP) && IsWindowReachable(*record)) {
-      DeliverFocus(candidate);
-      return;
-    }
-  }
-}
-
 // Returns true when GTK is not to see the key.
 bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
   // GTK draws the focus once the keyboard is used; it never sees the keys
@@ -118,7 +98,7 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
       return true;
     case GDK_KEY_space:
     case GDK_KEY_KP_Space:
-      DeliverKey(dialog.handle, UserKey::space);
+      ClickFocusedWithSpace(dialog);
       return true;
     case GDK_KEY_F4:
       // Alt+F4 that no window manager took for itself: the system's close key.
@@ -130,6 +110,7 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
     default:
       break;
   }
+  if (DeliverNavigationKey(dialog, event)) return true;
   // Keys that would click or move between buttons behind the window manager's
   // back do nothing on them.
   const ControlView* focus = FindControlView(GetFocus());

@@ -403,8 +403,9 @@ void ViewWindowCreated(HWND window) {
     case ControlKind::comboBox: view->widget = gtk_combo_box_text_new(); break;
     default: return;
   }
-  // The tab order is the template's, kept by the window manager.
-  gtk_widget_set_can_focus(view->widget, (record->style & WS_TABSTOP) && record->kind != ControlKind::scrollBar);
+  // The keyboard's order is the back end's own (dialog_keyboard.cpp); a
+  // scroll bar holds a value, so it takes the focus too.
+  gtk_widget_set_can_focus(view->widget, (record->style & WS_TABSTOP) || record->kind == ControlKind::scrollBar);
   const RECT& place = record->rect;
   gtk_widget_set_size_request(view->widget, place.right - place.left, place.bottom - place.top);
   gtk_fixed_put(GTK_FIXED(dialog->fixed), view->widget, place.left, place.top);

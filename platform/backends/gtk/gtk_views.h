@@ -85,6 +85,14 @@ void HandleGdkEvent(GdkEvent* event, gpointer data);
 void WatchInput();
 void ConnectControlSignals(ControlView& view);
 
+// The keyboard (dialog_keyboard.cpp): Tab and Shift+Tab in reading order; the
+// arrows in a radio group and the keys of a scroll bar with the focus (true
+// when the key was taken); Space that clicks the focused button and leaves
+// the focus there.
+void MoveFocus(DialogView& dialog, bool forward);
+bool DeliverNavigationKey(DialogView& dialog, const GdkEventKey& event);
+void ClickFocusedWithSpace(DialogView& dialog);
+
 // An edit box's frame, drawn inside it, and the margin between the frame and
 // the text, in pixels.
 constexpr int kEditFrame = 1;

@@ -81,7 +81,10 @@ void Write(const DialogView& dialog, const char* path) {
       std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
       for (const std::string& item : view->items) std::fprintf(file, "item %d %s\n", GetDlgCtrlID(control), item.c_str());
     }
-    if (gtk_widget_has_focus(view->widget)) std::fprintf(file, "focus %d\n", order - 1);
+    // A list's focus is on the button inside it.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog.window));
+    if (focus != nullptr && (focus == view->widget || gtk_widget_is_ancestor(focus, view->widget)))
+      std::fprintf(file, "focus %d\n", order - 1);
     if (view->pushLike && GTK_IS_TOGGLE_BUTTON(view->widget))
       std::fprintf(file, "check %d %d\n", GetDlgCtrlID(control),
                    gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(view->widget)) ? 1 : 0);
