@@ -207,6 +207,14 @@ RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& libra
   return DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
 }
 
+// The summary line as the sheet's description: without the filter's title
+// in front and the newline.
+std::string SheetDescription(std::string line) {
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  if (const std::size_t colon = line.find(": "); colon != std::string::npos) line.erase(0, colon + 2);
+  return line;
+}
+
 // What became of the run, on the streams and in --json, and the sheet in a
 // window when --show asks for it.
 void ReportRun(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath,
@@ -223,7 +231,7 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
   // A sheet sent to standard output has no file to show.
   std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
-      ShowSheetWindow(session, sheetPath, error) == 0)
+      ShowSheetWindow(session, sheetPath, std::max(1, delivery.scale), SheetDescription(outcome.message), error) == 0)
     std::fprintf(stderr, "brelvo: %s\n", error.c_str());
 }
 

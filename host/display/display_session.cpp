@@ -4,6 +4,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -50,7 +51,15 @@ void ShowDialogsOnDisplay(const DisplaySession& session) {
   if (session.backend != nullptr) session.backend->showDialogs();
 }
 
-int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error) {
+// "photo-sheet.png - Brelvo": the file's name first, as desktop windows put
+// the document before the program.
+std::string SheetWindowTitle(const std::string& sheetPath) {
+  const std::size_t slash = sheetPath.find_last_of('/');
+  return (slash == std::string::npos ? sheetPath : sheetPath.substr(slash + 1)) + " - Brelvo";
+}
+
+int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, int pixelsPerModule,
+                    const std::string& description, std::string& error) {
   if (session.backend == nullptr) {
     error = "no display to show the sheet on";
     return 0;
@@ -61,10 +70,14 @@ int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath,
     error = "cannot read the sheet " + sheetPath + " back to show it";
     return 0;
   }
-  const int shown = session.backend->showPicture(gdk_pixbuf_read_pixels(sheet), gdk_pixbuf_get_width(sheet),
-                                        gdk_pixbuf_get_height(sheet), gdk_pixbuf_get_rowstride(sheet),
-                                        ("brelvo: " + sheetPath).c_str());
+  std::error_code failed;
+  const std::string whole = std::filesystem::absolute(sheetPath, failed).string();
+  const std::string title = SheetWindowTitle(sheetPath);
+  const ShownSheet shown{gdk_pixbuf_read_pixels(sheet), gdk_pixbuf_get_width(sheet), gdk_pixbuf_get_height(sheet),
+                         gdk_pixbuf_get_rowstride(sheet), pixelsPerModule,
+                         failed ? sheetPath.c_str() : whole.c_str(), title.c_str(), description.c_str()};
+  const int result = session.backend->showPicture(&shown);
   g_object_unref(sheet);
-  if (shown == 0) error = "the sheet could not be shown";
-  return shown;
+  if (result == 0) error = "the sheet could not be shown";
+  return result;
 }

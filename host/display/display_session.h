@@ -23,6 +23,9 @@ int OpenDisplaySession(const std::string& path, DisplaySession& session, std::st
 // Dialogs and message boxes become windows on the display.
 void ShowDialogsOnDisplay(const DisplaySession& session);
 
-// Shows the sheet file in a window until the user closes it. Returns 1, or 0
-// with a message.
-int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error);
+// Shows the sheet file, pixelsPerModule of its pixels to a module, in a window
+// titled with its name until the user closes it; the window says where it was
+// written (the whole path) and describes it to screen readers as description.
+// Returns 1, or 0 with a message.
+int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, int pixelsPerModule,
+                    const std::string& description, std::string& error);

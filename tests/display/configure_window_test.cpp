@@ -320,12 +320,20 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   ASSERT_NE(sheet, nullptr);
   const int width = gdk_pixbuf_get_width(sheet);
   const int height = gdk_pixbuf_get_height(sheet);
-  // Scaled by a whole number to fit nine tenths of the 1280 x 1024 screen.
-  const int scale = std::min(1280 * 9 / 10 / width, 1024 * 9 / 10 / height);
-  ASSERT_GE(scale, 2);
+  // A module is a sheet pixel here (--scale 1): scaled by a whole number, at
+  // least two, and the whole window on the 1280 x 1024 screen.
+  const int scale = static_cast<int>(report.pictureScale);
   EXPECT_EQ(report.pictureScale, scale);
+  ASSERT_GE(scale, 2);
   EXPECT_EQ(report.picture.width, width * scale);
   EXPECT_EQ(report.picture.height, height * scale);
+  // A small sheet is shown whole.
+  EXPECT_GE(report.picture.x, report.view.x);
+  EXPECT_GE(report.picture.y, report.view.y);
+  EXPECT_LE(report.picture.x + report.picture.width, report.view.x + report.view.width);
+  EXPECT_LE(report.picture.y + report.picture.height, report.view.y + report.view.height);
+  EXPECT_GE(report.view.x, 0);
+  EXPECT_LE(report.view.y + report.view.height, 1024);
   GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
   ASSERT_NE(shot, nullptr);
   int wrong = 0;
@@ -341,7 +349,7 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
 
   // It stays until it is closed.
   EXPECT_TRUE(run.running());
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: sheet.png$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^sheet.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");

@@ -62,7 +62,8 @@ TEST_F(DesktopEntry, APictureOpenedFromTheFileManagerGetsItsSheetBesideItShown) 
   });
   ASSERT_TRUE(shown.complete) << "the sheet was not shown: " << run.err();
   EXPECT_TRUE(std::filesystem::exists(sheet)) << run.err();
-  const std::string sheetWindow = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: " + sheet + "$'");
+  EXPECT_EQ(shown.written, sheet) << "the sheet window does not say where the sheet went";
+  const std::string sheetWindow = server.Output("xdotool search --sync --onlyvisible --name '^beach-sheet.png - Brelvo$'");
   ASSERT_FALSE(sheetWindow.empty()) << "no window shows " << sheet;
   server.Run("xdotool windowfocus --sync " + sheetWindow);
   server.Key("Escape");

@@ -263,7 +263,10 @@ struct BarGeometry {
 struct WidgetReport {
   bool complete = false;
   ScreenRect client;
-  ScreenRect picture;  // the sheet window's picture
+  ScreenRect picture;  // the sheet window's picture, whole (parts of it may be scrolled out of view)
+  ScreenRect view;     // the part of the sheet window that shows the picture
+  int zoom = 0;        // screen pixels a module in the sheet window
+  std::string written;  // where the sheet window says the sheet was written
   double pictureScale = 0;
   std::vector<std::pair<int, ScreenRect>> controls;  // template order: id, rectangle
   std::map<int, BarGeometry> bars;
@@ -326,6 +329,12 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.items[id].push_back(text);
+    } else if (kind == "view") {
+      words >> report.view.x >> report.view.y >> report.view.width >> report.view.height;
+    } else if (kind == "zoom") {
+      words >> report.zoom;
+    } else if (kind == "written") {
+      std::getline(words >> std::ws, report.written);
     } else if (kind == "box") {
       std::getline(words >> std::ws, report.box);
     } else if (kind == "pointer") {

@@ -7,6 +7,7 @@
 
 // The platform's declarations first: GLib's TRUE and FALSE macros must not
 // reach their definitions.
+#include "display_backend.h"
 #include "window_backend.h"
 #include "win32_input.h"
 
@@ -109,8 +110,8 @@ void ScheduleWidgetReport(DialogView& dialog);
 // Writes a shown message box's text to the file BRELVO_WIDGET_REPORT names.
 void ReportMessageBox(const char* text);
 
-// A picture in a window of its own, as the back end's table offers it to a host.
-int ShowPictureWindow(const unsigned char* rgb, int width, int height, int stride, const char* title);
+// The sheet in a window of its own, as the back end's table offers it to a host.
+int ShowPictureWindow(const ShownSheet* sheet);
 
 // A real message box; the answer as MessageBoxA gives it.
 int RunMessageBoxWindow(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -132,9 +133,10 @@ TEST(RecordingBackEnd, TheSheetReachesTheBackEndAsRgbRows) {
   ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
   g_object_unref(picture);
   std::string error;
-  EXPECT_EQ(ShowSheetWindow(session, path, error), 1) << error;
+  EXPECT_EQ(ShowSheetWindow(session, path, 1, "a sheet", error), 1) << error;
   std::remove(path.c_str());
-  EXPECT_TRUE(InOrder(Lines(recorded()), {"picture 5x3 first 10,20,30 brelvo: recording-sheet.png"}));
+  const std::string whole = std::filesystem::absolute(path).string();
+  EXPECT_TRUE(InOrder(Lines(recorded()), {"picture 5x3 first 10,20,30 recording-sheet.png - Brelvo module 1 at " + whole}));
 }
 
 }  // namespace
