@@ -245,6 +245,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
   LentPicture picture;
   RunOutcome outcome;
   if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
+    NameDocumentOnDisplay(session, picturePath);
     // In a window, OK that brings no sheet says why on the screen and offers
     // the dialog again, with the options the user chose.
     for (;;) {

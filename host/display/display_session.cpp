@@ -51,12 +51,23 @@ void ShowDialogsOnDisplay(const DisplaySession& session) {
   if (session.backend != nullptr) session.backend->showDialogs();
 }
 
+namespace {
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void NameDocumentOnDisplay(const DisplaySession& session, const std::string& picturePath) {
+  if (session.backend != nullptr && session.backend->nameDocument != nullptr)
+    session.backend->nameDocument(FileName(picturePath).c_str());
+}
+
 // "photo-sheet.png - Brelvo": the file's name first, as desktop windows put
 // the document before the program.
-std::string SheetWindowTitle(const std::string& sheetPath) {
-  const std::size_t slash = sheetPath.find_last_of('/');
-  return (slash == std::string::npos ? sheetPath : sheetPath.substr(slash + 1)) + " - Brelvo";
-}
+std::string SheetWindowTitle(const std::string& sheetPath) { return FileName(sheetPath) + " - Brelvo"; }
 
 int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, int pixelsPerModule,
                     const std::string& description, std::string& error) {

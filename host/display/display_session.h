@@ -23,6 +23,10 @@ int OpenDisplaySession(const std::string& path, DisplaySession& session, std::st
 // Dialogs and message boxes become windows on the display.
 void ShowDialogsOnDisplay(const DisplaySession& session);
 
+// The dialogs that open next are for the picture at picturePath: their
+// titles name it.
+void NameDocumentOnDisplay(const DisplaySession& session, const std::string& picturePath);
+
 // Shows the sheet file, pixelsPerModule of its pixels to a module, in a window
 // titled with its name until the user closes it; the window says where it was
 // written (the whole path) and describes it to screen readers as description.

@@ -32,6 +32,9 @@ struct DisplayBackend {
   // it (Esc, Enter, q or the close box). Returns 1, or 0 when it could not be
   // shown.
   int (*showPicture)(const ShownSheet* sheet);
+  // The name of the picture the next dialogs are for; their windows' titles
+  // say it ("Configure - photo.jpg - Brelvo"). Null: titles as the template's.
+  void (*nameDocument)(const char* name);
 };
 
 // The entry symbol every back-end library defines.

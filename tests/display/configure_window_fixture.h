@@ -119,13 +119,15 @@ class ConfigureWindow : public ::testing::Test {
 
   std::string reportPath() const { return directory.file("report.txt"); }
 
-  // Waits for the dialog to be shown whole; its X window in window.
-  WidgetReport AwaitDialog(BackgroundRun& run, std::string* window) {
+  // Waits for the dialog to be shown whole; its X window in window, found by
+  // its title, which names the picture.
+  WidgetReport AwaitDialog(BackgroundRun& run, std::string* window, const std::string& picture = "picture.png") {
     const WidgetReport report = AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
       return r.controls.size() == kConfigureDialogItemCount;
     });
     if (report.complete && window != nullptr)
-      *window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+      *window = server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^Configure - " + picture +
+                              " - Brelvo$'");
     return report;
   }
 

@@ -90,7 +90,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
     return r.controls.size() == kConfigureDialogItemCount;
   });
   ASSERT_TRUE(report.complete) << run.err();
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
 
@@ -296,7 +296,7 @@ TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
   });
   ASSERT_TRUE(report.complete) << run.err();
   EXPECT_TRUE(directory.has("TEMP.jpg"));
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
@@ -364,7 +364,7 @@ TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
     return r.controls.size() == kConfigureDialogItemCount;
   });
   ASSERT_TRUE(report.complete) << run.err();
-  const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   server.Run("xdotool windowfocus --sync " + dialog);
   // Shift held on the real keyboard while OK is clicked, and let go at once:
   // what counts is Shift at the click.

@@ -50,7 +50,7 @@ TEST_F(DesktopEntry, APictureOpenedFromTheFileManagerGetsItsSheetBesideItShown) 
   BackgroundRun run(command, directory.path(), environment);
 
   std::string window;
-  const WidgetReport dialog = AwaitDialog(run, &window);
+  const WidgetReport dialog = AwaitDialog(run, &window, "beach.png");
   ASSERT_TRUE(dialog.complete) << "the dialog did not open in a window: " << run.err();
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
@@ -63,7 +63,7 @@ TEST_F(DesktopEntry, APictureOpenedFromTheFileManagerGetsItsSheetBesideItShown) 
   ASSERT_TRUE(shown.complete) << "the sheet was not shown: " << run.err();
   EXPECT_TRUE(std::filesystem::exists(sheet)) << run.err();
   EXPECT_EQ(shown.written, sheet) << "the sheet window does not say where the sheet went";
-  const std::string sheetWindow = server.Output("xdotool search --sync --onlyvisible --name '^beach-sheet.png - Brelvo$'");
+  const std::string sheetWindow = server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^beach-sheet.png - Brelvo$'");
   ASSERT_FALSE(sheetWindow.empty()) << "no window shows " << sheet;
   server.Run("xdotool windowfocus --sync " + sheetWindow);
   server.Key("Escape");

@@ -332,7 +332,15 @@ GdkCursor* MakeCursor(const CursorTemplate& image) {
   return cursor;
 }
 
+std::string documentName;
+
 }  // namespace
+
+void NameDocument(const char* name) { documentName = name != nullptr ? name : ""; }
+
+std::string DialogTitle(const std::string& caption) {
+  return documentName.empty() ? caption : caption + " - " + documentName + " - Brelvo";
+}
 
 ControlView* FindControlView(HWND window) {
   const auto found = controls.find(window);
@@ -367,7 +375,7 @@ void ViewWindowCreated(HWND window) {
     view->handle = window;
     view->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(view->window, "brelvo-dialog");
-    gtk_window_set_title(GTK_WINDOW(view->window), record->text.c_str());
+    gtk_window_set_title(GTK_WINDOW(view->window), DialogTitle(record->text).c_str());
     gtk_window_set_resizable(GTK_WINDOW(view->window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(view->window), GDK_WINDOW_TYPE_HINT_DIALOG);
     // No system menu, so no close box; where a window manager draws one anyway,
@@ -445,7 +453,7 @@ void ViewWindowChanged(HWND window) {
   const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (DialogView* dialog = FindDialogView(window); dialog != nullptr) {
-    gtk_window_set_title(GTK_WINDOW(dialog->window), record->text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog->window), DialogTitle(record->text).c_str());
     return;
   }
   ControlView* view = FindControlView(window);
@@ -495,6 +503,7 @@ void RunDialogView(HWND dialog) {
       defaultButton = shown->widget;
     if (GetFocus() == control) gtk_window_set_focus(GTK_WINDOW(view->window), shown->widget);
   }
+  NameControlsForScreenReaders(*view);
   gtk_widget_show(view->window);
   // Shown, every widget has its windows.
   DeliverMotionAtOnce(gtk_widget_get_window(view->window));

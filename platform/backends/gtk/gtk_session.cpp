@@ -173,6 +173,7 @@ const DisplayBackend gtkDisplay{
     .openDisplay = OpenDisplay,
     .showDialogs = ShowDialogs,
     .showPicture = ShowPictureWindow,
+    .nameDocument = NameDocument,
 };
 
 }  // namespace

@@ -103,6 +103,14 @@ constexpr int kEditMargin = 2;
 void InstallDialogStyle(const char* fontName, int pointSize);
 int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY);
 
+// The picture the dialogs are for, and a dialog's window title with it:
+// "Configure - photo.jpg - Brelvo".
+void NameDocument(const char* name);
+std::string DialogTitle(const std::string& caption);
+
+// Names and relations for screen readers (accessible_names.cpp).
+void NameControlsForScreenReaders(const DialogView& dialog);
+
 // Writes where every widget of the dialog is to the file BRELVO_WIDGET_REPORT
 // names, if it names one, once GTK has laid the dialog out.
 void ScheduleWidgetReport(DialogView& dialog);

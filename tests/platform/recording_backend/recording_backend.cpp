@@ -96,6 +96,7 @@ const DisplayBackend display{
                sheet->title + " module " + std::to_string(sheet->pixelsPerModule) + " at " + sheet->path);
           return 1;
         },
+    .nameDocument = [](const char* name) { Note(std::string("document ") + name); },
 };
 
 }  // namespace
