@@ -11,6 +11,7 @@
 
 #include "resource_tables.h"
 #include "win32_dialog.h"
+#include "win32_gdi.h"
 #include "win32_input.h"
 #include "win32_window.h"
 
@@ -31,6 +32,7 @@ int NoPointer(POINT* screen);
 int NoKeys(int virtualKey, SHORT* state);
 int NoMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer);
 void NothingPending();
+int NoColour(int index, COLORREF* colour);
 }  // namespace null_backend
 
 // A back end's table, filled by name: the entries a table leaves out are the
@@ -74,6 +76,9 @@ struct WindowBackend {
   // (a lock another process holds): a shown back end handles the events that
   // are pending, so that its windows stay drawn and answer meanwhile.
   void (*whileWaiting)() = null_backend::NothingPending;
+  // A system colour (COLOR_*) as the desktop's theme draws it, so that what
+  // the dialog paints itself matches the widgets around it.
+  int (*systemColour)(int index, COLORREF* colour) = null_backend::NoColour;
 };
 
 // The back end in use: the headless one unless another was chosen.
