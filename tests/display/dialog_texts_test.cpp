@@ -275,6 +275,18 @@ TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey
   for (std::size_t i = 1; i < shots.size(); ++i)
     EXPECT_EQ(Differences(shots[0], shots[i], box), 0) << "the focused box blinks (a caret)";
   for (GdkPixbuf* shot : shots) g_object_unref(shot);
+
+  // On to the quality bar: the box looks as it did before it had the focus.
+  server.Key("Tab");
+  report = display_test::AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
+    return r.focus == OrderOf(IDC_QUALITY_BAR);
+  });
+  ASSERT_TRUE(report.complete) << "Tab did not reach the quality bar";
+  display_test::Pause(300);
+  GdkPixbuf* left = server.Screenshot(directory.file("left.png"));
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(Differences(before, left, box), 0) << "the box still looks focused";
+  g_object_unref(left);
   g_object_unref(tabbed);
   g_object_unref(before);
 

@@ -174,9 +174,17 @@ gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// A box that loses the focus shows no selection: one control looks focused
+// at a time.
+gboolean OnFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_editable_select_region(GTK_EDITABLE(widget), 0, 0);
+  return FALSE;
+}
+
 }  // namespace
 
 void ConnectControlSignals(ControlView& view) {
+  if (view.kind == ControlKind::edit) g_signal_connect(view.widget, "focus-out-event", G_CALLBACK(OnFocusOut), nullptr);
   if (view.kind == ControlKind::scrollBar)
     g_signal_connect(view.widget, "change-value", G_CALLBACK(OnChangeValue), view.handle);
   if (view.kind == ControlKind::comboBox)
