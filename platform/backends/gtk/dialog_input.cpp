@@ -197,7 +197,7 @@ int ShiftAtLastInput() { return shiftAtLastInput; }
 
 namespace {
 
-void HandleEvent(GdkEvent* event) {
+void HandleEventNow(GdkEvent* event) {
   DialogView* dialog = DialogOfGdkWindow(event->any.window);
   const bool ours = dialog != nullptr && IsOpen(*dialog);
   if (ours) NoteShift(event);
@@ -250,6 +250,20 @@ void HandleEvent(GdkEvent* event) {
   }
   if (passOn) gtk_main_do_event(event);
   if (event->type == GDK_BUTTON_RELEASE) EndScrolls();
+}
+
+// The user's own input at an open dialog may start a step that takes a while.
+void HandleEvent(GdkEvent* event) {
+  const DialogView* dialog = DialogOfGdkWindow(event->any.window);
+  const GdkEventType type = event->type;
+  const bool input = type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE || type == GDK_KEY_PRESS ||
+                     type == GDK_SCROLL || type == GDK_MOTION_NOTIFY;
+  if (dialog == nullptr || !input || !IsOpen(*dialog)) {
+    HandleEventNow(event);
+    return;
+  }
+  BusyWhileHandling busy(*dialog);
+  HandleEventNow(event);
 }
 
 // Pointer motion waits until nothing else is to be handled, and a newer one

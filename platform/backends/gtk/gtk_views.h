@@ -86,6 +86,19 @@ void HandleGdkEvent(GdkEvent* event, gpointer data);
 void WatchInput();
 void ConnectControlSignals(ControlView& view);
 
+// While it lives, the pointer over the dialog turns busy once a tenth of a
+// second has passed (busy_cursor.cpp): held around the handling of one input.
+class BusyWhileHandling {
+ public:
+  explicit BusyWhileHandling(const DialogView& dialog);
+  ~BusyWhileHandling();
+  BusyWhileHandling(const BusyWhileHandling&) = delete;
+  BusyWhileHandling& operator=(const BusyWhileHandling&) = delete;
+
+ private:
+  bool watching_ = false;
+};
+
 // The keyboard (dialog_keyboard.cpp): Tab and Shift+Tab in reading order; the
 // arrows in a radio group and the keys of a scroll bar with the focus (true
 // when the key was taken); Space that clicks the focused button and leaves
