@@ -62,10 +62,14 @@ TEST_F(BusyPointer, ALongStepShowsTheBusyPointerUntilItIsDone) {
   }
   EXPECT_TRUE(busy) << "the pointer never showed the step was running (" << polls << " looks, quality " << quality
                     << " then " << last << ")";
-  display_test::Pause(300);
-  PointerShape after;
-  ASSERT_EQ(display_test::ReadPointerShape(server.name(), &after), 1);
-  EXPECT_TRUE(SameShape(after, before)) << "the pointer stayed busy after the step";
+  // The release runs a step of its own; the pointer comes back after it.
+  bool back = false;
+  for (int i = 0; i < 400 && !back; ++i) {
+    PointerShape after;
+    back = display_test::ReadPointerShape(server.name(), &after) == 1 && SameShape(after, before);
+    if (!back) display_test::Pause(50);
+  }
+  EXPECT_TRUE(back) << "the pointer stayed busy after the step";
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
   EXPECT_EQ(run.Wait(60), 1) << run.err();
