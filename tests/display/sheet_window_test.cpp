@@ -6,6 +6,7 @@
 #include "configure_window_fixture.h"
 #include "support/sheet_reader.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -172,6 +173,67 @@ TEST_F(SheetWindow, EveryModuleTwoPixelsOrMoreAndScreenshotsReadBack) {
               }).complete)
       << "Ctrl and the wheel did not zoom";
 
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(30), 0) << run.err();
+}
+
+// The line under the sheet: Open Folder (Alt+O) hands the folder to the
+// desktop's file manager, here one of the test's own that notes what it was
+// given; Ctrl+S saves a copy, pixel for pixel.
+TEST_F(SheetWindow, OpenFolderAndSaveACopy) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
+  const std::string data = directory.file("data");
+  const std::string config = directory.file("config");
+  std::filesystem::create_directories(data + "/applications");
+  std::filesystem::create_directories(config);
+  const std::string opened = directory.file("opened.txt");
+  std::ofstream(data + "/applications/test-files.desktop")
+      << "[Desktop Entry]\nType=Application\nName=Test Files\nExec=/bin/sh -c 'echo \"$1\" > " << opened
+      << "' sh %u\nMimeType=inode/directory;\n";
+  std::ofstream(config + "/mimeapps.list") << "[Default Applications]\ninode/directory=test-files.desktop\n";
+  extraEnvironment = {{"XDG_DATA_HOME", data}, {"XDG_CONFIG_HOME", config}, {"HOME", directory.path()}};
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--accept", "--show", "-q"});
+  const WidgetReport report = display_test::AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
+    return r.zoom > 0;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string window = server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^sheet.png - Brelvo$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+
+  server.Key("alt+o");
+  for (int i = 0; i < 200 && !std::filesystem::exists(opened); ++i) display_test::Pause(50);
+  std::ifstream said(opened);
+  std::string uri;
+  std::getline(said, uri);
+  // GIO hands a local folder on as its path.
+  if (uri.rfind("file://", 0) == 0) uri.erase(0, 7);
+  EXPECT_EQ(uri, directory.path()) << "the file manager was not given the sheet's folder: " << run.err();
+
+  server.Key("ctrl+s");
+  const std::string chooser =
+      server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^Save a Copy of the Sheet$'");
+  ASSERT_FALSE(chooser.empty()) << run.err();
+  server.Run("xdotool windowfocus --sync " + chooser);
+  display_test::Pause(300);
+  server.Key("Return");
+  const std::string copy = directory.file("copy of sheet.png");
+  for (int i = 0; i < 200 && !std::filesystem::exists(copy); ++i) display_test::Pause(50);
+  GdkPixbuf* original = gdk_pixbuf_new_from_file(directory.file("sheet.png").c_str(), nullptr);
+  GdkPixbuf* saved = gdk_pixbuf_new_from_file(copy.c_str(), nullptr);
+  ASSERT_NE(saved, nullptr) << "no copy was saved: " << run.err();
+  ASSERT_NE(original, nullptr);
+  EXPECT_EQ(gdk_pixbuf_get_width(saved), gdk_pixbuf_get_width(original));
+  EXPECT_EQ(gdk_pixbuf_get_height(saved), gdk_pixbuf_get_height(original));
+  const std::size_t bytes = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(original)) *
+                            static_cast<std::size_t>(gdk_pixbuf_get_height(original));
+  EXPECT_TRUE(gdk_pixbuf_get_byte_length(saved) == gdk_pixbuf_get_byte_length(original) &&
+              std::memcmp(gdk_pixbuf_read_pixels(saved), gdk_pixbuf_read_pixels(original), bytes) == 0)
+      << "the copy differs";
+  g_object_unref(saved);
+  g_object_unref(original);
+
+  server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
   EXPECT_EQ(run.Wait(30), 0) << run.err();
 }
