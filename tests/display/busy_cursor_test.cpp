@@ -15,14 +15,6 @@ using display_test::ConfigureWindow;
 using display_test::PointerShape;
 using display_test::WidgetReport;
 
-// Detail everywhere, which makes the JPEG slow to write and read.
-std::uint32_t Noise(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return (h & 0xFFFFFF00u) | 0xFF;
-}
 
 bool SameShape(const PointerShape& a, const PointerShape& b) {
   return a.width == b.width && a.height == b.height && a.hotX == b.hotX && a.hotY == b.hotY && a.argb == b.argb;
@@ -31,7 +23,7 @@ bool SameShape(const PointerShape& a, const PointerShape& b) {
 using BusyPointer = ConfigureWindow;
 
 TEST_F(BusyPointer, ALongStepShowsTheBusyPointerUntilItIsDone) {
-  host_test::SavePicture(directory.file("picture.png"), 4000, 3000, Noise);
+  host_test::SavePicture(directory.file("picture.png"), 4000, 3000, display_test::Noise);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
   std::string window;
   const WidgetReport opened = AwaitDialog(run, &window);

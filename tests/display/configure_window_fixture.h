@@ -85,6 +85,15 @@ inline std::uint32_t Detail(int x, int y) {
   return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |
          static_cast<std::uint32_t>(b) << 8 | 0xFF;
 }
+// Detail everywhere, so that the JPEG is large and slow to write and read.
+inline std::uint32_t Noise(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return (h & 0xFFFFFF00u) | 0xFF;
+}
+
 constexpr int kPictureWidth = 240;
 constexpr int kPictureHeight = 200;
 

@@ -216,6 +216,28 @@ std::vector<std::uint32_t> Ring(GdkPixbuf* shot, const ScreenRect& rect) {
   return ring;
 }
 
+// A File Size of more digits than the box holds in the dialog font (a large
+// picture at quality 100; the largest the filter takes makes nine) is drawn
+// smaller, whole, never cut to another number.
+TEST_F(ConfigureWindow, ANumberWiderThanItsBoxIsDrawnSmallerNotCut) {
+  host_test::SavePicture(directory.file("picture.png"), 6400, 5200, display_test::Noise);
+  display_test::WriteSettings(directory.file(kSettingsFileName), {100, 0, 0, 0, 0, 39, 0, 0});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
+  std::string window;
+  const WidgetReport report = AwaitDialog(run, &window);
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string size = report.texts.at(IDC_FILE_SIZE);
+  ASSERT_GE(size.size(), 8u) << size;
+  const TextExtent natural = Measure(size);
+  const ScreenRect room = report.textAreas.at(OrderOf(IDC_FILE_SIZE));
+  ASSERT_GT(natural.width, room.width) << size << " fits the box anyway: no case";
+  EXPECT_LE(report.drawnWidths.at(IDC_FILE_SIZE), room.width) << size << " is cut";
+  EXPECT_GE(report.drawnWidths.at(IDC_FILE_SIZE), room.width * 3 / 4) << size << " is drawn smaller than it need be";
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(60), 1) << run.err();
+}
+
 TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});

@@ -24,14 +24,6 @@ constexpr int kScreenHeight = 768;
 constexpr int kCellModules = 177 + 8;  // a version 40 symbol and its quiet zone
 constexpr host_test::SymbolKind kVersion40L{40, 2956};
 
-// Detail everywhere, so that the JPEG is large.
-std::uint32_t Noise(int x, int y) {
-  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
-  h ^= h >> 13;
-  h *= 0x5bd1e995u;
-  h ^= h >> 15;
-  return (h & 0xFFFFFF00u) | 0xFF;
-}
 
 class SheetWindow : public display_test::ConfigureWindow {
  protected:
@@ -70,7 +62,7 @@ int ScrolledX(const WidgetReport& r) { return r.view.x - r.picture.x; }
 int ScrolledY(const WidgetReport& r) { return r.view.y - r.picture.y; }
 
 TEST_F(SheetWindow, EveryModuleTwoPixelsOrMoreAndScreenshotsReadBack) {
-  host_test::SavePicture(directory.file("picture.png"), 400, 400, Noise);
+  host_test::SavePicture(directory.file("picture.png"), 400, 400, display_test::Noise);
   const int quality = QualityForSixteen();
   ASSERT_GT(quality, 0) << "no quality gives 16 symbols";
   const std::int32_t settings[8] = {quality, 2, 0, 0, 0, 39, 0, 0};

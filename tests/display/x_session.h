@@ -271,6 +271,7 @@ struct WidgetReport {
   std::vector<std::pair<int, ScreenRect>> controls;  // template order: id, rectangle
   std::map<int, BarGeometry> bars;
   std::map<int, std::string> texts;  // what the edits show
+  std::map<int, int> drawnWidths;    // how wide the edits' texts are drawn, in pixels
   std::map<int, int> lists;          // the lists' selections
   std::map<int, int> checks;         // the check boxes' and radio buttons' marks
   std::map<int, ScreenRect> textAreas;           // by template order: where the control's text is drawn
@@ -312,6 +313,9 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.texts[id] = text;
+    } else if (kind == "drawn") {
+      int id = 0;
+      words >> id >> report.drawnWidths[id];
     } else if (kind == "list") {
       int id = 0;
       words >> id >> report.lists[id];

@@ -58,15 +58,26 @@ GtkWidget* MakeButton(DialogView& dialog, const WindowRecord& record, ControlVie
   return widget;
 }
 
-// The margin inside an edit box goes when the text would not fit beside it.
+// The margin inside an edit box goes when the text would not fit beside it;
+// a text wider than the whole box is drawn smaller until it fits (a File Size
+// of nine digits), for a number cut short reads as another number.
 void FitEditText(GtkWidget* widget) {
   int width = 0;
   gtk_widget_get_size_request(widget, &width, nullptr);
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, gtk_entry_get_text(GTK_ENTRY(widget)));
   int textWidth = 0;
-  pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &textWidth, nullptr);
+  pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+  g_object_unref(layout);
   GtkStyleContext* style = gtk_widget_get_style_context(widget);
   if (textWidth > width - 2 * (kEditFrame + kEditMargin)) gtk_style_context_add_class(style, "brelvo-tight");
   else gtk_style_context_remove_class(style, "brelvo-tight");
+  // One pixel spare: the caret's room at the end of the text.
+  const int room = width - 2 * kEditFrame - 1;
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (textWidth > room && room > 0)
+    pango_attr_list_insert(attributes, pango_attr_scale_new(static_cast<double>(room) / textWidth));
+  gtk_entry_set_attributes(GTK_ENTRY(widget), attributes);
+  pango_attr_list_unref(attributes);
 }
 
 GtkWidget* MakeEdit(const WindowRecord& record) {

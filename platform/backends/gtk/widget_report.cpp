@@ -75,8 +75,13 @@ void Write(const DialogView& dialog, const char* path) {
       std::fprintf(file, "textarea %d %d %d %d %d\n", order - 1, originX + area.x, originY + area.y, area.width,
                    area.height);
     // What the control shows, so that a test knows its input was taken in.
-    if (view->kind == ControlKind::edit)
+    if (view->kind == ControlKind::edit) {
       std::fprintf(file, "text %d %s\n", GetDlgCtrlID(control), gtk_entry_get_text(GTK_ENTRY(view->widget)));
+      // How wide the text is drawn, as GTK lays it out.
+      int drawn = 0;
+      pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(view->widget)), &drawn, nullptr);
+      std::fprintf(file, "drawn %d %d\n", GetDlgCtrlID(control), drawn);
+    }
     if (view->kind == ControlKind::comboBox) {
       std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
       for (const std::string& item : view->items) std::fprintf(file, "item %d %s\n", GetDlgCtrlID(control), item.c_str());
