@@ -183,7 +183,10 @@ TEST_F(SheetWindow, OpenFolderAndSaveACopy) {
       << "[Desktop Entry]\nType=Application\nName=Test Files\nExec=/bin/sh -c 'echo \"$1\" > " << opened
       << "' sh %u\nMimeType=inode/directory;\n";
   std::ofstream(config + "/mimeapps.list") << "[Default Applications]\ninode/directory=test-files.desktop\n";
-  extraEnvironment = {{"XDG_DATA_HOME", data}, {"XDG_CONFIG_HOME", config}, {"HOME", directory.path()}};
+  // GIO's own MIME tables go when it launches the file manager (gtk_leaks.supp):
+  // whole stacks under the sanitizers, so that only those are told apart.
+  extraEnvironment = {{"XDG_DATA_HOME", data}, {"XDG_CONFIG_HOME", config}, {"HOME", directory.path()},
+                      {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"}};
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "--accept", "--show", "-q"});
   const WidgetReport report = display_test::AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
     return r.zoom > 0;
