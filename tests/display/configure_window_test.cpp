@@ -288,6 +288,36 @@ TEST_F(ConfigureWindow, TheKeyboardReachesAndChangesEveryValue) {
   EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).progressive, true);
 }
 
+// Mnemonics: Alt and the first free letter of a caption reach its control; a
+// button is clicked (Grayscale), a bar takes the focus (Quality, its value
+// box's caption), OK accepts.
+TEST_F(ConfigureWindow, AltAndACaptionsLetterReachItsControl) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
+  std::string window;
+  const WidgetReport opened = AwaitDialog(run, &window);
+  ASSERT_TRUE(opened.complete) << run.err();
+  server.Run("xdotool windowfocus --sync " + window);
+  int bar = -1;
+  for (std::size_t i = 0; i < opened.controls.size(); ++i)
+    if (opened.controls[i].first == IDC_QUALITY_BAR) bar = static_cast<int>(i);
+  server.Key("alt+g");
+  server.Key("alt+q");
+  const WidgetReport reached = display_test::AwaitWidgetReport(reportPath(), run, [bar](const WidgetReport& r) {
+    return r.focus == bar && r.checks.at(IDC_GRAYSCALE) == 1;
+  });
+  ASSERT_TRUE(reached.complete) << "Alt+G and Alt+Q did not reach Grayscale and the quality bar";
+  server.Key("Right");
+  server.Key("alt+o");
+  ASSERT_EQ(run.Wait(60), 0) << run.err();
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  EXPECT_EQ(fields[0], 81) << "quality";
+  EXPECT_EQ(fields[4], 1) << "grayscale";
+}
+
 TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});

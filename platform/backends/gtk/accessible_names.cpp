@@ -163,6 +163,13 @@ void NameControl(const DialogView& dialog, const ControlView& view, const Window
 
 }  // namespace
 
+const WindowRecord* CaptionOfControl(const DialogView& dialog, const WindowRecord& control) {
+  if (control.kind == ControlKind::edit) return CaptionOf(dialog, control);
+  if (control.kind != ControlKind::scrollBar || PanName(dialog, control) != nullptr) return nullptr;
+  const WindowRecord* box = ValueBoxOf(dialog, control);
+  return box != nullptr ? CaptionOf(dialog, *box) : nullptr;
+}
+
 void NameControlsForScreenReaders(const DialogView& dialog) {
   for (const HWND control : dialog.controls) {
     const ControlView* view = FindControlView(control);

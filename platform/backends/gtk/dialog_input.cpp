@@ -110,7 +110,7 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
     default:
       break;
   }
-  if (DeliverNavigationKey(dialog, event)) return true;
+  if (DeliverMnemonic(dialog, event) || DeliverNavigationKey(dialog, event)) return true;
   // Keys that would click or move between buttons behind the window manager's
   // back do nothing on them.
   const ControlView* focus = FindControlView(GetFocus());

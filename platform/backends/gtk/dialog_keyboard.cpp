@@ -4,6 +4,7 @@
 // it, scroll bars in the order and answering the arrows, Page Up and Down,
 // Home and End, and the focus staying where Space left it.
 #include <algorithm>
+#include <string>
 #include <tuple>
 
 #include "gtk_views.h"
@@ -136,7 +137,64 @@ bool ScrollWithKey(HWND bar, const WindowRecord& record, guint key) {
   return true;
 }
 
+// The label widget that draws a control's caption, and the caption.
+GtkLabel* CaptionLabel(const DialogView& dialog, const WindowRecord& control, std::string* text) {
+  const WindowRecord* caption = &control;
+  if (control.kind == ControlKind::scrollBar) caption = CaptionOfControl(dialog, control);
+  else if (control.kind != ControlKind::button || IsGroupBox(control)) caption = nullptr;
+  const ControlView* view = caption != nullptr ? FindControlView(caption->handle) : nullptr;
+  if (view == nullptr) return nullptr;
+  GtkWidget* label = GTK_IS_LABEL(view->widget) ? view->widget
+                     : GTK_IS_BIN(view->widget) ? gtk_bin_get_child(GTK_BIN(view->widget))
+                                                : nullptr;
+  if (label == nullptr || !GTK_IS_LABEL(label) || caption->text.find('_') != std::string::npos) return nullptr;
+  *text = caption->text;
+  return GTK_LABEL(label);
+}
+
+// A mnemonic for one control: the first letter of its caption still free.
+void AssignMnemonic(DialogView& dialog, const WindowRecord& control) {
+  std::string text;
+  GtkLabel* label = CaptionLabel(dialog, control, &text);
+  if (label == nullptr) return;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (!g_ascii_isalpha(c)) continue;
+    const gunichar letter = g_ascii_tolower(c);
+    if (dialog.mnemonics.count(letter) != 0) continue;
+    dialog.mnemonics[letter] = control.handle;
+    const std::string marked = text.substr(0, at) + "_" + text.substr(at);
+    gtk_label_set_text_with_mnemonic(label, marked.c_str());
+    return;
+  }
+}
+
 }  // namespace
+
+void AssignMnemonics(DialogView& dialog) {
+  std::vector<const WindowRecord*> controls;
+  for (const HWND control : dialog.controls) {
+    const WindowRecord* record = ReadWindowRecord(control);
+    if (record != nullptr && ((record->style & WS_TABSTOP) || record->kind == ControlKind::scrollBar))
+      controls.push_back(record);
+  }
+  std::stable_sort(controls.begin(), controls.end(), [&dialog](const WindowRecord* a, const WindowRecord* b) {
+    return ReadingPlace(dialog, *a) < ReadingPlace(dialog, *b);
+  });
+  dialog.mnemonics.clear();
+  for (const WindowRecord* record : controls) AssignMnemonic(dialog, *record);
+}
+
+bool DeliverMnemonic(DialogView& dialog, const GdkEventKey& event) {
+  if (!(event.state & GDK_MOD1_MASK)) return false;
+  const auto found = dialog.mnemonics.find(g_unichar_tolower(gdk_keyval_to_unicode(event.keyval)));
+  if (found == dialog.mnemonics.end()) return false;
+  const WindowRecord* record = ReadWindowRecord(found->second);
+  if (record == nullptr || !IsWindowReachable(*record)) return true;
+  DeliverFocus(found->second);
+  if (record->kind == ControlKind::button) ClickFocusedWithSpace(dialog);
+  return true;
+}
 
 void MoveFocus(DialogView& dialog, bool forward) {
   const std::vector<HWND> order = KeyboardOrder(dialog);

@@ -515,6 +515,7 @@ void RunDialogView(HWND dialog) {
     if (GetFocus() == control) gtk_window_set_focus(GTK_WINDOW(view->window), shown->widget);
   }
   NameControlsForScreenReaders(*view);
+  AssignMnemonics(*view);
   gtk_widget_show(view->window);
   // Shown, every widget has its windows.
   DeliverMotionAtOnce(gtk_widget_get_window(view->window));

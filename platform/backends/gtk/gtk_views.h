@@ -2,6 +2,7 @@
 // shared by the files that make them, feed their input and report them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,7 @@ struct DialogView {
   // The pointer's last place as GDK gave it (for the widget report: on
   // Wayland it is in the window's own coordinates).
   POINT pointer{-1, -1};
+  std::map<gunichar, HWND> mnemonics;  // lower-case letter: the control Alt and it reach
 };
 
 ControlView* FindControlView(HWND window);
@@ -106,6 +108,8 @@ class BusyWhileHandling {
 void MoveFocus(DialogView& dialog, bool forward);
 bool DeliverNavigationKey(DialogView& dialog, const GdkEventKey& event);
 void ClickFocusedWithSpace(DialogView& dialog);
+// Alt and a mnemonic's letter (true when the key was taken).
+bool DeliverMnemonic(DialogView& dialog, const GdkEventKey& event);
 
 // An edit box's frame, drawn inside it, and the margin between the frame and
 // the text, in pixels.
@@ -123,6 +127,13 @@ std::string DialogTitle(const std::string& caption);
 
 // Names and relations for screen readers (accessible_names.cpp).
 void NameControlsForScreenReaders(const DialogView& dialog);
+// The static text that captions a box or a bar, or null.
+const WindowRecord* CaptionOfControl(const DialogView& dialog, const WindowRecord& control);
+
+// Gives the captions of the buttons and the bars a mnemonic each, the first
+// letter of the caption that no control before it in reading order took;
+// Alt and the letter then reach the control (a button is clicked).
+void AssignMnemonics(DialogView& dialog);
 
 // Writes where every widget of the dialog is to the file BRELVO_WIDGET_REPORT
 // names, if it names one, once GTK has laid the dialog out.
