@@ -1,5 +1,6 @@
 // brelvo-read: a Brelvo sheet, or photos or screenshots of it, back to the
 // JPEG it carries, or exactly what is missing when that cannot be done.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,6 +58,11 @@ int main(int argc, char** argv) {
     PictureReport report;
     report.file = options.pictures[i];
     SearchPicture(picture, static_cast<int>(i), ZxingAndZbar(), report.findings);
+    if (report.findings.tooManyOutlines) {
+      pictures.push_back(std::move(report));
+      return Finish(options, pictures, {}, "", kExitBadInput,
+                    options.pictures[i] + ": its finder patterns outline more symbols than sheets hold; the search stopped there, no JPEG written");
+    }
     int withHeader = 0;
     for (const SymbolRead& s : report.findings.symbols) withHeader += HasHeader(s) ? 1 : 0;
     if (options.pictures.size() > 1) Say(report.file + ": " + std::to_string(withHeader) + " symbols read");
@@ -66,11 +72,20 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  // A symbol with no Structured Append header is no sheet's: brelvo heads
+  // every symbol, one alone too.
+  const auto unplaced = std::count_if(all.begin(), all.end(), [](const SymbolRead& s) { return !HasHeader(s); });
+  const std::string others = std::to_string(unplaced) + (unplaced == 1 ? " symbol" : " symbols") + " of no sheet";
   if (sequences.empty()) {
     const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
-    return Finish(options, pictures, sequences, "", kExitBadInput, "no symbol of a sheet found in " + where);
+    return Finish(options, pictures, sequences, "", kExitBadInput,
+                  "no symbol of a sheet found in " + where + (unplaced > 0 ? " (" + others + ")" : ""));
   }
   for (const JoinedSequence& s : sequences) Say(DescribeSequence(s));
+  if (unplaced > 0) {
+    return Finish(options, pictures, sequences, "", kExitIncomplete,
+                  others + " (no Structured Append header) beside the sheet's; give pictures of the sheet alone; no JPEG written");
+  }
   if (sequences.size() > 1) {
     return Finish(options, pictures, sequences, "", kExitIncomplete,
                   std::to_string(sequences.size()) +
