@@ -33,8 +33,9 @@ extern const char kDirectorySeparator;
 DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // Creates the file, or truncates it when it exists, as a normal file open for
-// writing through the _lcreat family's calls. Returns HFILE_ERROR when it
-// cannot be created.
+// writing through the _lcreat family's calls. On Linux the file is readable by
+// the group and the others where they may write its folder, whatever the
+// umask, as the lock file is. Returns HFILE_ERROR when it cannot be created.
 HFILE CreateFileForWriting(LPCSTR path);
 
 // Removes the file. Returns TRUE, or FALSE when it could not be removed.
@@ -48,6 +49,12 @@ BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement);
 // A message box whose text and caption are UTF-8, shown right on any code
 // page. Returns the button pressed, as MessageBox does.
 int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// Tells the user how a run ended where only the filter can: a message box as
+// MessageBoxUtf8 shows it on Windows, whose host says nothing of a run that
+// made no sheet. On Linux nothing is shown: the brelvo program says itself why
+// a run made no sheet, from what it sees of it.
+void ShowRunEndMessage(HWND owner, LPCSTR text, LPCSTR caption);
 
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access), "T" (short-lived file) and "R" (random access) are hints, taken out
@@ -63,6 +70,17 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 // a stream being written, flush it first). Returns -1 when it cannot be told.
 long FileStreamLength(std::FILE* stream);
 
+// Which file an open stream is, as the system tells files apart: device and
+// inode on Linux, volume serial number and file index on Windows.
+struct FileStreamIdentity {
+  unsigned long long volume;
+  unsigned long long index;
+};
+
+// Fills identity for the file behind the open stream. Returns 1, or 0 when it
+// cannot be told.
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity);
+
 // The module that holds the given code or data address (its load base), or
 // null when the address belongs to no loaded module.
 HMODULE ModuleOfAddress(const void* address);
@@ -71,6 +89,9 @@ HMODULE ModuleOfAddress(const void* address);
 // started, kProcessClockTicksPerSecond ticks per second. Not processor time.
 constexpr DWORD kProcessClockTicksPerSecond = 1000;
 DWORD ProcessClock();
+
+// Lets the calling thread sleep for about the given milliseconds.
+void PauseThread(DWORD milliseconds);
 
 // An exclusive lock held through a lock file: one process at a time owns what
 // the lock guards. kNoFileLock marks no lock.
