@@ -44,6 +44,35 @@ int Finish(const ReadOptions& options, const std::vector<PictureReport>& picture
   return FinishStandardOutput(status);
 }
 
+// What the pictures gave, unless it is one sheet's sequence and nothing else:
+// kExitWhole, or the status and refusal in words (the sequences said first).
+int RefuseWhatIsNotOneSheet(const ReadOptions& options, const std::vector<SymbolRead>& all,
+                            const std::vector<JoinedSequence>& sequences, std::string& refusal) {
+  // A symbol with no Structured Append header is no sheet's: brelvo heads
+  // every symbol, one alone too.
+  const auto unplaced = std::count_if(all.begin(), all.end(), [](const SymbolRead& s) { return !HasHeader(s); });
+  const std::string others = std::to_string(unplaced) + (unplaced == 1 ? " symbol" : " symbols") + " of no sheet";
+  if (sequences.empty()) {
+    const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
+    refusal = "no symbol of a sheet found in " + where + (unplaced > 0 ? " (" + others + ")" : "");
+    return kExitBadInput;
+  }
+  for (const JoinedSequence& s : sequences) Say(DescribeSequence(s));
+  if (unplaced > 0) {
+    refusal = others + " (no Structured Append header) beside the sheet's; give pictures of the sheet alone; no JPEG written";
+    return kExitIncomplete;
+  }
+  if (sequences.size() > 1) {
+    refusal = std::to_string(sequences.size()) + " sequences found, from different sheets; give the pictures of one sheet; no JPEG written";
+    return kExitIncomplete;
+  }
+  if (!IsWhole(sequences.front())) {
+    refusal = "no JPEG written";
+    return kExitIncomplete;
+  }
+  return kExitWhole;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -107,27 +136,10 @@ int main(int argc, char** argv) {
   }
 
   const std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
-  // A symbol with no Structured Append header is no sheet's: brelvo heads
-  // every symbol, one alone too.
-  const auto unplaced = std::count_if(all.begin(), all.end(), [](const SymbolRead& s) { return !HasHeader(s); });
-  const std::string others = std::to_string(unplaced) + (unplaced == 1 ? " symbol" : " symbols") + " of no sheet";
-  if (sequences.empty()) {
-    const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
-    return Finish(options, pictures, sequences, "", kExitBadInput,
-                  "no symbol of a sheet found in " + where + (unplaced > 0 ? " (" + others + ")" : ""));
-  }
-  for (const JoinedSequence& s : sequences) Say(DescribeSequence(s));
-  if (unplaced > 0) {
-    return Finish(options, pictures, sequences, "", kExitIncomplete,
-                  others + " (no Structured Append header) beside the sheet's; give pictures of the sheet alone; no JPEG written");
-  }
-  if (sequences.size() > 1) {
-    return Finish(options, pictures, sequences, "", kExitIncomplete,
-                  std::to_string(sequences.size()) +
-                      " sequences found, from different sheets; give the pictures of one sheet; no JPEG written");
-  }
+  std::string refusal;
+  const int status = RefuseWhatIsNotOneSheet(options, all, sequences, refusal);
+  if (status != kExitWhole) return Finish(options, pictures, sequences, "", status, refusal);
   const JoinedSequence& sequence = sequences.front();
-  if (!IsWhole(sequence)) return Finish(options, pictures, sequences, "", kExitIncomplete, "no JPEG written");
 
   if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error, named) == 0) {
     return Finish(options, pictures, sequences, "", kExitBadInput, error);
