@@ -60,8 +60,9 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* 
     int count = 0;  // runs completed, up to five kept
     bool dark = false;
     int length = 0;
+    const std::uint8_t* row = p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
     for (int x = 0; x <= p.width; ++x) {
-      const bool here = x < p.width && Dark(p, x, y);
+      const bool here = x < p.width && row[x] < 128;
       if (x < p.width && here == dark) {
         ++length;
         continue;
