@@ -48,6 +48,32 @@ double CrossCheckColumn(const LumPicture& p, int x, int y, int total) {
   return (down - runs[4] - runs[3]) - runs[2] / 2.0;
 }
 
+// Adds a sighting on row y to the pattern it is of, or as a new one; 0 when
+// there are too many.
+int NoteSighting(PlanePoint centre, double module, int y, std::vector<FinderPattern>& patterns, std::vector<int>& firstRows) {
+  // The first pattern this one is seen again of. Those first seen two dozen
+  // modules of rows ago or more lie too far above to be.
+  auto near = patterns.end();
+  for (std::size_t k = patterns.size(); k-- > 0 && firstRows[k] >= y - 24 * module;) {
+    const FinderPattern& f = patterns[k];
+    if (std::hypot(f.centre.x - centre.x, f.centre.y - centre.y) < 2 * module && std::fabs(f.module - module) < module) {
+      near = patterns.begin() + static_cast<std::ptrdiff_t>(k);
+    }
+  }
+  if (near == patterns.end()) {
+    if (patterns.size() >= kMaxCandidates) return 0;
+    patterns.push_back({centre, module, 1});
+    firstRows.push_back(y);
+    return 1;
+  }
+  // Running mean over the rows that saw it.
+  const double n = near->rows;
+  near->centre = {(near->centre.x * n + centre.x) / (n + 1), (near->centre.y * n + centre.y) / (n + 1)};
+  near->module = (near->module * n + module) / (n + 1);
+  ++near->rows;
+  return 1;
+}
+
 }  // namespace
 
 std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* found) {
@@ -58,56 +84,25 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* 
   for (int y = 0; y < p.height; ++y) {
     int runs[5] = {};
     int count = 0;  // runs completed, up to five kept
-    bool dark = false;
-    int length = 0;
     const std::uint8_t* row = p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
-    for (int x = 0; x <= p.width; ++x) {
-      const bool here = x < p.width && row[x] < 128;
-      if (x < p.width && here == dark) {
-        ++length;
-        continue;
+    for (int start = 0; start < p.width;) {
+      // One run of like pixels, from start to x - 1.
+      const bool dark = row[start] < 128;
+      int x = start + 1;
+      while (x < p.width && (row[x] < 128) == dark) ++x;
+      const int length = x - start;
+      start = x;
+      if (count == 5) {
+        for (int i = 0; i < 4; ++i) runs[i] = runs[i + 1];
+        count = 4;
       }
-      // A run of `dark` ended at x - 1.
-      if (length > 0) {
-        if (count == 5) {
-          for (int i = 0; i < 4; ++i) runs[i] = runs[i + 1];
-          count = 4;
-        }
-        if (count > 0 || dark) runs[count++] = length;
-        if (count == 5 && dark && FinderRatio(runs)) {
-          const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
-          const double cx = x - runs[4] - runs[3] - runs[2] / 2.0;
-          const double cy = CrossCheckColumn(p, static_cast<int>(cx), y, total);
-          if (cy >= 0) {
-            const double module = total / 7.0;
-            // The first pattern this one is seen again of. Those first seen
-            // two dozen modules of rows ago or more lie too far above to be.
-            auto near = patterns.end();
-            for (std::size_t k = patterns.size(); k-- > 0 && firstRows[k] >= y - 24 * module;) {
-              const FinderPattern& f = patterns[k];
-              if (std::hypot(f.centre.x - cx, f.centre.y - cy) < 2 * module && std::fabs(f.module - module) < module) {
-                near = patterns.begin() + static_cast<std::ptrdiff_t>(k);
-              }
-            }
-            if (near == patterns.end()) {
-              if (patterns.size() >= kMaxCandidates) {
-                // Not told: a texture says nothing of how many symbols there are.
-                return {};
-              }
-              patterns.push_back({{cx, cy}, module, 1});
-              firstRows.push_back(y);
-            } else {
-              // Running mean over the rows that saw it.
-              const double n = near->rows;
-              near->centre = {(near->centre.x * n + cx) / (n + 1), (near->centre.y * n + cy) / (n + 1)};
-              near->module = (near->module * n + module) / (n + 1);
-              ++near->rows;
-            }
-          }
-        }
-      }
-      dark = here;
-      length = 1;
+      if (count > 0 || dark) runs[count++] = length;
+      if (count < 5 || !dark || !FinderRatio(runs)) continue;
+      const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+      const double cx = x - runs[4] - runs[3] - runs[2] / 2.0;
+      const double cy = CrossCheckColumn(p, static_cast<int>(cx), y, total);
+      // Not told when there are too many: a texture says nothing of how many symbols there are.
+      if (cy >= 0 && !NoteSighting({cx, cy}, total / 7.0, y, patterns, firstRows)) return {};
     }
   }
   // A real pattern's centre square is three modules of rows tall; chance
