@@ -375,8 +375,8 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Finder
 // sequence is short of symbols (or none was found).
 // With more patterns than one sheet shows only the first: each costs more
 // than the rest of the search.
-void ReadWholePicture(const LumPicture& picture, int pictureIndex, std::size_t patterns, const LibraryReaders& readers,
-                      PictureFindings& findings) {
+void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite, int pictureIndex, std::size_t patterns,
+                      const LibraryReaders& readers, PictureFindings& findings) {
   Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, readers, findings);
   if (!AnyMissing(findings) || patterns > kOneSheetsPatterns) return;
@@ -391,7 +391,7 @@ void ReadWholePicture(const LumPicture& picture, int pictureIndex, std::size_t p
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
   if (AnyMissing(findings)) {
-    Keep(Confirm(picture, readers.ReadZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings), findings),
+    Keep(Confirm(picture, readers.ReadZxing(blackAndWhite, ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
@@ -409,7 +409,7 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
   survey.patterns = FindFinderPatterns(survey.blackAndWhite, &patterns);
   findings.tooManyOutlines = patterns > kMaxFinderPatterns;
   if (findings.tooManyOutlines) return;
-  ReadWholePicture(picture, pictureIndex, patterns, readers, findings);
+  ReadWholePicture(picture, survey.blackAndWhite, pictureIndex, patterns, readers, findings);
   ReadFinderRegions(picture, pictureIndex, survey, readers, findings);
   if (findings.tooManyOutlines) return;
   ReadAllGrids(picture, pictureIndex, readers, findings);
