@@ -6,8 +6,14 @@
 // patterns we locate ourselves; and zbar, whose joined sets are kept and whose
 // symbol places are read again by zxing-cpp. zxing-cpp 1.4 keeps only a few
 // candidates per picture, so on a whole sheet it reads one or two symbols and
-// the grid the rest.
+// the grid the rest. A sequence made whole does not end the search: the
+// regions of finder patterns where no symbol was read are still looked at, so
+// that a second sheet or a symbol of no sheet in the same picture is seen.
+// A picture whose finder patterns outline more symbols than sheets hold is
+// searched no further once that is seen: that work, ours and the libraries',
+// grows much faster than its symbols.
 #pragma once
+
 
 #include <cstdint>
 #include <vector>
@@ -19,6 +25,7 @@
 struct PictureFindings {
   std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
   std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
+  bool tooManyOutlines = false;                       // the search stopped: more symbols than sheets hold
 };
 
 // The libraries are those readers gives (none for our own reading alone).

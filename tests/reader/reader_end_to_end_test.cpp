@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoded_sheet.h"
+#include "ordinary_symbols.h"
 #include "photo_maker.h"
 #include "reader_test_support.h"
 #include "settings/settings_fields.h"
@@ -16,6 +17,27 @@
 namespace {
 
 using host_test::PrivateDirectory;
+
+// top above bottom on white, as wide as the wider, gap pixels apart.
+brelvo_test::LumImage Stack(const brelvo_test::LumImage& top, const brelvo_test::LumImage& bottom, int gap) {
+  brelvo_test::LumImage both;
+  both.width = std::max(top.width, bottom.width);
+  both.height = top.height + gap + bottom.height;
+  both.pixels.assign(static_cast<std::size_t>(both.width) * static_cast<std::size_t>(both.height), 255);
+  for (const auto& [image, offset] : {std::pair{&top, 0}, std::pair{&bottom, top.height + gap}})
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        both.pixels[static_cast<std::size_t>((offset + y) * both.width + x)] = image->pixels[static_cast<std::size_t>(y * image->width + x)];
+  return both;
+}
+
+// Whites out the cells of positions of a sheet laid out in columns of cell pixels.
+void BlankCells(brelvo_test::LumImage& sheet, int columns, int cell, std::initializer_list<int> positions) {
+  for (int position : positions)
+    for (int y = position / columns * cell; y < (position / columns + 1) * cell; ++y)
+      for (int x = position % columns * cell; x < (position % columns + 1) * cell; ++x)
+        sheet.pixels[static_cast<std::size_t>(y * sheet.width + x)] = 255;
+}
 using host_test::ProgramRun;
 using reader_test::JsonList;
 
@@ -286,6 +308,76 @@ TEST_F(ReaderTest, TwoSheetsOfDifferentPicturesStayTwoSequences) {
   EXPECT_EQ(reader_test::Count(run.err, "5 of 5 symbols, version 10-L"), 2) << run.err;
   EXPECT_EQ(reader_test::Count(run.out, "\"jpeg\": \"passed\""), 2) << run.out;
   EXPECT_FALSE(directory.has("out.jpg"));
+}
+
+// One picture holding a whole sheet and more: all of it is read before the
+// JPEG is written, and anything beside the sheet refuses it.
+TEST_F(ReaderTest, WhatLiesBesideAWholeSheetInOnePictureRefusesIt) {
+  const brelvo_test::LumImage five = Load(MakeSheet("five", 40, 40, 40, "ok", 4));
+  const brelvo_test::LumImage twelve = Load(MakeSheet("twelve", 66, 66, 60, "ok", 4));
+  // Three of a six-symbol sequence of small symbols, whichever version and
+  // level cut the record into six; the sheet's grid has three columns.
+  const std::vector<std::uint8_t> tiny = brelvo_test::ExpectedRecord(reader_test::TinyJpeg());
+  // Data codewords of versions 1 to 4 at L, M, Q, H; a header takes 4 of them.
+  constexpr int kDataCodewords[4][4] = {{19, 16, 13, 9}, {34, 28, 22, 16}, {55, 44, 34, 26}, {80, 64, 48, 36}};
+  std::int32_t versionIndex = 0;
+  int level = 0;
+  auto symbols = [&] {
+    const std::size_t payload = static_cast<std::size_t>(kDataCodewords[versionIndex][level] - 4);
+    return (tiny.size() + payload - 1) / payload;
+  };
+  while (symbols() != 6 && !(versionIndex == 3 && level == 3)) {
+    if (++level == 4) level = 0, ++versionIndex;
+  }
+  ASSERT_EQ(symbols(), 6u) << tiny.size();
+  brelvo_test::LumImage six = reader_test::EncodeSheet(tiny, versionIndex, level, reader_test::RecordParity(tiny));
+  const int cell = 4 * versionIndex + 29;
+  ASSERT_EQ(six.width, 3 * cell);
+  BlankCells(six, 3, cell, {1, 3, 5});
+  brelvo_test::LumImage label = reader_test::OrdinarySymbols(1, 1);
+  struct Case {
+    const char* name;
+    brelvo_test::LumImage beside;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a second sheet", twelve, "2 sequences found"},
+      {"three of six symbols", reader_test::Enlarge(six, 4), "3 of 6 symbols"},
+      {"a symbol of no sheet", reader_test::Enlarge(label, 4), "1 symbol of no sheet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(reader_test::SaveLumPng(Stack(five, c.beside, 40), directory.file("pasted.png")), 1);
+    const ProgramRun run = Read({"pasted.png", "-o", "out.jpg"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("5 of 5 symbols, version 10-L"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no JPEG written"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+  }
+}
+
+// Pages of many small ordinary symbols: those of a few are read and named as
+// no sheet's; past what sheets hold the search stops at once and says why.
+TEST_F(ReaderTest, PicturesOfManyOrdinarySymbolsEndWithAClearMessage) {
+  struct Case {
+    int symbols;
+    const char* message;
+  };
+  const Case cases[] = {
+      {20, "no symbol of a sheet found in many.png (20 symbols of no sheet)"},
+      {50, "many.png: its finder patterns outline more symbols than sheets hold; the search stopped there, no JPEG written"},
+      {100, "many.png: its finder patterns outline more symbols than sheets hold"},
+      {1000, "many.png: its finder patterns outline more symbols than sheets hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbols);
+    ASSERT_EQ(reader_test::SaveLumPng(reader_test::OrdinarySymbols(c.symbols, 4), directory.file("many.png")), 1);
+    const ProgramRun run = Read({"many.png", "-o", "out.jpg"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+  }
 }
 
 TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {
