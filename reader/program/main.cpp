@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     SearchPicture(picture, static_cast<int>(i), ZxingAndZbar(), report.findings);
     int withHeader = 0;
     for (const SymbolRead& s : report.findings.symbols) withHeader += HasHeader(s) ? 1 : 0;
-    if (options.pictures.size() > 1) Say(report.file + ": " + std::to_string(withHeader) + " symbols read");
+    if (options.pictures.size() > 1) Say(report.file + ": " + SymbolCount(withHeader) + " read");
     all.insert(all.end(), report.findings.symbols.begin(), report.findings.symbols.end());
     zbarSets.insert(zbarSets.end(), report.findings.zbarJoined.begin(), report.findings.zbarJoined.end());
     pictures.push_back(std::move(report));

@@ -92,7 +92,8 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     const ProgramRun run = Read({sheet, "-o", output, "--json"});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_TRUE(ReadWholeFile(directory.file(output)) == expected);
-    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) + " symbols, version " +
+    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) +
+                                (c.symbols == 1 ? " symbol, version " : " symbols, version ") +
                                 c.version + ", parity 0x";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
@@ -103,6 +104,13 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"marking\": true"), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), c.symbols) << run.out;
+    if (c.symbols != 1) continue;
+    // Read from two pictures, each is counted on its own line, in the singular.
+    ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("copy.bmp")), 1);
+    const ProgramRun twice = Read({sheet, "copy.bmp", "-o", output});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_NE(twice.err.find("copy.bmp: 1 symbol read\n"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("symbols"), std::string::npos) << twice.err;
   }
 }
 
