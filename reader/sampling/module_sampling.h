@@ -18,6 +18,7 @@ struct SamplingStyle {
   double sharpen = 0;         // takes this share of the neighbours' mean out of each module, against blur
   bool nearAlignment = false;  // looks for each alignment pattern only a module from where its neighbours put it
   bool fitBlur = false;        // undoes the blur as the symbol's fixed patterns measure it
+  bool blindUnsure = true;     // modules in a patch without contrast (glare, deep shadow) read as unsure
 };
 
 // The values of a symbol's modules where its grid was laid, and of the

@@ -413,4 +413,64 @@ TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   EXPECT_TRUE(plainOut.dark == fittedOut.dark);
 }
 
+// Glare that saturates over a disc at the middle of the symbol's picture,
+// share of the symbol's area, with a soft rim of a module and a half.
+void AddGlare(LumPicture& picture, double scale, int side, double share) {
+  const double middle = (side / 2.0 + 4) * scale, radius = std::sqrt(share * side * side / 3.14159265358979) * scale;
+  const double rim = 1.5 * scale;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const double d = std::hypot(x + 0.5 - middle, y + 0.5 - middle);
+      const double light = 400 * std::clamp((radius + rim - d) / rim, 0.0, 1.0);
+      std::uint8_t& p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+      p = static_cast<std::uint8_t>(std::min(255.0, p + light));
+    }
+}
+
+TEST(ModuleSampling, GlareThatSaturatesIsReadAsErasuresAndCostsHalf) {
+  // 2: reads with margin (counts alone); 1: reads without it (counts only
+  // with a second way agreeing); 0: does not read.
+  struct Case {
+    double share;    // of the symbol's area under saturating glare
+    int asErrors;    // what the glare hides left to the decoder to find
+    int asErasures;  // the flat patch found and its codewords erased
+  };
+  // 20-M: 16 blocks of 67 codewords, 26 of them error correction and 4 of
+  // those the margin: 11 errors a block, or 22 erasures. As measured.
+  const Case cases[] = {
+      {0.05, 2, 2}, {0.10, 2, 2}, {0.14, 1, 2}, {0.18, 1, 2}, {0.22, 0, 1}, {0.26, 0, 1}, {0.30, 0, 0},
+  };
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 31);
+  const SampledModules truth = EncodedModules(Segment(3, 6, data, 19, 1), 19, 1);
+  const double scale = 3.5;
+  const double lo = 4 * scale, hi = (truth.side + 4) * scale;
+  const Quad corners{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    LumPicture picture = SoftPicture(truth, scale, 0.8, 50, 200, 8);
+    AddGlare(picture, scale, truth.side, c.share);
+    for (const bool blindUnsure : {false, true}) {
+      SamplingStyle style;
+      style.blindUnsure = blindUnsure;
+      SampledModules m;
+      Quad placed;
+      ASSERT_EQ(SampleSymbol(picture, corners, 20, style, m, placed), 1);
+      OwnDecoding read;
+      const bool decoded = DecodeModules(m, {}, read) == 1;
+      const int outcome = !decoded ? 0 : read.withMargin ? 2 : 1;
+      EXPECT_EQ(outcome, blindUnsure ? c.asErasures : c.asErrors)
+          << (blindUnsure ? "as erasures" : "as errors") << ": " << read.errors << " errors, " << read.erasures << " erasures";
+      // Whatever reads is the symbol's own.
+      if (decoded) {
+        EXPECT_TRUE(read.bytes == data);
+      }
+    }
+  }
+  // A clean symbol has no flat patch: nothing is erased.
+  SampledModules m;
+  Quad placed;
+  ASSERT_EQ(SampleSymbol(SoftPicture(truth, scale, 0.8, 50, 200, 8), corners, 20, SamplingStyle{}, m, placed), 1);
+  EXPECT_EQ(std::count(m.sureness.begin(), m.sureness.end(), 0), 0);
+}
+
 }  // namespace
