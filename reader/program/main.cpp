@@ -6,6 +6,7 @@
 
 #include "common/result_file/result_file.h"
 #include "reader/finding/picture_search.h"
+#include "reader/joining/look_combining.h"
 #include "reader/joining/sequence_join.h"
 #include "reader/program/picture_loading.h"
 #include "reader/program/read_options.h"
@@ -22,6 +23,22 @@ int Finish(const ReadOptions& options, const std::vector<PictureReport>& picture
   if (!problem.empty()) Say(problem);
   if (options.json) std::fputs(JsonReport(pictures, sequences, output, status, problem).c_str(), stdout);
   return status;
+}
+
+// Symbols that no picture read with margin alone: the looks at each in
+// several pictures read together, kept with the first look's picture, and
+// the sequences joined again when that read any.
+void ReadLooksTogether(std::vector<PictureReport>& pictures, std::vector<SymbolRead>& all,
+                       const std::vector<std::vector<std::uint8_t>>& zbarSets, std::vector<JoinedSequence>& sequences) {
+  std::vector<SymbolLook> looks;
+  for (const PictureReport& report : pictures) looks.insert(looks.end(), report.findings.looks.begin(), report.findings.looks.end());
+  std::vector<SymbolRead> together = ReadLooksTogether(looks, {});
+  if (together.empty()) return;
+  for (SymbolRead& s : together) {
+    all.push_back(s);
+    pictures[static_cast<std::size_t>(s.picture)].findings.symbols.push_back(std::move(s));
+  }
+  sequences = JoinSequences(all, zbarSets);
 }
 
 }  // namespace
@@ -65,7 +82,10 @@ int main(int argc, char** argv) {
     pictures.push_back(std::move(report));
   }
 
-  const std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  if (options.pictures.size() > 1 && !(sequences.size() == 1 && IsWhole(sequences.front()))) {
+    ReadLooksTogether(pictures, all, zbarSets, sequences);
+  }
   if (sequences.empty()) {
     const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
     return Finish(options, pictures, sequences, "", kExitBadInput, "no symbol of a sheet found in " + where);
