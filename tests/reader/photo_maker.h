@@ -2,7 +2,9 @@
 // on a grey background at another scale, turned, in perspective, blurred,
 // with noise, saved as PNG or as a JPEG of a given quality, whole or in part;
 // and as a phone takes them: bulged by its lens, the light falling off across
-// the page and towards the corners, paper never white and ink never black.
+// the page and towards the corners, paper never white and ink never black,
+// glare and shadow, a curled or folded page, out of focus or moved, through a
+// colour sensor's mosaic and a phone's sharpening, or as frames of a video.
 #pragma once
 
 #include <cstdint>
