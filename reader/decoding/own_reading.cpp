@@ -70,15 +70,30 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   // bent one: the alignment patterns held close to their neighbours; last,
   // the far side of a tilted sheet, where modules of two pixels or less
   // blur into their neighbours most, with more of the blur undone by a
-  // fixed share. A read without margin counts only with a library's
-  // backing, so the other ways are tried for one with it.
-  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}, {2.0, false}};
-  SampledGrid grids[2];  // as laid without and with the alignment patterns held near
-  bool laid[2] = {false, false};
+  // fixed share; a page folded or curled inside the symbol: each tile of
+  // modules moved to follow it, plain and with the blur undone. A read
+  // without margin counts only with a library's backing, so the other ways
+  // are tried for one with it.
+  const SamplingStyle styles[] = {{},
+                                  {.fitBlur = true},
+                                  {.sharpen = 0.6},
+                                  {.nearAlignment = true},
+                                  {.sharpen = 2.0},
+                                  {.followBends = true},
+                                  {.fitBlur = true, .followBends = true}};
+  // As laid, with the alignment patterns held near, and with the bends followed.
+  SampledGrid grids[3];
+  bool laid[3] = {false, false, false};
   double bestTiming = 0;
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
-    const int g = style.nearAlignment ? 1 : 0;
+    const int g = style.nearAlignment ? 1 : style.followBends ? 2 : 0;
+    if (!laid[g] && g == 2) {
+      if (!laid[0]) break;
+      grids[2] = grids[0];
+      FollowBends(picture, grids[2]);
+      laid[2] = true;
+    }
     if (!laid[g]) {
       if (!SampleGrid(picture, corners, version, style.nearAlignment, grids[g])) break;
       laid[g] = true;

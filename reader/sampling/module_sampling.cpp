@@ -7,6 +7,7 @@
 #include "reader/finding/finders_near_guess.h"
 #include "reader/sampling/anchor_grid.h"
 #include "reader/sampling/blind_patches.h"
+#include "reader/sampling/bend_following.h"
 #include "reader/sampling/blur_fit.h"
 #include "reader/sampling/grid_fit.h"
 #include "reader/sampling/module_thresholds.h"
@@ -28,14 +29,18 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, bool nearAli
   FitWholeSymbol(grid, first, global);
   FindAlignmentPatterns(p, version, nearAlignment, first, grid, global);
   PlaceMissingAnchors(global, grid);
-  const CellMappings cells = MapCells(grid, global);
+  sampled.cells = MapCells(grid, global);
 
   sampled.version = version;
   sampled.side = side;
   // The quiet zone around too: the blur fit needs the edge modules' neighbours.
-  sampled.ringed = ReadModuleValues(p, cells, side, kBlurReach);
+  sampled.ringed = ReadModuleValues(p, sampled.cells, side, kBlurReach);
   for (int c = 0; c < 4; ++c) sampled.fitted.corner[c] = MapPoint(global, square[c]);
   return 1;
+}
+
+void FollowBends(const LumPicture& p, SampledGrid& sampled) {
+  if (sampled.side > 0) sampled.ringed = ReadFollowingBends(p, sampled.cells, sampled.side, kBlurReach);
 }
 
 void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, SampledModules& modules) {
@@ -68,6 +73,7 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
   modules = {};
   SampledGrid sampled;
   if (!SampleGrid(p, rough, version, style.nearAlignment, sampled)) return 0;
+  if (style.followBends) FollowBends(p, sampled);
   ReadSampledModules(sampled, style, modules);
   fitted = sampled.fitted;
   return 1;

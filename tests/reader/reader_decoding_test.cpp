@@ -478,6 +478,55 @@ TEST(ModuleSampling, GlareThatSaturatesIsReadAsErasuresAndCostsHalf) {
   EXPECT_EQ(std::count(m.sureness.begin(), m.sureness.end(), 0), 0);
 }
 
+// The page folded upright at pixel column foldX: past it every row turns down by slope.
+LumPicture Folded(const LumPicture& flat, double foldX, double slope) {
+  LumPicture folded = flat;
+  const int extra = static_cast<int>(std::ceil(std::max(0.0, slope) * flat.width)) + 1;
+  folded.height = flat.height + extra;
+  folded.pixels.assign(static_cast<std::size_t>(folded.width * folded.height), flat.pixels.front());
+  for (int y = 0; y < folded.height; ++y)
+    for (int x = 0; x < folded.width; ++x) {
+      const double from = y - std::max(0.0, x + 0.5 - foldX) * slope;
+      const int y0 = static_cast<int>(std::floor(from)), y1 = y0 + 1;
+      const double f = from - y0;
+      auto at = [&](int yy) { return flat.pixels[static_cast<std::size_t>(std::clamp(yy, 0, flat.height - 1) * flat.width + x)]; };
+      folded.pixels[static_cast<std::size_t>(y * folded.width + x)] = static_cast<std::uint8_t>(std::lround((1 - f) * at(y0) + f * at(y1)));
+    }
+  return folded;
+}
+
+TEST(ModuleSampling, AFoldBetweenTheAnchorsIsFollowed) {
+  // 10-M: alignment patterns at modules 6, 28 and 50; the fold between the
+  // first two, where the grid through them is furthest from the page.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(9, 1) - 3, 61);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 9, 1), 9, 1);
+  const double scale = 3.2;
+  // As measured: the grid through the anchors reads 127, 358 and 464
+  // modules wrong; followed, 0, 1 and 15.
+  struct Case {
+    double slope;           // rows turn down by this past the fold
+    bool plainWithMargin;   // read with margin through the anchors' grid alone
+  };
+  for (const Case c : {Case{0.1, true}, Case{0.18, false}, Case{0.25, false}}) {
+    const double slope = c.slope;
+    SCOPED_TRACE(slope);
+    const LumPicture picture = Folded(SoftPicture(truth, scale, 0.7, 50, 200, 6), (4 + 17) * scale, slope);
+    const double lo = 4 * scale, hi = (truth.side + 4) * scale, drop = slope * (truth.side - 17) * scale;
+    const Quad corners{{{lo, lo}, {hi, lo + drop}, {hi, hi + drop}, {lo, hi}}};
+    SampledModules plain, following;
+    Quad placed;
+    ASSERT_EQ(SampleSymbol(picture, corners, 10, SamplingStyle{}, plain, placed), 1);
+    ASSERT_EQ(SampleSymbol(picture, corners, 10, SamplingStyle{.followBends = true}, following, placed), 1);
+    OwnDecoding read;
+    const bool plainRead = DecodeModules(plain, {}, read) == 1;
+    EXPECT_EQ(plainRead && read.withMargin, c.plainWithMargin);
+    EXPECT_LE(WrongModules(following, truth), 20);
+    ASSERT_EQ(DecodeModules(following, {}, read), 1);
+    EXPECT_TRUE(read.withMargin);
+    EXPECT_TRUE(read.bytes == data);
+  }
+}
+
 // A look at the symbol in picture, by our own reading, its corners known.
 SymbolLook LookAt(const LumPicture& picture, double scale, int side, int pictureIndex, SymbolRead& alone, bool& read) {
   const double lo = 4 * scale, hi = (side + 4) * scale;

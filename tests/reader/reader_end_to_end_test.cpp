@@ -236,6 +236,10 @@ const PhotoCase kPhoneEffects[] = {
     {"2.2 pixels per module, as a video frame of a whole sheet", With(kPhone, [](auto& o) { o.pixelsPerModule = 2.2, o.blurSigma = 0.5; }), 0},
     {"the page curled", With(kPhone, [](auto& o) { o.curl = 8; }), 0},
     {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
+    // Folded by about ten degrees inside a column of symbols, between the
+    // alignment patterns: the grid through them misses by a module there.
+    {"the page folded inside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.18, o.foldAt = 0.6; }), 0},
+    {"the page folded the other way", With(kPhone, [](auto& o) { o.fold = -0.18, o.foldAt = 0.4; }), 0},
     {"all at once", With(kPhone, [](auto& o) {
        o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
      }), 0},
