@@ -333,12 +333,14 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
       minX = std::min(minX, u), maxX = std::max(maxX, u), minY = std::min(minY, v), maxY = std::max(maxY, v);
     }
   const double margin = 12;
-  const Matrix3 shift{{1, 0, margin - minX, 0, 1, margin - minY, 0, 0, 1}};
+  // A curl or a fold moves the page up or down by as much: room for it above and below.
+  const double bent = std::fabs(o.curl) + std::fabs(o.fold) * (maxX - minX + 2 * margin), marginY = margin + bent;
+  const Matrix3 shift{{1, 0, margin - minX, 0, 1, marginY - minY, 0, 0, 1}};
   forward = Multiply(shift, forward);
   const Matrix3 back = Invert(forward);
   brelvo_test::LumImage photo;
   photo.width = static_cast<int>(std::ceil(maxX - minX + 2 * margin));
-  photo.height = static_cast<int>(std::ceil(maxY - minY + 2 * margin));
+  photo.height = static_cast<int>(std::ceil(maxY - minY + 2 * marginY));
   if (photo.width <= 0 || photo.height <= 0 || photo.width > 20000 || photo.height > 20000) return 0;
   photo.pixels.resize(static_cast<std::size_t>(photo.width) * static_cast<std::size_t>(photo.height));
   // The lens: a photo point at radius r (a fraction of the half diagonal)

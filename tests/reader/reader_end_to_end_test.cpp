@@ -235,6 +235,10 @@ const PhotoCase kPhoneEffects[] = {
     {"sharpened with halos", With(kPhone, [](auto& o) { o.blurSigma = 0.8, o.sharpen = 1.2; }), 0},
     {"2.2 pixels per module, as a video frame of a whole sheet", With(kPhone, [](auto& o) { o.pixelsPerModule = 2.2, o.blurSigma = 0.5; }), 0},
     {"the page curled", With(kPhone, [](auto& o) { o.curl = 8; }), 0},
+    {"the page curled by a tenth of its height", With(kPhone, [](auto& o) { o.curl = 60; }), 0},
+    {"curled and tilted", With(kPhone, [](auto& o) { o.curl = 40, o.perspective = 0.25; }), 0},
+    {"curled and tilted at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 25, o.perspective = 0.2, o.pixelsPerModule = 2.65; }), 0},
     {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
     // Folded by about ten degrees inside a column of symbols, between the
     // alignment patterns: the grid through them misses by a module there.
