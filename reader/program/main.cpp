@@ -47,8 +47,8 @@ int Finish(const ReadOptions& options, const std::vector<PictureReport>& picture
 // Symbols that no picture read with margin alone: the looks at each in
 // several pictures read together, kept with the first look's picture, and
 // the sequences joined again when that read any.
-void ReadLooksTogether(std::vector<PictureReport>& pictures, std::vector<SymbolRead>& all,
-                       const std::vector<std::vector<std::uint8_t>>& zbarSets, std::vector<JoinedSequence>& sequences) {
+void ReadPicturesTogether(std::vector<PictureReport>& pictures, std::vector<SymbolRead>& all,
+                          const std::vector<std::vector<std::uint8_t>>& zbarSets, std::vector<JoinedSequence>& sequences) {
   std::vector<SymbolLook> looks;
   for (const PictureReport& report : pictures) looks.insert(looks.end(), report.findings.looks.begin(), report.findings.looks.end());
   std::vector<SymbolRead> together = ReadLooksTogether(looks, {});
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
 
   std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
   if (options.pictures.size() > 1 && !(sequences.size() == 1 && IsWhole(sequences.front()))) {
-    ReadLooksTogether(pictures, all, zbarSets, sequences);
+    ReadPicturesTogether(pictures, all, zbarSets, sequences);
   }
   if (sequences.empty()) {
     const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
