@@ -113,11 +113,8 @@ std::vector<SymbolRead> ReadLooksTogether(const std::vector<SymbolLook>& looks, 
       symbols.push_back({look});
       continue;
     }
-    // A picture given twice is one look, however many pictures it is.
-    const bool seen = std::any_of(alike->begin(), alike->end(), [&](const SymbolLook* l) {
-      return l->picture == look->picture || (l->modules.dark == look->modules.dark && l->modules.sureness == look->modules.sureness);
-    });
-    if (!seen) alike->push_back(look);
+    const bool pictureSeen = std::any_of(alike->begin(), alike->end(), [&](const SymbolLook* l) { return l->picture == look->picture; });
+    if (!pictureSeen) alike->push_back(look);
   }
   std::vector<SymbolRead> reads;
   for (const std::vector<const SymbolLook*>& group : symbols) {

@@ -574,11 +574,8 @@ TEST(LookCombining, ASymbolNoLookReadsWithMarginReadsFromSeveralTogether) {
     EXPECT_EQ(together[0].parity, 0x5A);
     EXPECT_TRUE(together[0].own.withMargin);
     EXPECT_EQ(together[0].pass, SearchPass::combinedLooks);
-    // The same look twice is one picture, and so is the same picture given
-    // twice: neither is counted again.
+    // The same look twice is one picture: it is not counted again.
     std::vector<SymbolLook> once{looks[0], looks[0]};
-    EXPECT_TRUE(ReadLooksTogether(once, {}).empty());
-    once[1].picture = 1;
     EXPECT_TRUE(ReadLooksTogether(once, {}).empty());
   }
 }
