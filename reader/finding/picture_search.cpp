@@ -71,10 +71,16 @@ template <typename LibraryRead>
 int ReadPlace(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, int pictureIndex,
               SearchPass pass, PictureFindings& findings, LibraryRead libraryRead) {
   SymbolRead own;
-  const bool ownRead = ReadOwn(picture, corners, hints, guessVersion, own);
+  SymbolLook look;
+  const bool ownRead = ReadOwnLook(picture, corners, hints, guessVersion, own, look);
   if (ownRead && own.own.withMargin) {
     own.backing = SymbolRead::Backing::ownMargin;
     return Keep({own}, pictureIndex, pass, findings);
+  }
+  // Another picture's look at the same symbol may make up for what this one lacks.
+  if (look.fixedAgreement >= kLeastLookAgreement) {
+    look.picture = pictureIndex;
+    findings.looks.push_back(std::move(look));
   }
   std::vector<SymbolRead> found = libraryRead();
   for (SymbolRead& symbol : found) {

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "reader/decoding/symbol_look.h"
 #include "reader/decoding/symbol_read.h"
 #include "reader/finding/library_readers.h"
 #include "reader/picture/lum_picture.h"
@@ -26,6 +27,7 @@ struct PictureFindings {
   std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
   std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
   bool tooManyOutlines = false;                       // the search stopped: more symbols than sheets hold
+  std::vector<SymbolLook> looks;  // places our own reading read without margin or not at all, as sampled
 };
 
 // The libraries are those readers gives (none for our own reading alone).

@@ -9,6 +9,7 @@
 #include "common/result_file/result_file.h"
 #include "common/result_file/terminal_text.h"
 #include "reader/finding/picture_search.h"
+#include "reader/joining/look_combining.h"
 #include "reader/joining/sequence_join.h"
 #include "reader/program/picture_loading.h"
 #include "reader/program/read_options.h"
@@ -73,6 +74,22 @@ int RefuseWhatIsNotOneSheet(const ReadOptions& options, const std::vector<Symbol
   return kExitWhole;
 }
 
+// Symbols that no picture read with margin alone: the looks at each in
+// several pictures read together, kept with the first look's picture, and
+// the sequences joined again when that read any.
+void ReadPicturesTogether(std::vector<PictureReport>& pictures, std::vector<SymbolRead>& all,
+                          const std::vector<std::vector<std::uint8_t>>& zbarSets, std::vector<JoinedSequence>& sequences) {
+  std::vector<SymbolLook> looks;
+  for (const PictureReport& report : pictures) looks.insert(looks.end(), report.findings.looks.begin(), report.findings.looks.end());
+  std::vector<SymbolRead> together = ReadLooksTogether(looks, {});
+  if (together.empty()) return;
+  for (SymbolRead& s : together) {
+    all.push_back(s);
+    pictures[static_cast<std::size_t>(s.picture)].findings.symbols.push_back(std::move(s));
+  }
+  sequences = JoinSequences(all, zbarSets);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,13 +146,16 @@ int main(int argc, char** argv) {
     }
     int withHeader = 0;
     for (const SymbolRead& s : report.findings.symbols) withHeader += HasHeader(s) ? 1 : 0;
-    if (options.pictures.size() > 1) Say(report.file + ": " + std::to_string(withHeader) + " symbols read");
+    if (options.pictures.size() > 1) Say(report.file + ": " + SymbolCount(withHeader) + " read");
     all.insert(all.end(), report.findings.symbols.begin(), report.findings.symbols.end());
     zbarSets.insert(zbarSets.end(), report.findings.zbarJoined.begin(), report.findings.zbarJoined.end());
     pictures.push_back(std::move(report));
   }
 
-  const std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  if (options.pictures.size() > 1 && !(sequences.size() == 1 && IsWhole(sequences.front()))) {
+    ReadPicturesTogether(pictures, all, zbarSets, sequences);
+  }
   std::string refusal;
   const int status = RefuseWhatIsNotOneSheet(options, all, sequences, refusal);
   if (status != kExitWhole) return Finish(options, pictures, sequences, "", status, refusal);

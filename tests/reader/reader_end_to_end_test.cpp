@@ -114,7 +114,8 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     const ProgramRun run = Read({sheet, "-o", output, "--json"});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_TRUE(ReadWholeFile(directory.file(output)) == expected);
-    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) + " symbols, version " +
+    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) +
+                                (c.symbols == 1 ? " symbol, version " : " symbols, version ") +
                                 c.version + ", parity 0x";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
@@ -125,6 +126,13 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"marking\": true"), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), c.symbols) << run.out;
+    if (c.symbols != 1) continue;
+    // Read from two pictures, each is counted on its own line, in the singular.
+    ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("copy.bmp")), 1);
+    const ProgramRun twice = Read({sheet, "copy.bmp", "-o", output});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_NE(twice.err.find("copy.bmp: 1 symbol read\n"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("symbols"), std::string::npos) << twice.err;
   }
 }
 
@@ -226,6 +234,98 @@ TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
     EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos) << run.err;
     EXPECT_FALSE(directory.has("out.jpg"));
   }
+}
+
+// The base photo with change made to it.
+template <typename Change>
+reader_test::PhotoOptions With(reader_test::PhotoOptions base, Change change) {
+  change(base);
+  return base;
+}
+
+// A phone's photo of small modules, a little soft and compressed.
+constexpr reader_test::PhotoOptions kPhone{3.2, 4, 0.05, 0, 0, 85};
+
+// What a phone does to a page that a flat scan does not, on the same 12-symbol sheet.
+const PhotoCase kPhoneEffects[] = {
+    {"glare that saturates over part of a symbol", With(kPhone, [](auto& o) { o.glare = 0.06, o.glareX = 0.35, o.glareY = 0.4; }), 0},
+    {"a soft shadow over half the page", With(kPhone, [](auto& o) { o.shadow = 0.7; }), 0},
+    {"a deep shadow", With(kPhone, [](auto& o) { o.shadow = 0.85, o.shadowEdge = 0.3; }), 0},
+    {"out of focus by a disk of 1.5 pixels", With(kPhone, [](auto& o) { o.defocus = 1.5; }), 0},
+    {"moved by 3 pixels while taken", With(kPhone, [](auto& o) { o.motion = 3, o.motionDegrees = 25; }), 0},
+    {"a colour sensor's mosaic", With(kPhone, [](auto& o) { o.bayer = true; }), 0},
+    {"sharpened with halos", With(kPhone, [](auto& o) { o.blurSigma = 0.8, o.sharpen = 1.2; }), 0},
+    {"2.2 pixels per module, as a video frame of a whole sheet", With(kPhone, [](auto& o) { o.pixelsPerModule = 2.2, o.blurSigma = 0.5; }), 0},
+    {"the page curled", With(kPhone, [](auto& o) { o.curl = 8; }), 0},
+    {"the page curled by a tenth of its height", With(kPhone, [](auto& o) { o.curl = 60; }), 0},
+    {"curled and tilted", With(kPhone, [](auto& o) { o.curl = 40, o.perspective = 0.25; }), 0},
+    {"curled and tilted at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 25, o.perspective = 0.2, o.pixelsPerModule = 2.65; }), 0},
+    {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
+    // Folded by about ten degrees inside a column of symbols, between the
+    // alignment patterns: the grid through them misses by a module there.
+    {"the page folded inside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.18, o.foldAt = 0.6; }), 0},
+    {"the page folded the other way", With(kPhone, [](auto& o) { o.fold = -0.18, o.foldAt = 0.4; }), 0},
+    {"all at once", With(kPhone, [](auto& o) {
+       o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
+     }), 0},
+};
+
+TEST_F(ReaderTest, PhotosAsAPhoneTakesThemReadBack) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  for (const PhotoCase& c : kPhoneEffects) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+    }
+  }
+}
+
+TEST_F(ReaderTest, ASymbolGlareHidesInEveryPhotoReadsFromThemTogether) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Position 6 (row 2, column 2): glare over its left half in one photo,
+  // over its right half in the other, each past what it alone can mend.
+  std::vector<std::string> photos;
+  for (const double across : {0.3, 0.45}) {
+    reader_test::PhotoOptions o = With(kPhone, [&](auto& p) { p.glare = 0.09, p.glareX = across, p.glareY = 0.5; });
+    o.seed = static_cast<std::uint32_t>(across * 100);
+    o.noise = 4;
+    photos.push_back("glare-" + std::to_string(photos.size()) + ".jpg");
+    ASSERT_EQ(reader_test::MakePhoto(clean, o, directory.file(photos.back())), 1);
+    const ProgramRun alone = Read({photos.back(), "-o", "out.jpg"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_NE(alone.err.find("missing position 6"), std::string::npos) << alone.err;
+  }
+  const ProgramRun both = Read({photos[0], photos[1], "-o", "out.jpg", "--json"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+  EXPECT_EQ(reader_test::Count(both.out, "\"foundBy\": \"looks combined\""), 1) << both.out;
+}
+
+TEST_F(ReaderTest, FramesOfAHandHeldPassReadBackTogether) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Modules of about 2.2 pixels, as a 1080p frame of a whole sheet gives them.
+  std::vector<std::string> arguments;
+  for (const reader_test::PhotoOptions& frame : reader_test::HandHeldPass(12, 2.2, 5)) {
+    arguments.push_back("frame-" + std::to_string(arguments.size()) + ".jpg");
+    ASSERT_EQ(reader_test::MakePhoto(clean, frame, directory.file(arguments.back())), 1);
+  }
+  arguments.insert(arguments.end(), {"-o", "out.jpg"});
+  const ProgramRun run = Read(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
 }
 
 TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
