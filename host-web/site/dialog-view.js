@@ -36,18 +36,24 @@ function isPreview(record) { return record.kind === "static" && (record.style & 
 // A control without a caption of its own is named by the text that labels it
 // on screen: the nearest label above it or to its left on the same line.
 function labelFor(record, records) {
+  return labelNear(record, records, false) || (record.kind === "scrollbar" ? labelNear(record, records, true) : null);
+}
+
+// The bars are named by the label under them where none stands above.
+function labelNear(record, records, below) {
   const [left, top, , bottom] = record.rect;
   let best = null;
   let bestDistance = Infinity;
   for (const other of records) {
     if (!isLabel(other)) continue;
     const [l, t, r, b] = other.rect;
-    const above = b <= top + 2 && Math.abs(l - left) <= 12 && top - b < 24;
-    const beside = r <= left + 2 && t < bottom && b > top && left - r < 40;
+    const above = below ? t >= bottom - 2 && Math.abs(l - left) <= 12 && t - bottom < 24
+      : b <= top + 2 && Math.abs(l - left) <= 12 && top - b < 24;
+    const beside = r <= left + 2 && t < bottom && b > top && left - r < 200;
     if (!above && !beside) continue;
     if (beside && records.some((between) => between !== record && between !== other && !isGroupBox(between) &&
         between.rect[0] >= r && between.rect[2] <= left && between.rect[1] < bottom && between.rect[3] > top)) continue;
-    const distance = above ? top - b : left - r;
+    const distance = above ? Math.abs(below ? t - bottom : top - b) : left - r;
     if (distance < bestDistance) { best = other; bestDistance = distance; }
   }
   return best;
@@ -61,6 +67,14 @@ function panName(record, records) {
   const [l, t, r, b] = record.rect;
   if (record.style & SBS_VERT) return r >= pr && l <= pr + 4 && t < pb && b > pt ? "Pan the preview up and down" : "";
   return t >= pb && t <= pb + 4 && l < pr && r > pl ? "Pan the preview across" : "";
+}
+
+// Else the group box around it names it.
+function groupName(record, records) {
+  const [l, t, r, b] = record.rect;
+  const group = records.find((other) => isGroupBox(other) && other.rect[0] <= l && other.rect[1] <= t &&
+    other.rect[2] >= r && other.rect[3] >= b);
+  return group ? group.text : "";
 }
 
 export class DialogView {
@@ -142,7 +156,7 @@ export class DialogView {
   make(record, records, radioGroup) {
     const named = (element) => {
       const label = labelFor(record, records);
-      const name = label ? label.text : panName(record, records);
+      const name = label ? label.text : panName(record, records) || groupName(record, records);
       if (name) element.setAttribute("aria-label", name);
       return element;
     };

@@ -53,6 +53,7 @@ async function startRun(file) {
 }
 
 function showDialog(description) {
+  run.dialogShown = true;
   $("dialog-area").hidden = false;
   view = new DialogView($("dialog-area"), description, send);
   say("Set the options and press OK (Enter), or Cancel (Esc).");
@@ -115,19 +116,20 @@ async function showSheet(sheet) {
   const facts = run.facts || {};
   const symbols = Number(facts.blocks) || 0;
   $("sheet-caption").textContent = (symbols === 1 ? "1 symbol" : symbols + " symbols") +
-    ", version " + facts.version + "-" + (facts.level || "").charAt(0) +
+    ", version " + facts.version + "-" + ((facts.level || "").match(/-(.)/) || ["", "?"])[1] +
     ". The reader page of this site reads it back.";
   $("sheet-area").hidden = false;
   say("The sheet of " + run.name + " is ready: save it or print it.");
 }
 
 // What became of a run, in brelvo's words.
+// brelvo names the filter by its title in these.
 function outcomeWords(message) {
   if (message.outcome === "refused" || message.outcome === "failed") return message.message;
-  if (run.result === IDCANCEL) return run.name + ": the dialog was cancelled; no sheet was written";
   if (message.error) return "brelvo: " + message.error;
-  if (run.result === 0) return run.name + ": the filter ended before its dialog opened; no sheet was written";
-  return run.name + ": the filter produced no sheet (at these options the picture needs more than 16 symbols, " +
+  if (!run.dialogShown) return "Brelvo: the filter ended before its dialog opened; no sheet was written";
+  if (run.result !== IDOK) return "Brelvo: the dialog was cancelled; no sheet was written";
+  return "Brelvo: the filter produced no sheet (at these options the picture needs more than 16 symbols, " +
     "or its JPEG could not be made); nothing was written";
 }
 

@@ -77,6 +77,9 @@ function judgeHeader(bytes) {
   return judged;
 }
 
+// A picture's name in messages, as brelvo gives it.
+function shown(name) { return "'" + name + "'"; }
+
 // Channels over white, as brelvo blends a picture with alpha.
 function overWhite(channel, alpha) {
   return Math.floor((channel * alpha + 255 * (255 - alpha) + 127) / 255);
@@ -92,7 +95,7 @@ async function lendPicture(bytes, name) {
   const tooLarge = callText("brelvo_size_refusal", ["number", "number"], [width, height]);
   if (tooLarge !== "") {
     bitmap.close();
-    return "cannot use picture " + name + ": " + tooLarge;
+    return "cannot use picture " + shown(name) + ": " + tooLarge;
   }
   const canvas = new OffscreenCanvas(width, height);
   const context = canvas.getContext("2d", { willReadFrequently: true, colorSpace: "srgb" });
@@ -100,7 +103,7 @@ async function lendPicture(bytes, name) {
   bitmap.close();
   const rgba = context.getImageData(0, 0, width, height, { colorSpace: "srgb" }).data;
   const address = module._brelvo_lend_picture(width, height);
-  if (address === 0) return "cannot use picture " + name + ": there is no memory for it in this page";
+  if (address === 0) return "cannot use picture " + shown(name) + ": there is no memory for it in this page";
   const bgr = module.HEAPU8.subarray(address, address + width * height * 3);
   for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
     const alpha = rgba[i + 3];
@@ -116,11 +119,11 @@ async function lendPicture(bytes, name) {
 
 async function pictureRefusal(bytes, name) {
   const judged = judgeHeader(bytes);
-  if (judged.refusal) return judged.refusal + name + ": " + judged.reason;
+  if (judged.refusal) return judged.refusal + shown(name) + ": " + judged.reason;
   try {
     return await lendPicture(bytes, name);
   } catch (error) {
-    return "cannot read picture " + name + ": the browser could not decode it";
+    return "cannot read picture " + shown(name) + ": the browser could not decode it";
   }
 }
 
