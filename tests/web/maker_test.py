@@ -14,6 +14,8 @@ import tempfile
 import unittest
 import zlib
 
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.keys import Keys
 
 import png_pixels
@@ -122,6 +124,30 @@ class MakerTest(unittest.TestCase):
             status, errors = web_harness.native_brelvo(self.picture, again, [], settings)
             self.assertEqual(status, 0, errors)
             self.assertPixelsEqual(sheet, again, "brelvo's with the page's settings file")
+
+    def test_preview_takes_the_pointer(self):
+        wide = os.path.join(self.work, "wide.png")
+        noisy_picture(wide, 200, 150)
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(wide)
+            maker.wait_dialog()
+            preview = web.driver.find_element("css selector", ".dialog-frame canvas")
+            pan = maker.control("Pan the preview across")
+            # The middle button switches to 2x, where the picture is larger than the pane.
+            actions = ActionBuilder(web.driver)
+            actions.pointer_action.move_to(preview).pointer_down(MouseButton.MIDDLE).pointer_up(MouseButton.MIDDLE)
+            actions.perform()
+            web.wait_for("[...document.querySelectorAll('.dialog-frame label.choice')].some(l => "
+                         "l.innerText === '2x' && l.querySelector('input').checked)", message="2x was not chosen", timeout=10)
+            before = pan.get_attribute("value")
+            # A left drag to the left pans to the right.
+            actions = ActionBuilder(web.driver)
+            actions.pointer_action.move_to(preview).pointer_down(MouseButton.LEFT).move_by(-60, 0)
+            actions.pointer_action.pointer_up(MouseButton.LEFT)
+            actions.perform()
+            web.wait_for(f"document.querySelector('.dialog-frame input[aria-label=\"Pan the preview across\"]')"
+                         f".value !== '{before}'", message="the drag did not pan the preview", timeout=10)
 
     def test_timing_switch_shows_the_timing_box(self):
         with web_harness.WebSession(SITE) as web:
