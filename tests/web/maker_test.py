@@ -162,6 +162,24 @@ class MakerTest(unittest.TestCase):
             web.driver.find_element("css selector", "dialog.message-box button").click()
             self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
 
+    def test_settings_file_from_brelvo_loads(self):
+        # brelvo's own settings file, with options other than the defaults.
+        folder = os.path.join(self.work, "native")
+        os.makedirs(folder)
+        program = os.environ["BRELVO_PROGRAM"]
+        shutil.copy(os.path.join(os.path.dirname(program), "libbrelvo.so"), folder)
+        web_harness.subprocess.run([program, "--filter", os.path.join(folder, "libbrelvo.so"), "-o",
+                                    os.path.join(self.work, "n.png"), "--ui", "quality=55 level=Q ok", self.picture],
+                                   check=True, capture_output=True, env={**os.environ, "DISPLAY": ""})
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            web.driver.find_element("id", "settings-file").send_keys(os.path.join(folder, "brelvo.dat"))
+            web.wait_for("document.getElementById('status').textContent.startsWith('The settings file was loaded')")
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            words, _ = maker.shown_options()
+            self.assertEqual((words[0], words[3]), ("quality=55", "level=Q"))
+
     def test_cancel_saves_nothing(self):
         with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
             maker = web_harness.Maker(web).open()
