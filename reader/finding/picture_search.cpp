@@ -106,8 +106,10 @@ struct SequenceKey {
 // The positions a sequence still lacks in this picture.
 std::vector<int> MissingPositions(const PictureFindings& findings, SequenceKey key) {
   std::vector<bool> seen(static_cast<std::size_t>(key.total), false);
-  for (const SymbolRead& s : findings.symbols) {
-    if (HasHeader(s) && s.total == key.total && s.parity == key.parity) seen[static_cast<std::size_t>(s.position)] = true;
+  for (const std::vector<SymbolRead>* list : {&findings.symbols, &findings.readBefore}) {
+    for (const SymbolRead& s : *list) {
+      if (HasHeader(s) && s.total == key.total && s.parity == key.parity) seen[static_cast<std::size_t>(s.position)] = true;
+    }
   }
   std::vector<int> missing;
   for (int i = 0; i < key.total; ++i) {
@@ -130,6 +132,10 @@ std::vector<SequenceKey> Sequences(const PictureFindings& findings) {
 bool AnyMissing(const PictureFindings& findings) {
   const std::vector<SequenceKey> keys = Sequences(findings);
   if (keys.empty()) return true;
+  // A sheet read before that this picture has not shown yet keeps it looking.
+  for (const SymbolRead& s : findings.readBefore) {
+    if (HasHeader(s) && !MissingPositions(findings, {s.total, s.parity}).empty()) return true;
+  }
   return std::any_of(keys.begin(), keys.end(), [&](SequenceKey k) { return !MissingPositions(findings, k).empty(); });
 }
 
@@ -342,26 +348,44 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Librar
   }
 }
 
+// Reads our own way where symbols lay before, until one places its sheet's grid.
+void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  for (const Quad& place : findings.lookFirst) {
+    const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    SymbolRead own;
+    if (!ReadOwn(picture, place, SheetHints(picture, findings), 0, own)) continue;
+    own.backing = own.own.withMargin ? SymbolRead::Backing::ownMargin : SymbolRead::Backing::libraryAlone;
+    if (Keep({own}, pictureIndex, SearchPass::formerPlace, findings) == 0) continue;
+    ReadAllGrids(picture, pictureIndex, readers, findings);
+    if (!AnyMissing(findings)) return;
+  }
+}
+
 void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  ReadFormerPlaces(picture, pictureIndex, readers, findings);
+  if (!findings.symbols.empty() && !AnyMissing(findings)) return;
   Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, readers, findings);
   if (!AnyMissing(findings)) return;
 
   // Small modules and soft edges: an enlarged copy, then a hard-thresholded
   // one, then one threshold for the whole picture.
-  if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
+  // Without zxing-cpp these copies would be made for no reader.
+  const bool zxing = readers.readWithZxing != nullptr;
+  if (zxing && static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
     Homography half;
     half.m[0] = half.m[4] = 0.5;
     Keep(Confirm(picture, MapBack(readers.ReadZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::enlarged, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (AnyMissing(findings)) {
+  if (zxing && AnyMissing(findings)) {
     Keep(Confirm(picture, readers.ReadZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (AnyMissing(findings)) {
+  if (zxing && AnyMissing(findings)) {
     Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::global), SheetHints(picture, findings), findings), pictureIndex,
          SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);

@@ -19,6 +19,14 @@
 struct PictureFindings {
   std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
   std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
+  // Symbols of earlier pictures of the same view (a camera's frames): their
+  // positions count as read, so the grid reads only the others, and a
+  // picture in which nothing is missing any more is left as soon as one of
+  // its symbols places its sheet.
+  std::vector<SymbolRead> readBefore;
+  // Where symbols lay in the picture before: each is read first, our own way,
+  // before any search of the whole picture.
+  std::vector<Quad> lookFirst;
 };
 
 // The libraries are those readers gives (none for our own reading alone).
