@@ -139,6 +139,9 @@ bool AnyMissing(const PictureFindings& findings) {
   return std::any_of(keys.begin(), keys.end(), [&](SequenceKey k) { return !MissingPositions(findings, k).empty(); });
 }
 
+// Nothing more to look for: every sequence seen is whole, and no other sheet is sought.
+bool Done(const PictureFindings& findings) { return !findings.otherSheetsToo && !AnyMissing(findings); }
+
 // The sequence's version: from a full symbol's payload, else the version
 // our own decoding read one at, else from the timing patterns of one read
 // symbol, which tilt hides.
@@ -343,7 +346,7 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Librar
                                 });
     if (added > 0) {
       ReadAllGrids(picture, pictureIndex, readers, findings);
-      if (!AnyMissing(findings)) return;
+      if (Done(findings)) return;
     }
   }
 }
@@ -358,16 +361,16 @@ void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const Library
     own.backing = own.own.withMargin ? SymbolRead::Backing::ownMargin : SymbolRead::Backing::libraryAlone;
     if (Keep({own}, pictureIndex, SearchPass::formerPlace, findings) == 0) continue;
     ReadAllGrids(picture, pictureIndex, readers, findings);
-    if (!AnyMissing(findings)) return;
+    if (Done(findings)) return;
   }
 }
 
 void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
   ReadFormerPlaces(picture, pictureIndex, readers, findings);
-  if (!findings.symbols.empty() && !AnyMissing(findings)) return;
+  if (!findings.symbols.empty() && Done(findings)) return;
   Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, readers, findings);
-  if (!AnyMissing(findings)) return;
+  if (Done(findings)) return;
 
   // Small modules and soft edges: an enlarged copy, then a hard-thresholded
   // one, then one threshold for the whole picture.
@@ -390,11 +393,11 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
          SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (!AnyMissing(findings)) return;
+  if (Done(findings)) return;
 
   ReadFinderRegions(picture, pictureIndex, readers, findings);
   ReadAllGrids(picture, pictureIndex, readers, findings);
-  if (!AnyMissing(findings)) return;
+  if (Done(findings)) return;
 
   ZbarFindings zbar;
   readers.ReadZbar(picture, zbar);

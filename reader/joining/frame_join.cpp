@@ -35,6 +35,7 @@ FrameOutcome ReadFrame(const LumPicture& frame, const LibraryReaders& readers, F
   PictureFindings findings;
   findings.readBefore = join.kept;
   findings.lookFirst = join.lastPlaces;
+  findings.otherSheetsToo = true;
   const int frameIndex = join.frames++;
   SearchPicture(frame, frameIndex, readers, findings);
   outcome.seen = std::move(findings.symbols);

@@ -147,4 +147,35 @@ TEST(FrameJoin, FramesOfASheetSeenInPartsJoinIntoItsJpeg) {
   EXPECT_TRUE(IsWhole(join.sequences[0]));
 }
 
+// Two sheets side by side in one frame: after the first is whole the frame
+// is still searched, and the second, whose headers give another parity than
+// its bytes, is kept apart and named.
+TEST(FrameJoin, ASecondSheetBesideAWholeOneIsReadApart) {
+  const Bytes jpeg = reader_test::TinyJpeg();
+  const Bytes record = brelvo_test::ExpectedRecord(jpeg);
+  const std::uint8_t parity = reader_test::RecordParity(record);
+  const brelvo_test::LumImage good = reader_test::EncodeSheet(record, 2, 1, parity);
+  const brelvo_test::LumImage wrong = reader_test::EncodeSheet(record, 2, 1, static_cast<std::uint8_t>(parity ^ 0x21));
+  ASSERT_GT(good.width, 0);
+  ASSERT_EQ(wrong.width, good.width);
+  brelvo_test::LumImage both{good.width * 2 + 10, good.height, {}};
+  both.pixels.assign(static_cast<std::size_t>(both.width) * static_cast<std::size_t>(both.height), 255);
+  for (int y = 0; y < good.height; ++y)
+    for (int x = 0; x < good.width; ++x) {
+      both.pixels[static_cast<std::size_t>(y * both.width + x)] = good.pixels[static_cast<std::size_t>(y * good.width + x)];
+      both.pixels[static_cast<std::size_t>(y * both.width + good.width + 10 + x)] = wrong.pixels[static_cast<std::size_t>(y * good.width + x)];
+    }
+  FrameJoin join;
+  // The whole sheet read first, alone, then the two side by side.
+  ReadFrame(SheetPart(good, 0, 1), LibraryReaders{}, join);
+  ASSERT_EQ(join.sequences.size(), 1u);
+  ASSERT_TRUE(IsWhole(join.sequences[0]));
+  EXPECT_GT(ReadFrame(SheetPart(both, 0, 1), LibraryReaders{}, join).added, 0);
+  ASSERT_EQ(join.sequences.size(), 2u);
+  EXPECT_TRUE(join.sequences[0].jpeg == jpeg);
+  EXPECT_EQ(join.sequences[1].parity, parity ^ 0x21);
+  EXPECT_TRUE(join.sequences[1].missing.empty());
+  EXPECT_EQ(join.sequences[1].parityCheck, CheckState::failed);
+}
+
 }  // namespace
