@@ -213,6 +213,33 @@ int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int 
   return FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture);
 }
 
+// Puts the positions read in earlier pictures where the grid has them in
+// this one, without reading them again.
+void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey key, int side,
+                     const std::vector<const SymbolRead*>& read, PictureFindings& findings) {
+  for (const SymbolRead& before : findings.readBefore) {
+    if (!HasHeader(before) || before.total != key.total || before.parity != key.parity) continue;
+    const auto here = [&](const SymbolRead& s) {
+      return s.picture == pictureIndex && s.position == before.position && s.total == key.total && s.parity == key.parity;
+    };
+    if (std::any_of(findings.symbols.begin(), findings.symbols.end(), here) ||
+        std::any_of(findings.placed.begin(), findings.placed.end(), here)) {
+      continue;
+    }
+    Homography sheetToPicture;
+    if (!LocalSheetFit(read, before.position, key.total, side, sheetToPicture)) continue;
+    PlanePoint corners[4];
+    SheetCorners(before.position, key.total, side, corners);
+    const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+    if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
+    SymbolRead placed = before;
+    placed.picture = pictureIndex;
+    placed.pass = SearchPass::gridCell;
+    for (int i = 0; i < 4; ++i) placed.where.corner[i] = MapPoint(sheetToPicture, corners[i]);
+    findings.placed.push_back(std::move(placed));
+  }
+}
+
 // Predicts every missing cell of a sequence from the symbols read so far and
 // reads each on its own. The grid is regular, so the symbols read fix where
 // the others are, through rotation, perspective and a lens's bulge alike.
@@ -231,6 +258,7 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
     if (s.picture == pictureIndex) read.push_back(&s);
   }
   if (read.empty()) return 0;
+  PlaceReadBefore(picture, pictureIndex, key, side, read, findings);
   int added = 0;
   const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
   for (int position : MissingPositions(findings, key)) {
@@ -276,14 +304,16 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryRead
 
 // 1 when point lies inside a symbol already read in this picture.
 bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
-  for (const SymbolRead& s : findings.symbols) {
-    if (s.picture != pictureIndex) continue;
-    bool inside = true;
-    for (int i = 0; i < 4 && inside; ++i) {
-      const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
-      inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+  for (const std::vector<SymbolRead>* list : {&findings.symbols, &findings.placed}) {
+    for (const SymbolRead& s : *list) {
+      if (s.picture != pictureIndex) continue;
+      bool inside = true;
+      for (int i = 0; i < 4 && inside; ++i) {
+        const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
+        inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+      }
+      if (inside) return true;
     }
-    if (inside) return true;
   }
   return false;
 }

@@ -27,6 +27,9 @@ struct PictureFindings {
   // Where symbols lay in the picture before: each is read first, our own way,
   // before any search of the whole picture.
   std::vector<Quad> lookFirst;
+  // Symbols of readBefore that this picture shows where its sheet's grid
+  // puts them, placed there without being read again.
+  std::vector<SymbolRead> placed;
   // A frame may show a sheet not read before beside one read whole: the
   // search goes on past whole sheets to every finder pattern outside them.
   bool otherSheetsToo = false;

@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr int kOtherSheetFrames = 4;
+
 bool SamePlace(const SymbolRead& a, const SymbolRead& b) {
   return a.total == b.total && a.parity == b.parity && a.position == b.position;
 }
@@ -35,10 +37,15 @@ FrameOutcome ReadFrame(const LumPicture& frame, const LibraryReaders& readers, F
   PictureFindings findings;
   findings.readBefore = join.kept;
   findings.lookFirst = join.lastPlaces;
-  findings.otherSheetsToo = true;
+  // Once every sheet in view is whole, a sheet beside them is looked for in
+  // one frame of kOtherSheetFrames, not in each: that look is most of a
+  // frame's cost.
+  findings.otherSheetsToo = join.frames % kOtherSheetFrames == 0;
   const int frameIndex = join.frames++;
   SearchPicture(frame, frameIndex, readers, findings);
   outcome.seen = std::move(findings.symbols);
+  outcome.read = static_cast<int>(outcome.seen.size());
+  outcome.seen.insert(outcome.seen.end(), findings.placed.begin(), findings.placed.end());
   if (!outcome.seen.empty()) {
     join.lastPlaces.clear();
     for (const SymbolRead& s : outcome.seen) join.lastPlaces.push_back(s.where);

@@ -23,8 +23,11 @@ struct FrameJoin {
 };
 
 struct FrameOutcome {
-  std::vector<SymbolRead> seen;  // every symbol read in this frame, new or not, where it lies
-  int added = 0;                 // of those, how many the join did not hold
+  // Every symbol this frame showed, where it lies: those read in it first
+  // (read of them), then those read before that its sheet's grid placed.
+  std::vector<SymbolRead> seen;
+  int read = 0;
+  int added = 0;  // how many the join did not hold
 };
 
 // Adds to join what symbols brings that it lacks, and joins again when that

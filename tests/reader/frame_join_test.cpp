@@ -147,8 +147,8 @@ TEST(FrameJoin, FramesOfASheetSeenInPartsJoinIntoItsJpeg) {
   EXPECT_TRUE(IsWhole(join.sequences[0]));
 }
 
-// Two sheets side by side in one frame: after the first is whole the frame
-// is still searched, and the second, whose headers give another parity than
+// Two sheets side by side in one frame: after the first is whole the frames
+// are still searched, and the second, whose headers give another parity than
 // its bytes, is kept apart and named.
 TEST(FrameJoin, ASecondSheetBesideAWholeOneIsReadApart) {
   const Bytes jpeg = reader_test::TinyJpeg();
@@ -170,7 +170,11 @@ TEST(FrameJoin, ASecondSheetBesideAWholeOneIsReadApart) {
   ReadFrame(SheetPart(good, 0, 1), LibraryReaders{}, join);
   ASSERT_EQ(join.sequences.size(), 1u);
   ASSERT_TRUE(IsWhole(join.sequences[0]));
-  EXPECT_GT(ReadFrame(SheetPart(both, 0, 1), LibraryReaders{}, join).added, 0);
+  // A sheet beside whole ones is looked for in one frame of four.
+  const LumPicture pair = SheetPart(both, 0, 1);
+  int added = 0;
+  for (int k = 0; k < 4; ++k) added += ReadFrame(pair, LibraryReaders{}, join).added;
+  EXPECT_GT(added, 0);
   ASSERT_EQ(join.sequences.size(), 2u);
   EXPECT_TRUE(join.sequences[0].jpeg == jpeg);
   EXPECT_EQ(join.sequences[1].parity, parity ^ 0x21);
