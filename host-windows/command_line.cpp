@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cwctype>
 
 namespace {
@@ -48,7 +49,8 @@ struct SeenOptions {
 int ParseTryingOption(int argc, const wchar_t* const* argv, int& i, WindowsHostOptions& options,
                       std::string& error) {
   const std::wstring argument = argv[i];
-  const bool takesValue = argument == L"--row-function" || argument == L"--hold-until";
+  const bool takesValue = argument == L"--row-function" || argument == L"--hold-until" ||
+                          argument == L"--lend-plain" || argument == L"--hold-clipboard";
   if (takesValue && i + 1 >= argc) {
     error = Joined({Utf8(argument), " needs a value"});
     return -1;
@@ -71,6 +73,29 @@ int ParseTryingOption(int argc, const wchar_t* const* argv, int& i, WindowsHostO
     options.cancelWait = true;
   } else if (argument == L"--crowd-address-space") {
     options.crowdAddressSpace = true;
+  } else if (argument == L"--second-run-at-once") {
+    options.secondRunAtOnce = true;
+  } else if (argument == L"--lend-plain") {
+    const std::wstring size = argv[++i];
+    long width = 0;
+    long height = 0;
+    wchar_t extra = 0;
+    if (swscanf(size.c_str(), L"%ldx%ld%lc", &width, &height, &extra) != 2 || width < 1 || height < 1 ||
+        width > 0x7FFFFFFF || height > 0x7FFFFFFF) {
+      error = Joined({"--lend-plain takes WIDTHxHEIGHT, not '", Utf8(size), "'"});
+      return -1;
+    }
+    options.plainWidth = static_cast<std::int32_t>(width);
+    options.plainHeight = static_cast<std::int32_t>(height);
+  } else if (argument == L"--hold-clipboard") {
+    const std::wstring time = argv[++i];
+    int ms = -1;
+    wchar_t extra = 0;
+    if (swscanf(time.c_str(), L"%d%lc", &ms, &extra) != 1 || ms < 0) {
+      error = Joined({"--hold-clipboard takes milliseconds, not '", Utf8(time), "'"});
+      return -1;
+    }
+    options.holdClipboardMs = ms;
   } else {
     return 0;
   }
@@ -128,8 +153,9 @@ int CheckWindowsOptions(const SeenOptions& seen, WindowsHostOptions& options, st
     error = "--accept and --ui exclude each other";
     return 0;
   }
-  if (options.picturePath.empty()) {
-    error = "no picture given";
+  if (options.holdClipboardMs >= 0) return 1;
+  if (options.picturePath.empty() == (options.plainWidth == 0)) {
+    error = options.plainWidth == 0 ? "no picture given" : "--lend-plain lends a picture of its own: give no PICTURE";
     return 0;
   }
   if (options.sheetPath.empty()) {
@@ -161,6 +187,7 @@ int ParseWindowsCommandLine(int argc, const wchar_t* const* argv, WindowsHostOpt
 
 const char* WindowsUsageText() {
   return "usage: brelvo-host.exe PICTURE -o SHEET.bmp|SHEET.png [--accept | --ui SCRIPT] [OPTION]...\n"
+         "       brelvo-host.exe --hold-clipboard MS\n"
          "\n"
          "Loads brelvo.dll from beside this program, lends it PICTURE (BMP, PNG or JPEG),\n"
          "runs the filter once and writes the sheet of QR symbols it hands back.\n"
@@ -181,6 +208,14 @@ const char* WindowsUsageText() {
          "  --crowd-address-space\n"
          "                with --accept: take up the address space before pressing OK,\n"
          "                leaving no room for a thread, to try the filter's failure box\n"
+         "  --lend-plain WIDTHxHEIGHT\n"
+         "                lend a plain grey picture of that size in place of PICTURE\n"
+         "  --second-run-at-once\n"
+         "                once the dialog is open, run the filter from a second thread\n"
+         "                with a main window of its own, and play the dialog after it\n"
+         "  --hold-clipboard MS\n"
+         "                run no filter: hold the clipboard open for MS milliseconds,\n"
+         "                as a clipboard tool does, saying when it has it and lets go\n"
          "Without --accept or --ui a person answers the dialog.\n"
          "\n"
          "Exit status: 0 a sheet was written, 1 the filter made none, 2 bad input.\n";

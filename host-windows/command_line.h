@@ -2,6 +2,7 @@
 // plays the user's part in the dialog.
 #pragma once
 
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct WindowsHostOptions {
   bool cancelWait = false;  // press Cancel in the filter's wait window when it shows
   std::wstring holdUntil;   // keep the dialog open, unplayed, until this file exists
   bool crowdAddressSpace = false;  // leave no room for a thread when OK is pressed
+  // A plain grey picture of this size lent in place of a picture file (0: none).
+  std::int32_t plainWidth = 0;
+  std::int32_t plainHeight = 0;
+  bool secondRunAtOnce = false;  // a second thread runs the filter while the dialog is open
+  int holdClipboardMs = -1;      // no run: hold the clipboard open this long (-1: no)
   bool showHelp = false;
 };
 

@@ -139,7 +139,7 @@ BOOL CALLBACK NoteWaitPart(HWND child, LPARAM context) {
   GetClassNameW(child, className, 16);
   GetWindowTextW(child, text, 1024);
   if (lstrcmpiW(className, L"Button") == 0) {
-    if (lstrcmpW(text, L"Cancel") == 0) parts.cancel = child;
+    if (GetDlgCtrlID(child) == IDCANCEL) parts.cancel = child;
   } else if (text[0] != L'\0') {
     if (!parts.text.empty()) parts.text += L" ";
     parts.text += text;
@@ -156,9 +156,15 @@ void NoteWaitWindow(DialogPlayer& player, HWND window) {
     player.waitSeen = true;
     wchar_t caption[256] = {};
     GetWindowTextW(window, caption, 256);
-    std::printf("the filter's wait window \"%s\" says \"%s\"%s\n", Utf8(caption).c_str(), Utf8(parts.text).c_str(),
-                parts.cancel != nullptr ? " and offers Cancel" : "");
-    std::fflush(stdout);
+    wchar_t cancel[64] = {};
+    if (parts.cancel != nullptr) GetWindowTextW(parts.cancel, cancel, 64);
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    std::printf("the filter's wait window \"%s\" says \"%s\"%s%s%s\n", Utf8(caption).c_str(),
+                Utf8(parts.text).c_str(), parts.cancel != nullptr ? " and offers Cancel (\"" : "",
+                parts.cancel != nullptr ? Utf8(cancel).c_str() : "", parts.cancel != nullptr ? "\")" : "");
+    std::printf("the wait window is %ld x %ld pixels\n", frame.right - frame.left, frame.bottom - frame.top);
+    ReportCaptionFits(window);
   }
   if (player.cancelWait && !player.waitCancelled && parts.cancel != nullptr) {
     player.waitCancelled = true;
@@ -178,7 +184,9 @@ void TickDialogPlayer(DialogPlayer& player) {
     if (!player.announced) {
       player.announced = true;
       Announce(found.configure);
+      if (player.announcedEvent != nullptr) SetEvent(player.announcedEvent);
     }
+    if (player.playAfter != nullptr && WaitForSingleObject(player.playAfter, 0) != WAIT_OBJECT_0) return;
     if (!player.holdUntil.empty() && GetFileAttributesW(player.holdUntil.c_str()) == INVALID_FILE_ATTRIBUTES) return;
     if (player.play != DialogPlay::person) Play(player, found.configure);
     return;

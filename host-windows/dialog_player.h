@@ -26,6 +26,8 @@ struct DialogPlayer {
   bool waitCancelled = false;   // ... and was cancelled
   std::string failure;          // an action that could not be carried out (UTF-8)
   std::vector<std::wstring> boxTexts;  // what the filter's message boxes said, oldest first
+  HANDLE announcedEvent = nullptr;     // set once the dialog is seen open (null: none)
+  HANDLE playAfter = nullptr;          // play only once this event is set (null: at once)
 };
 
 // One look at the thread's windows; called from the main window's timer.

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "host-windows/address_space.h"
@@ -46,6 +47,34 @@ std::wstring BesideProgram(const wchar_t* name) {
 std::int32_t __cdecl FetchLentRowCallerPops(std::int32_t y, std::int32_t first, std::int32_t last,
                                             std::uint8_t* row, std::int32_t reserved) {
   return FetchLentRow(y, first, last, row, reserved);
+}
+
+// A plain grey picture of any size, made row by row as the filter asks: a
+// picture larger than any file the host reads.
+std::int32_t CALLBACK FetchPlainRow(std::int32_t /*y*/, std::int32_t first, std::int32_t last, std::uint8_t* row,
+                                    std::int32_t /*reserved*/) {
+  if (row == nullptr || first < 0 || last < first) return 0;
+  std::memset(row, 0x80, (static_cast<std::size_t>(last) - static_cast<std::size_t>(first) + 1) * 3);
+  return 1;
+}
+
+// Holds the clipboard open as a clipboard tool does, for holdMs, saying when
+// it has it and when it lets it go.
+int HoldClipboard(int holdMs) {
+  // A window of its own holds it, as a tool's does.
+  const HWND window = CreateWindowExW(0, L"STATIC", L"clipboard holder", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+  if (window == nullptr || OpenClipboard(window) == FALSE) {
+    if (window != nullptr) DestroyWindow(window);
+    return Fail("the clipboard could not be opened to hold it");
+  }
+  std::printf("holding the clipboard for %d ms\n", holdMs);
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(holdMs));
+  CloseClipboard();
+  DestroyWindow(window);
+  std::printf("let the clipboard go\n");
+  return 0;
 }
 
 // Another thread keeps asking the main window for an answer, as the system
@@ -122,7 +151,8 @@ int Describe(const std::string& title, const HostWindowState& state) {
   if (!player.announced && !player.boxTexts.empty()) return kExitBadInput;
   if (!player.failure.empty()) return Fail(player.failure);
   if (delivery.commandsReceived != 0) return Fail(delivery.error);
-  if (player.waitCancelled && !player.announced) {
+  // Only Cancel (the player's, or a person's Esc) ends a wait without a run.
+  if (player.waitSeen && !player.announced) {
     std::printf("%s: the wait for the other run was cancelled; no sheet was written\n", title.c_str());
   } else if (player.cancelled) {
     std::printf("%s: the dialog was cancelled; no sheet was written\n", title.c_str());
@@ -170,6 +200,75 @@ int LoadFilter(LoadedFilter& filter, std::string& error) {
   return 1;
 }
 
+// A second run of the filter from another thread of this process, with a main
+// window of its own, started once the first run's dialog is open; the first
+// dialog is played only after it has ended.
+struct SecondRun {
+  FilterProcFunction proc = nullptr;
+  std::string title;
+  HostImage image{};
+  HostCallbacks callbacks{};
+  std::wstring sheetPath;
+  HANDLE announced = nullptr;  // the first dialog is open
+  HANDLE done = nullptr;       // the second run has ended
+  HANDLE thread = nullptr;
+};
+
+unsigned __stdcall RunSecond(void* context) {
+  SecondRun& second = *static_cast<SecondRun*>(context);
+  WaitForSingleObject(second.announced, INFINITE);
+  HostWindowState state;
+  state.delivery.sheetPath = second.sheetPath;
+  state.player.play = DialogPlay::acceptOnPreview;
+  const HWND window = CreateHostWindow(second.title, &state);
+  if (window != nullptr) {
+    second.proc(window, &second.image, 0, &second.callbacks);
+    DestroyHostWindow(window);
+  }
+  for (const std::wstring& text : state.player.boxTexts) {
+    std::printf("the second run: the filter said \"%s\"\n", Utf8(text).c_str());
+  }
+  std::printf("the second run ended: %s, %s\n", state.player.announced ? "its dialog opened" : "no dialog opened",
+              state.delivery.written != 0 ? "a sheet was written" : "no sheet was written");
+  std::fflush(stdout);
+  SetEvent(second.done);
+  return 0;
+}
+
+int StartSecondRun(SecondRun& second, DialogPlayer& player) {
+  second.announced = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  second.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (second.announced == nullptr || second.done == nullptr) return 0;
+  second.thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, RunSecond, &second, 0, nullptr));
+  player.announcedEvent = second.announced;
+  player.playAfter = second.done;
+  return second.thread != nullptr ? 1 : 0;
+}
+
+void FinishSecondRun(SecondRun& second) {
+  if (second.thread != nullptr) {
+    // A first run that never opened its dialog still lets the second one go.
+    SetEvent(second.announced);
+    while (MsgWaitForMultipleObjects(1, &second.thread, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+      MSG message{};
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) DispatchMessageW(&message);
+    }
+    CloseHandle(second.thread);
+  }
+  if (second.announced != nullptr) CloseHandle(second.announced);
+  if (second.done != nullptr) CloseHandle(second.done);
+}
+
+// The row function the host lends: the read picture's, in the convention
+// asked for, or the plain picture's.
+HostCallbacks CallbacksFor(const WindowsHostOptions& options) {
+  if (options.plainWidth != 0) return HostCallbacks{FetchPlainRow};
+  // The table holds one pointer type; the filter must cope with either kind.
+  return HostCallbacks{options.rowConvention == RowConvention::cCall
+                           ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
+                           : FetchLentRow};
+}
+
 // Runs the filter once in a main window of its own, with the picture lent to
 // it and the player playing the dialog; state says what came of it. Returns 1,
 // or 0 when the window could not be made.
@@ -190,11 +289,14 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
   }
   LendPicture(&picture);
   HostImage image{picture.width, picture.height};
-  // The table holds one pointer type; the filter must cope with either kind.
-  HostCallbacks callbacks{options.rowConvention == RowConvention::cCall
-                              ? reinterpret_cast<FetchRowFunction>(reinterpret_cast<void*>(FetchLentRowCallerPops))
-                              : FetchLentRow};
+  if (options.plainWidth != 0) image = HostImage{options.plainWidth, options.plainHeight};
+  HostCallbacks callbacks = CallbacksFor(options);
+  SecondRun second{filter.proc, title, image, callbacks, options.sheetPath + L".second.bmp"};
+  if (options.secondRunAtOnce && StartSecondRun(second, state.player) == 0) {
+    std::fprintf(stderr, "brelvo-host: cannot start the second run's thread\n");
+  }
   filter.proc(window, &image, 0, &callbacks);
+  FinishSecondRun(second);
   FreeCrowdedAddressSpace();
   LendPicture(nullptr);
   StopPinger(pinger);
@@ -207,7 +309,7 @@ int RunOnce(const WindowsHostOptions& options, const LoadedFilter& filter, const
 int RunFilter(const WindowsHostOptions& options) {
   LentPicture picture;
   std::string error;
-  if (ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
+  if (options.plainWidth == 0 && ReadPicture(options.picturePath, picture, error) == 0) return Fail(error);
   if (CheckSheetPathWritable(options.sheetPath, error) == 0) return Fail(error);
   LoadedFilter filter;
   if (LoadFilter(filter, error) == 0) return Fail(error);
@@ -253,6 +355,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(WindowsUsageText(), stdout);
     return 0;
   }
+  if (options.holdClipboardMs >= 0) return HoldClipboard(options.holdClipboardMs);
   // The imaging component's objects live in this thread's apartment.
   if (FAILED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) return Fail("COM could not be started");
   const int status = RunFilter(options);

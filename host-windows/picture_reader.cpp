@@ -4,21 +4,21 @@
 
 #include <cstring>
 
+#include "common/picture_input/picture_header.h"
 #include "host-windows/command_line.h"
 #include "host-windows/imaging_component.h"
 
 namespace {
 
-// As the Linux host: a side the JPEG library takes, and a buffer that a 32-bit
-// size can describe.
-constexpr std::int32_t kMaxPictureSide = 65500;
-constexpr std::uint64_t kMaxPictureBytes = 0x7FFFFFFF;
-
+// The limits of brelvo's own picture reading: a side the JPEG library takes,
+// and no more pixels than a sheet could ever carry.
 int CheckSize(std::uint64_t width, std::uint64_t height, LentPicture& picture, std::string& error) {
-  if (width == 0 || height == 0 || width > kMaxPictureSide || height > kMaxPictureSide ||
-      width * height * 4 > kMaxPictureBytes) {
+  constexpr auto kSide = static_cast<std::uint64_t>(kMaxPictureSide);
+  constexpr auto kPixels = static_cast<std::uint64_t>(kMaxPicturePixels);
+  if (width == 0 || height == 0 || width > kSide || height > kSide || width * height > kPixels) {
     error = Joined({"the picture is ", std::to_string(width), " x ", std::to_string(height), " pixels; from 1 to ",
-                    std::to_string(kMaxPictureSide), " on each side are taken"});
+                    std::to_string(kSide), " on each side and ", std::to_string(kPixels / 1'000'000),
+                    " million pixels in all are taken"});
     return 0;
   }
   picture.width = static_cast<std::int32_t>(width);

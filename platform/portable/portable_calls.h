@@ -49,6 +49,12 @@ BOOL MoveFileOver(LPCSTR existing, LPCSTR replacement);
 // page. Returns the button pressed, as MessageBox does.
 int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// Tells the user how a run ended where only the filter can: a message box as
+// MessageBoxUtf8 shows it on Windows, whose host says nothing of a run that
+// made no sheet. On Linux nothing is shown: the brelvo program says itself why
+// a run made no sheet, from what it sees of it.
+void ShowRunEndMessage(HWND owner, LPCSTR text, LPCSTR caption);
+
 // Opens a stream like fopen, with the original's mode letters: "S" (sequential
 // access), "T" (short-lived file) and "R" (random access) are hints, taken out
 // of the mode; "S" becomes read-ahead advice. A stream for writing ("w") is a
@@ -71,6 +77,9 @@ HMODULE ModuleOfAddress(const void* address);
 // started, kProcessClockTicksPerSecond ticks per second. Not processor time.
 constexpr DWORD kProcessClockTicksPerSecond = 1000;
 DWORD ProcessClock();
+
+// Lets the calling thread sleep for about the given milliseconds.
+void PauseThread(DWORD milliseconds);
 
 // An exclusive lock held through a lock file: one process at a time owns what
 // the lock guards. kNoFileLock marks no lock.

@@ -1,5 +1,7 @@
 #include "lock_wait.h"
 
+#include <algorithm>
+
 #include "portable_calls.h"
 
 namespace {
@@ -11,9 +13,22 @@ constexpr DWORD kRetryEveryMs = 50;
 
 constexpr wchar_t kWaitWindowClass[] = L"BrelvoLockWait";
 constexpr wchar_t kWaitCaption[] = L"Brelvo";
-constexpr wchar_t kWaitText[] = L"Waiting for another run of Brelvo using this folder to end:";
-constexpr int kWaitWidth = 420;
-constexpr int kWaitHeight = 150;
+
+// The window's words in the user's own language: Japanese for a Japanese UI,
+// English for any other.
+struct WaitWords {
+  const wchar_t* text;
+  const wchar_t* cancel;
+  BYTE charset;
+};
+constexpr WaitWords kJapaneseWords{L"このフォルダーを使うほかの Brelvo の実行が終わるのを待っています:", L"キャンセル",
+                                   SHIFTJIS_CHARSET};
+constexpr WaitWords kEnglishWords{L"Waiting for another run of Brelvo using this folder to end:", L"Cancel",
+                                  DEFAULT_CHARSET};
+
+const WaitWords& WordsForUser() {
+  return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? kJapaneseWords : kEnglishWords;
+}
 
 struct WaitWindow {
   HWND window = nullptr;
@@ -37,28 +52,71 @@ LRESULT CALLBACK WaitWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 HINSTANCE ThisModule() { return ModuleOfAddress(reinterpret_cast<const void*>(&WaitWindowProc)); }
 
-// The font of message boxes, which holds the user's own script.
-HFONT MessageFont() {
-  NONCLIENTMETRICSW metrics{};
-  metrics.cbSize = sizeof metrics;
-  if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0) == FALSE) {
-    // Windows XP knows the record without its last field.
-    metrics.cbSize = sizeof metrics - sizeof metrics.iPaddedBorderWidth;
-    if (SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, metrics.cbSize, &metrics, 0) == FALSE) return nullptr;
-  }
-  return CreateFontIndirectW(&metrics.lfMessageFont);
+// The face and size of the filter's Configure dialog, at the screen's
+// resolution, so that the wait window reads as the filter's own.
+HFONT DialogFont(HDC screen, BYTE charset) {
+  LOGFONTW font{};
+  font.lfHeight = -MulDiv(10, GetDeviceCaps(screen, LOGPIXELSY), 72);
+  font.lfWeight = FW_NORMAL;
+  font.lfCharSet = charset;
+  lstrcpynW(font.lfFaceName, L"MS Shell Dlg", LF_FACESIZE);
+  return CreateFontIndirectW(&font);
 }
 
-HWND AddChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, int x, int y, int width,
-              int height, int id, HFONT font) {
-  const HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, x, y, width, height, parent,
+HWND AddChild(HWND parent, const wchar_t* className, const wchar_t* text, DWORD style, const RECT& place, int id,
+              HFONT font) {
+  const HWND child = CreateWindowExW(0, className, text, WS_CHILD | WS_VISIBLE | style, place.left, place.top,
+                                     place.right - place.left, place.bottom - place.top, parent,
                                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ThisModule(), nullptr);
   if (child != nullptr && font != nullptr) SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
   return child;
 }
 
-// Shown over owner (or the screen's middle), without taking the focus from
-// whatever has it.
+// Where the parts go, in client pixels, all from the font's own measures (as
+// dialog units are): the words wrapped at the width they need, up to half the
+// screen; the folder on one line, cut in its middle only where it is longer.
+struct WaitLayout {
+  RECT text;
+  RECT folder;
+  RECT cancel;
+  SIZE client;
+};
+
+SIZE TextExtent(HDC dc, const wchar_t* text, UINT flags, int width) {
+  RECT bounds{0, 0, width, 0};
+  DrawTextW(dc, text, -1, &bounds, flags | DT_CALCRECT | DT_NOPREFIX);
+  return SIZE{bounds.right, bounds.bottom};
+}
+
+WaitLayout LayOut(HDC dc, const WaitWords& words, const wchar_t* folder) {
+  TEXTMETRICW metrics{};
+  GetTextMetricsW(dc, &metrics);
+  SIZE letters{};
+  GetTextExtentPoint32W(dc, L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters);
+  const int unitX = (letters.cx / 26 + 1) / 2;  // as a dialog's base units
+  const int unitY = metrics.tmHeight;
+  const int marginX = MulDiv(7, unitX, 4);
+  const int marginY = MulDiv(7, unitY, 8);
+  const int gap = MulDiv(4, unitY, 8);
+  const SIZE cancelText = TextExtent(dc, words.cancel, DT_SINGLELINE, 0);
+  const SIZE button{std::max<LONG>(MulDiv(50, unitX, 4), cancelText.cx + MulDiv(8, unitX, 4)), MulDiv(14, unitY, 8)};
+  const LONG widest = std::max(GetSystemMetrics(SM_CXSCREEN) / 2, MulDiv(160, unitX, 4));
+  const SIZE oneLine = TextExtent(dc, words.text, DT_SINGLELINE, 0);
+  const SIZE path = TextExtent(dc, folder, DT_SINGLELINE, 0);
+  const LONG width = std::min(widest, std::max<LONG>({oneLine.cx, path.cx, button.cx, MulDiv(160, unitX, 4)}));
+  const SIZE text = TextExtent(dc, words.text, DT_WORDBREAK, static_cast<int>(width));
+
+  WaitLayout layout{};
+  layout.text = RECT{marginX, marginY, marginX + width, marginY + text.cy};
+  layout.folder = RECT{marginX, layout.text.bottom + gap, marginX + width, layout.text.bottom + gap + path.cy};
+  layout.client = SIZE{2 * marginX + width, layout.folder.bottom + marginY + button.cy + marginY};
+  layout.cancel = RECT{layout.client.cx - marginX - button.cx, layout.client.cy - marginY - button.cy,
+                       layout.client.cx - marginX, layout.client.cy - marginY};
+  return layout;
+}
+
+// Shown over owner (or the screen's middle) as a modal window is: it takes the
+// focus, on Cancel, so that Esc cancels.
 void ShowWaitWindow(WaitWindow& wait, HWND owner, const wchar_t* folder) {
   wait.shown = true;
   WNDCLASSW windowClass{};
@@ -70,26 +128,36 @@ void ShowWaitWindow(WaitWindow& wait, HWND owner, const wchar_t* folder) {
   wait.classRegistered = RegisterClassW(&windowClass) != 0;
   if (!wait.classRegistered) return;
 
+  const WaitWords& words = WordsForUser();
+  const HDC screen = GetDC(nullptr);
+  wait.font = DialogFont(screen, words.charset);
+  const HGDIOBJ previous = SelectObject(screen, wait.font != nullptr ? wait.font : GetStockObject(DEFAULT_GUI_FONT));
+  const WaitLayout layout = LayOut(screen, words, folder);
+  SelectObject(screen, previous);
+  ReleaseDC(nullptr, screen);
+
+  constexpr DWORD kStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU;
+  constexpr DWORD kExtendedStyle = WS_EX_DLGMODALFRAME;
+  RECT frame{0, 0, layout.client.cx, layout.client.cy};
+  AdjustWindowRectEx(&frame, kStyle, FALSE, kExtendedStyle);
+  const LONG frameWidth = frame.right - frame.left;
+  const LONG frameHeight = frame.bottom - frame.top;
   RECT area{};
   if (owner == nullptr || GetWindowRect(owner, &area) == FALSE) {
     area = RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   }
-  const int x = area.left + (area.right - area.left - kWaitWidth) / 2;
-  const int y = area.top + (area.bottom - area.top - kWaitHeight) / 2;
-  wait.window = CreateWindowExW(WS_EX_DLGMODALFRAME, kWaitWindowClass, kWaitCaption,
-                                WS_POPUP | WS_CAPTION | WS_SYSMENU, x < 0 ? 0 : x, y < 0 ? 0 : y, kWaitWidth,
-                                kWaitHeight, owner, nullptr, ThisModule(), &wait);
+  const LONG x = std::max<LONG>(0, area.left + (area.right - area.left - frameWidth) / 2);
+  const LONG y = std::max<LONG>(0, area.top + (area.bottom - area.top - frameHeight) / 2);
+  wait.window = CreateWindowExW(kExtendedStyle, kWaitWindowClass, kWaitCaption, kStyle, x, y, frameWidth,
+                                frameHeight, owner, nullptr, ThisModule(), &wait);
   if (wait.window == nullptr) return;
-  wait.font = MessageFont();
-  RECT client{};
-  GetClientRect(wait.window, &client);
-  const int width = client.right - 24;
-  AddChild(wait.window, L"STATIC", kWaitText, SS_LEFT | SS_NOPREFIX, 12, 12, width, 20, -1, wait.font);
-  AddChild(wait.window, L"STATIC", folder, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, 12, 36, width, 20, -1,
-           wait.font);
-  AddChild(wait.window, L"BUTTON", L"Cancel", BS_PUSHBUTTON | WS_TABSTOP, client.right - 100, client.bottom - 38, 88,
-           26, IDCANCEL, wait.font);
-  ShowWindow(wait.window, SW_SHOWNOACTIVATE);
+  AddChild(wait.window, L"STATIC", words.text, SS_LEFT | SS_NOPREFIX, layout.text, -1, wait.font);
+  AddChild(wait.window, L"STATIC", folder, SS_LEFT | SS_NOPREFIX | SS_PATHELLIPSIS, layout.folder, -1, wait.font);
+  const HWND cancel = AddChild(wait.window, L"BUTTON", words.cancel, BS_DEFPUSHBUTTON | WS_TABSTOP, layout.cancel,
+                               IDCANCEL, wait.font);
+  ShowWindow(wait.window, SW_SHOW);
+  SetForegroundWindow(wait.window);
+  if (cancel != nullptr) SetFocus(cancel);
   UpdateWindow(wait.window);
 }
 

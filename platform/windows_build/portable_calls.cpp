@@ -127,6 +127,8 @@ HMODULE ModuleOfAddress(const void* address) {
 static_assert(CLOCKS_PER_SEC == kProcessClockTicksPerSecond);
 DWORD ProcessClock() { return static_cast<DWORD>(std::clock()); }
 
+void PauseThread(DWORD milliseconds) { Sleep(milliseconds); }
+
 namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -239,3 +241,5 @@ int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   if (wideCaption != nullptr) HeapFree(GetProcessHeap(), 0, wideCaption);
   return answer;
 }
+
+void ShowRunEndMessage(HWND owner, LPCSTR text, LPCSTR caption) { MessageBoxUtf8(owner, text, caption, MB_ICONERROR); }

@@ -4,6 +4,7 @@
 
 #include "entry/export_visibility.h"
 #include "filter/export_run.h"
+#include "filter/run_end_messages.h"
 #include "interface/host_interface.h"
 #include "res/resource_ids.h"
 #include "settings/settings_file.h"
@@ -29,6 +30,32 @@ void ShowLockRefusal(HWND hostWindow) {
   MessageBoxUtf8(hostWindow, text, kFilterTitle, MB_ICONERROR);
 }
 
+// The run ends before its dialog: the box says why, where there is anything
+// to say.
+void ShowRefusal(HWND hostWindow, RunRefusal refusal, const HostImage* image) {
+  if (refusal == RunRefusal::lock) {
+    ShowLockRefusal(hostWindow);
+  } else if (refusal == RunRefusal::runInProgress) {
+    MessageBoxUtf8(hostWindow, kRunInProgressText, kRunEndCaption, MB_ICONERROR);
+  } else if (refusal == RunRefusal::pictureTooLarge) {
+    char text[sizeof kPictureTooLargeFormat + 80];
+    const unsigned long long megabytes =
+        (ImageBufferStride(image->width) * static_cast<std::uint64_t>(image->height) + (1u << 20) - 1) >> 20;
+    std::snprintf(text, sizeof text, kPictureTooLargeFormat, static_cast<long>(image->width),
+                  static_cast<long>(image->height), megabytes, static_cast<long>(image->width),
+                  static_cast<long>(image->height), megabytes);
+    MessageBoxUtf8(hostWindow, text, kRunEndCaption, MB_ICONERROR);
+  }
+}
+
+// OK was pressed, but the dialog's compression left no JPEG of this run: the
+// filter's folder could not be written.
+void ShowJpegNotWritten(HWND hostWindow) {
+  static char text[sizeof kJpegNotWrittenFormat + 2 * kFilterPathLength];
+  std::snprintf(text, sizeof text, kJpegNotWrittenFormat, filterState.tempJpegPath, filterState.tempJpegPath);
+  ShowRunEndMessage(hostWindow, text, kRunEndCaption);
+}
+
 }  // namespace
 
 extern "C" {
@@ -47,8 +74,9 @@ FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, 
   // run ends as one whose preview buffer is not available. BeginRun refuses a
   // missing or empty picture itself.
   if (callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
-  if (BeginRun(image, callbacks) == 0) {
-    if (filterState.lockProblem.reason[0] != '\0') ShowLockRefusal(hostWindow);
+  RunRefusal refusal = RunRefusal::none;
+  if (BeginRun(image, callbacks, &refusal) == 0) {
+    ShowRefusal(hostWindow, refusal, image);
     return 0;
   }
   LoadSettings();
@@ -60,7 +88,11 @@ FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, 
     SaveSettings();
     // Only a JPEG that this run's last compression wrote whole goes out: not a
     // file left by another process, nor one cut short or empty.
-    if (filterState.runJpegLength > 0) ExportRun(hostWindow);
+    if (filterState.runJpegLength > 0) {
+      ExportRun(hostWindow);
+    } else {
+      ShowJpegNotWritten(hostWindow);
+    }
   }
   EndRun();
   return 0;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "filter/content_record.h"
+#include "filter/run_end_messages.h"
 #include "filter/segment_plan.h"
 #include "filter/symbol_sheet.h"
 #include "portable_calls.h"
@@ -71,6 +72,8 @@ void ExportRun(HWND hostWindow) {
     return;
   }
   if (GetKeyState(VK_SHIFT) < 0) ShowTiming(encodingTime);
-  HandOffToHost(&sheet, hostWindow);
+  // The clipboard was left as it was: the sheet is gone, and the user must
+  // know to try again.
+  if (HandOffToHost(&sheet, hostWindow) == 0) ShowRunEndMessage(hostWindow, kClipboardBusyText, kRunEndCaption);
   Finish(&record, &sheet);
 }

@@ -13,7 +13,8 @@ constexpr char kTimingFormat[] = "time:%u tick:%u";
 constexpr char kTimingCaption[] = "time";
 
 // Runs the export with the current settings and hands the sheet to hostWindow.
-// Every way out releases what the run holds; only a failed symbol shows a box
-// (owned by hostWindow), and Shift held shows the encoding time before the
-// hand-off.
+// Every way out releases what the run holds; a failed symbol shows the failure
+// box (owned by hostWindow), a clipboard that stays busy says so where the
+// host cannot (ShowRunEndMessage), and Shift held shows the encoding time
+// before the hand-off.
 void ExportRun(HWND hostWindow);

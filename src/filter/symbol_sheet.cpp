@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "interface/host_interface.h"
+#include "portable_calls.h"
 #include "win32.h"
 
 namespace {
@@ -15,6 +16,21 @@ struct SheetHeader {
 };
 
 constexpr LONG kSheetPixelsPerMetre = 2000;
+
+// Clipboard viewers and history tools hold the clipboard open for a few
+// milliseconds at a time: it is tried again for about a second before the
+// hand-off gives up.
+constexpr DWORD kClipboardPatienceMs = 1000;
+constexpr DWORD kClipboardRetryEveryMs = 10;
+
+bool OpenClipboardPatiently() {
+  const DWORD start = ProcessClock();
+  while (OpenClipboard(nullptr) == FALSE) {
+    if (ProcessClock() - start >= kClipboardPatienceMs * (kProcessClockTicksPerSecond / 1000)) return false;
+    PauseThread(kClipboardRetryEveryMs);
+  }
+  return true;
+}
 
 void ReleaseContext(SymbolSheet* sheet) {
   if (sheet->dc == nullptr) return;
@@ -112,7 +128,7 @@ int DrawSymbols(SymbolSheet* sheet, SegmentPlan* plan) {
 
 int HandOffToHost(SymbolSheet* sheet, HWND hostWindow) {
   ReleaseContext(sheet);
-  if (OpenClipboard(nullptr) == FALSE) {
+  if (!OpenClipboardPatiently()) {
     ReleaseSymbolSheet(sheet);
     return 0;
   }

@@ -29,7 +29,8 @@ int CreateSymbolSheet(GridShapeResult grid, SymbolSheet* sheet);
 int DrawSymbols(SymbolSheet* sheet, SegmentPlan* plan);
 
 // Releases the drawing context, puts the bitmap on the clipboard and then sends
-// hostWindow WM_COMMAND 10008. When the clipboard cannot be opened or does not
+// hostWindow WM_COMMAND 10008. A clipboard that another window holds open is
+// tried again for about a second. When it cannot be opened or does not
 // take the bitmap, the bitmap is deleted and no command is sent: the host would
 // take whatever the clipboard held before. Returns 1 when the command was sent.
 int HandOffToHost(SymbolSheet* sheet, HWND hostWindow);

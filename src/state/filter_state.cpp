@@ -1,5 +1,7 @@
 #include "state/filter_state.h"
 
+#include <atomic>
+
 #include "win32.h"
 
 FilterState filterState;
@@ -10,6 +12,9 @@ std::size_t ImageBufferStride(std::int32_t width) {
 }
 
 namespace {
+
+// Set from BeginRun to EndRun: the state above belongs to one run at a time.
+std::atomic<bool> runBegun{false};
 
 void ReleaseRunLock() {
   if (filterState.runLocked != 0) ReleaseFileLock(filterState.runLock);
@@ -44,21 +49,43 @@ int AllocateImageBuffer(HostImage* image, HostCallbacks* callbacks) {
   return filterState.imageBuffer != nullptr ? 1 : 0;
 }
 
+// The run's lock, unless this process holds it already. Returns 0 when the
+// run must not go on without it.
+int TakeRunLock() {
+  filterState.lockProblem.reason[0] = '\0';
+  if (filterState.runLocked != 0 || filterState.lockPath[0] == '\0') return 1;
+  filterState.runLock = AcquireFileLock(filterState.lockPath, &filterState.lockProblem);
+  filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
+  if (filterState.runLocked == 0 && filterState.lockProblem.folderWritable != FALSE) return 0;
+  filterState.lockProblem.reason[0] = '\0';
+  return 1;
+}
+
 }  // namespace
 
-int BeginRun(HostImage* image, HostCallbacks* callbacks) {
+int BeginRun(HostImage* image, HostCallbacks* callbacks, RunRefusal* refusal) {
+  RunRefusal unused = RunRefusal::none;
+  if (refusal == nullptr) refusal = &unused;
+  *refusal = RunRefusal::none;
+  if (runBegun.exchange(true)) {
+    *refusal = RunRefusal::runInProgress;
+    return 0;
+  }
   filterState.imageBuffer = nullptr;
   filterState.runJpegLength = 0;
-  if (image == nullptr) return 0;
-  filterState.lockProblem.reason[0] = '\0';
-  if (filterState.runLocked == 0 && filterState.lockPath[0] != '\0') {
-    filterState.runLock = AcquireFileLock(filterState.lockPath, &filterState.lockProblem);
-    filterState.runLocked = filterState.runLock != kNoFileLock ? 1 : 0;
-    if (filterState.runLocked == 0 && filterState.lockProblem.folderWritable != FALSE) return 0;
-    filterState.lockProblem.reason[0] = '\0';
+  if (image == nullptr) {
+    runBegun.store(false);
+    return 0;
+  }
+  if (TakeRunLock() == 0) {
+    if (filterState.lockProblem.reason[0] != '\0') *refusal = RunRefusal::lock;
+    runBegun.store(false);
+    return 0;
   }
   if (AllocateImageBuffer(image, callbacks) == 0) {
+    if (image->width >= 1 && image->height >= 1) *refusal = RunRefusal::pictureTooLarge;
     ReleaseRunLock();
+    runBegun.store(false);
     return 0;
   }
   return 1;
@@ -69,4 +96,5 @@ void EndRun() {
   filterState.imageBuffer = nullptr;
   filterState.runJpegLength = 0;
   ReleaseRunLock();
+  runBegun.store(false);
 }

@@ -68,17 +68,28 @@ std::size_t ImageBufferStride(std::int32_t width);
 // a block of 2 GiB or more, and a request that large is refused up front.
 constexpr std::size_t kMaxImageBufferBytes = 0x7FFFFFFF;
 
+// Why BeginRun gave no run, for the words the user is shown.
+enum class RunRefusal {
+  none,             // no picture, an empty one, or the wait for the lock was cancelled: nothing to say
+  runInProgress,    // another run of this process (another thread's) holds the filter state
+  pictureTooLarge,  // the ImageBuffer of a real picture could not be had
+  lock,             // the lock could not be taken; lockProblem says why
+};
+
 // Stores the host records, fills imageInfo and allocates the ImageBuffer from
 // the process heap. Returns 1, or 0 (and no buffer) when the buffer cannot be
 // allocated: a width or height below 1, a size above kMaxImageBufferBytes, or
-// a heap that says no. Before it allocates, it takes the lock of lockPath,
-// waiting while another process's run holds it. Where the lock cannot be taken
-// although the folder can be written, the run is refused: it returns 0 with
-// lockProblem saying why, for two runs would share the settings file and the
-// temporary JPEG. Without a lock path, or in a folder where nothing can be
-// written at all, the run goes on unlocked (nothing can be written beside the
-// library then either). The run owns no JPEG yet.
-int BeginRun(HostImage* image, HostCallbacks* callbacks);
+// a heap that says no. One run at a time owns the filter state in a process:
+// while a run is begun and not ended, another BeginRun, from any thread,
+// returns 0 at once and touches nothing of it. Before it allocates, it takes
+// the lock of lockPath, waiting while another process's run holds it. Where
+// the lock cannot be taken although the folder can be written, the run is
+// refused: it returns 0 with lockProblem saying why, for two runs would share
+// the settings file and the temporary JPEG. Without a lock path, or in a
+// folder where nothing can be written at all, the run goes on unlocked
+// (nothing can be written beside the library then either). The run owns no
+// JPEG yet. On 0, refusal (when given) says why.
+int BeginRun(HostImage* image, HostCallbacks* callbacks, RunRefusal* refusal = nullptr);
 
 // Releases the ImageBuffer and the lock.
 void EndRun();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 
 #include "state/filter_state.h"
 #include "test_switches.h"
@@ -78,7 +79,9 @@ TEST_F(BeginRunTest, StoresTheRunAndDescribesTheBuffer) {
 TEST_F(BeginRunTest, FailedAllocationLeavesNoBuffer) {
   HostImage image{100, 50};
   PlatformFailAllocation(1);
-  EXPECT_EQ(BeginRun(&image, &callbacks), 0);
+  RunRefusal refusal = RunRefusal::none;
+  EXPECT_EQ(BeginRun(&image, &callbacks, &refusal), 0);
+  EXPECT_EQ(refusal, RunRefusal::pictureTooLarge);
   EXPECT_EQ(PlatformAllocationFaultTaken(), 1);
   EXPECT_EQ(filterState.imageBuffer, nullptr);
   EXPECT_EQ(PlatformLiveHeapBlocks(), liveBefore);
@@ -90,7 +93,10 @@ class BeginRunRefusedTest : public BeginRunTest, public ::testing::WithParamInte
 // several gigabytes would otherwise reach the allocator.
 TEST_P(BeginRunRefusedTest, RefusesWithoutAskingTheHeap) {
   HostImage image = GetParam();
-  EXPECT_EQ(BeginRun(&image, &callbacks), 0);
+  RunRefusal refusal = RunRefusal::lock;
+  EXPECT_EQ(BeginRun(&image, &callbacks, &refusal), 0);
+  // A picture with pixels is too large to hold; one without is nothing to say.
+  EXPECT_EQ(refusal, image.width > 0 && image.height > 0 ? RunRefusal::pictureTooLarge : RunRefusal::none);
   EXPECT_EQ(filterState.imageBuffer, nullptr);
   EXPECT_EQ(PlatformAllocationCount(), 0u);
 }
@@ -100,6 +106,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BeginRunRefusedTest,
                                            HostImage{10, -4}, HostImage{40000, 40000},
                                            HostImage{std::numeric_limits<std::int32_t>::max(),
                                                      std::numeric_limits<std::int32_t>::max()}));
+
+// A run begun owns the state until it ends: another BeginRun, here from a
+// second thread as a host with two threads would call it, is refused at once
+// and leaves the first run's buffer and records as they were; after EndRun a
+// run begins again.
+TEST_F(BeginRunTest, ASecondRunWhileOneIsBegunIsRefusedAndTouchesNothing) {
+  HostImage first{100, 50};
+  ASSERT_EQ(BeginRun(&first, &callbacks), 1);
+  std::uint8_t* const buffer = filterState.imageBuffer;
+  HostImage second{7, 7};
+  HostCallbacks otherCallbacks{};
+  int begun = -1;
+  RunRefusal refusal = RunRefusal::none;
+  std::thread other([&] { begun = BeginRun(&second, &otherCallbacks, &refusal); });
+  other.join();
+  EXPECT_EQ(begun, 0);
+  EXPECT_EQ(refusal, RunRefusal::runInProgress);
+  EXPECT_EQ(filterState.imageBuffer, buffer);
+  EXPECT_EQ(filterState.hostImage, &first);
+  EXPECT_EQ(filterState.hostCallbacks, &callbacks);
+  EXPECT_EQ(filterState.imageWidth, 100);
+  EXPECT_EQ(PlatformLiveHeapBlocks(), liveBefore + 1);
+  EndRun();
+  ASSERT_EQ(BeginRun(&second, &otherCallbacks), 1);
+  EXPECT_EQ(filterState.imageWidth, 7);
+}
 
 TEST_F(BeginRunTest, LargestAllowedBufferIsAskedFor) {
   // Just under the limit: the heap is asked (and made to say no, to keep the

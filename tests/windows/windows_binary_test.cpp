@@ -250,6 +250,12 @@ TEST_F(WindowsResources, VersionRecordCarriesTheLinuxRecordsTexts) {
                            versionRecord.productName, versionRecord.productVersionText, "brelvo.dll"}) {
     EXPECT_TRUE(HoldsUtf16(record, text)) << text;
   }
+  // Who made it, as the file's properties show it: Brelvo's own developers,
+  // as the licence names them.
+  for (const char* text : {"CompanyName", "The Brelvo developers", "LegalCopyright",
+                           "Copyright (C) 2026 The Brelvo developers"}) {
+    EXPECT_TRUE(HoldsUtf16(record, text)) << text;
+  }
 }
 
 // Nothing but what the resource script names: the dialog, the cursor with its

@@ -9,9 +9,13 @@
 // fresh prefix (WINEPREFIX) and a wineserver.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "settings/settings_fields.h"
@@ -195,6 +199,102 @@ TEST_F(JapaneseWindows, TheDialogOnTheDisplayIsPhotographedAndEscCancels) {
   EXPECT_NE(run.out.find("every caption is whole"), std::string::npos) << run.out;
   EXPECT_FALSE(windows.has("sheet.bmp"));
   EXPECT_FALSE(windows.has(kSettingsFileName));
+}
+
+// The screen's resolution, as a user sets it in the display settings.
+void UseDpi(int dpi) {
+  const std::string command = "wine reg add 'HKCU\\Control Panel\\Desktop' /v LogPixels /t REG_DWORD /d " +
+                              std::to_string(dpi) + " /f >/dev/null 2>&1";
+  ASSERT_EQ(RunTool(command), 0) << dpi;
+}
+
+// Whether the waiting run says, soon after Esc, that its wait was cancelled;
+// a wait that Esc did not end goes on for as long as the other run holds.
+bool WaitedOutCancelled(const std::string& directory, const std::string& tag) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (wine_test::ReadText(directory + "/" + tag + "stdout.txt").find("the wait for the other run was cancelled") !=
+        std::string::npos) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// While another run holds the folder, the filter's wait window speaks the
+// user's language (Japanese where the UI is Japanese), shows its words whole
+// in the font and at the resolution the user has (it used to cut them at a
+// fixed 390 pixels), and takes the focus from the disabled host window, so
+// that Esc on the keyboard cancels the wait (it used to do nothing).
+TEST_F(JapaneseWindows, TheWaitWindowSpeaksTheUsersLanguageIsWholeAtEveryDpiAndEscCancels) {
+  struct Language {
+    const char* name;
+    Environment locale;
+    std::string says;
+    std::string cancel;
+  };
+  const Language languages[] = {
+      {"Japanese", JapaneseLocale(), "このフォルダーを使うほかの Brelvo の実行が終わるのを待っています: Z:",
+       "and offers Cancel (\"キャンセル\")"},
+      {"English", WesternLocale(), "Waiting for another run of Brelvo using this folder to end: Z:",
+       "and offers Cancel (\"Cancel\")"},
+  };
+  UseWindowsVersion(kVersions[1]);
+  for (const Language& language : languages) {
+    for (const bool japaneseFont : {true, false}) {
+      UseJapaneseUiFont(japaneseFont);
+      int lastWidth = 0;
+      int lastHeight = 0;
+      for (const int dpi : {96, 120, 144}) {
+        SCOPED_TRACE(std::string(language.name) + (japaneseFont ? ", IPA P Gothic, " : ", Wine's font, ") +
+                     std::to_string(dpi) + " dpi");
+        UseDpi(dpi);
+        SampleFolder windows;
+        const pid_t first = wine_test::StartWine(
+            {"sample.png", "-o", "first.bmp", "--accept", "--hold-until", "release"}, windows.path(), language.locale,
+            "first-");
+        wine_test::ScreenRectangle frame;
+        const bool open = wine_test::WaitForOpenDialog(windows.path(), frame, "first-");
+        const pid_t second = open ? wine_test::StartWine({"sample.png", "-o", "second.bmp", "--accept"},
+                                                         windows.path(), language.locale, "second-")
+                                  : -1;
+        // The line after the window's words says how they fit.
+        const bool shown = open && wine_test::WaitForOutput(windows.path(), "second-", "font ");
+        bool cancelled = false;
+        if (shown) {
+          EXPECT_EQ(RunTool("/usr/bin/xdotool key Escape"), 0);
+          cancelled = WaitedOutCancelled(windows.path(), "second-");
+        }
+        std::ofstream(windows.file("release")) << "go\n";
+        const ProgramRun waited = wine_test::FinishWine(second, windows.path(), "second-");
+        const ProgramRun held = wine_test::FinishWine(first, windows.path(), "first-");
+        ASSERT_TRUE(open) << held.out << held.err;
+        ASSERT_TRUE(shown) << waited.out << waited.err;
+        ASSERT_TRUE(cancelled) << "Esc did not cancel the wait: " << waited.out << waited.err;
+        EXPECT_NE(waited.out.find("the filter's wait window \"Brelvo\" says \"" + language.says), std::string::npos)
+            << waited.out;
+        EXPECT_NE(waited.out.find(language.cancel), std::string::npos) << waited.out;
+        EXPECT_NE(waited.out.find("every caption is whole (3 captions"), std::string::npos) << waited.out;
+        EXPECT_EQ(waited.status, 1) << waited.out << waited.err;
+        EXPECT_NE(waited.out.find("the wait for the other run was cancelled"), std::string::npos) << waited.out;
+        EXPECT_EQ(held.status, 0) << "Esc reached the other run's dialog: " << held.out << held.err;
+        EXPECT_FALSE(windows.has("second.bmp"));
+        // Its size follows the font's, which grows with the resolution.
+        int width = 0;
+        int height = 0;
+        const std::size_t size = waited.out.find("the wait window is ");
+        ASSERT_NE(size, std::string::npos) << waited.out;
+        ASSERT_EQ(std::sscanf(waited.out.c_str() + size, "the wait window is %d x %d pixels", &width, &height), 2);
+        EXPECT_GT(width, lastWidth);
+        EXPECT_GT(height, lastHeight);
+        lastWidth = width;
+        lastHeight = height;
+      }
+    }
+  }
+  UseDpi(96);
+  UseJapaneseUiFont(true);
 }
 
 }  // namespace

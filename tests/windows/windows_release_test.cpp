@@ -40,18 +40,33 @@ std::vector<std::uint8_t> ZipEntry(const std::string& name) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
 }
 
-// What a user unpacks: one folder with the DLL, the README and the licences,
-// nothing else.
+// What a user unpacks: one folder with the DLL, the README and the licences
+// and notices of the code built into the DLL, nothing else.
 TEST(WindowsRelease, TheZipHoldsTheStrippedDllTheReadmeAndTheLicences) {
   ASSERT_TRUE(std::filesystem::is_regular_file(BRELVO_RELEASE_ZIP))
       << BRELVO_RELEASE_ZIP << " is missing (bash scripts/release-windows)";
   const std::vector<std::string> names = Lines(ToolOutput(std::string("unzip -Z1 ").append(Quoted(BRELVO_RELEASE_ZIP))));
   EXPECT_EQ(names, (std::vector<std::string>{kZipFolder + "README.txt", kZipFolder + "LICENSE.txt",
-                                              kZipFolder + "LICENSE-libjpeg-turbo.txt", kZipFolder + "brelvo.dll"}));
-  const std::vector<std::uint8_t> licence = ZipEntry("LICENSE.txt");
-  EXPECT_NE(std::string(licence.begin(), licence.end()).find("MIT License"), std::string::npos);
-  const std::vector<std::uint8_t> jpegLicence = ZipEntry("LICENSE-libjpeg-turbo.txt");
-  EXPECT_NE(std::string(jpegLicence.begin(), jpegLicence.end()).find("Independent JPEG Group"), std::string::npos);
+                                              kZipFolder + "LICENSE-libjpeg-turbo.txt", kZipFolder + "README-ijg.txt",
+                                              kZipFolder + "LICENSE-mingw-w64.txt", kZipFolder + "brelvo.dll"}));
+  struct Notice {
+    const char* entry;
+    std::vector<std::string> says;
+  };
+  const Notice notices[] = {
+      {"LICENSE.txt", {"MIT License"}},
+      // libjpeg-turbo's licence refers to README.ijg for the IJG's terms.
+      {"LICENSE-libjpeg-turbo.txt", {"Independent JPEG Group", "README.ijg"}},
+      {"README-ijg.txt", {"Independent JPEG Group", "LEGAL ISSUES"}},
+      // gdtoa and mingw_pformat of the MinGW-w64 runtime, linked in.
+      {"LICENSE-mingw-w64.txt",
+       {"gdtoa", "mingw_pformat", "Lucent Technologies", "David M. Gay", "Keith Marshall"}},
+  };
+  for (const Notice& notice : notices) {
+    const std::vector<std::uint8_t> bytes = ZipEntry(notice.entry);
+    const std::string text(bytes.begin(), bytes.end());
+    for (const std::string& words : notice.says) EXPECT_NE(text.find(words), std::string::npos) << notice.entry << ": " << words;
+  }
   const std::vector<std::uint8_t> dll = ZipEntry("brelvo.dll");
   EXPECT_TRUE(dll == ReadWholeFile(BRELVO_WINDOWS_DLL)) << "the ZIP's DLL is not the built one";
   // Every entry is checked by its CRC on the way out.
@@ -87,7 +102,19 @@ TEST(WindowsRelease, TheReadmeSaysInJapaneseAndEnglishWhatTheDllIsAndWhereItsFil
       // English.
       "Installing", "Removing it", "filter folder", "beside brelvo.dll",
       // Both.
-      "brelvo.dat", "TEMP.jpg", "brelvo.lck"};
+      "brelvo.dat", "TEMP.jpg", "brelvo.lck",
+      // What the options mean, with the Japanese term for each label.
+      "Progressive          プログレッシブ", "Grayscale            グレースケール", "Protect              JPEG に",
+      "Protect              put the comment", "Divide ... Blocks      分割数", "Divide ... Blocks      how many",
+      "「OVER」", "\"OVER\" means", "MAX:a (Single Module:b)", "L / M / Q / H        誤り訂正レベル",
+      // The sheet takes the clipboard's place; the failure box's words in English.
+      "このシートに置き換わります", "it replaces whatever the clipboard held",
+      "なんか失敗              「何かが失敗した」", "Japanese for \"something failed\"",
+      // Who reads the sheet, and what removal leaves behind.
+      "brelvo-read", "web reader page", "VirtualStore",
+      // The sentence the IJG's licence asks the documentation for.
+      "このソフトウェアの一部は Independent JPEG Group の成果に基づいています。",
+      "This software is based in part on the work of the Independent JPEG Group."};
   for (const char* phrase : says) EXPECT_NE(text.find(phrase), std::string::npos) << phrase;
 
   const PeHeaders pe = ReadPeHeaders(ReadWholeFile(BRELVO_WINDOWS_DLL));
@@ -158,15 +185,16 @@ const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
         "FlushFileBuffers", "FreeLibrary", "GetCurrentProcessId", "GetCurrentThreadId", "GetFileAttributesExW",
         "GetFileAttributesW", "GetFileInformationByHandle", "GetFileSize", "GetFileType", "GetLastError",
         "GetModuleFileNameW", "GetModuleHandleA", "GetModuleHandleExA", "GetModuleHandleExW", "GetModuleHandleW",
-        "GetProcAddress", "GetProcessHeap", "GetTickCount", "GlobalAlloc", "GlobalFree", "GlobalLock", "GlobalSize",
+        "GetProcAddress", "GetProcessHeap", "GetTickCount", "GetUserDefaultUILanguage", "GlobalAlloc", "GlobalFree", "GlobalLock", "GlobalSize",
         "GlobalUnlock", "HeapAlloc", "HeapFree", "InitializeCriticalSection", "IsDBCSLeadByteEx",
-        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LockFileEx", "MoveFileExW", "MultiByteToWideChar",
+        "LeaveCriticalSection", "LoadLibraryA", "LoadLibraryW", "LockFileEx", "MoveFileExW", "MulDiv",
+        "MultiByteToWideChar",
         "ReadFile", "RemoveDirectoryW", "ReplaceFileW", "SetFilePointer", "SetLastError", "Sleep", "TlsAlloc",
         "TlsFree", "TlsGetValue", "TlsSetValue", "UnlockFileEx", "VirtualProtect", "VirtualQuery",
         "WaitForMultipleObjects", "WaitForSingleObject", "WideCharToMultiByte", "WriteFile", "_lclose", "_lcreat",
-        "_lwrite"}},
+        "_lwrite", "lstrcpynW"}},
       {"user32.dll",
-       {"CheckDlgButton", "CheckRadioButton", "CloseClipboard", "CreateWindowExW", "DefWindowProcW", "DestroyWindow",
+       {"AdjustWindowRectEx", "CheckDlgButton", "CheckRadioButton", "CloseClipboard", "CreateWindowExW", "DefWindowProcW", "DestroyWindow",
         "DialogBoxParamA", "DialogBoxParamW", "DispatchMessageW", "DrawTextW", "EmptyClipboard", "EnableWindow",
         "EndDialog", "FillRect", "GetActiveWindow", "GetClientRect", "GetCursorPos", "GetDC", "GetDlgItem",
         "GetKeyState", "GetSystemMetrics", "GetWindowLongW", "GetWindowRect", "IsDialogMessageW",
@@ -174,12 +202,14 @@ const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
         "MsgWaitForMultipleObjects", "MsgWaitForMultipleObjectsEx", "OpenClipboard", "PeekMessageW",
         "PostMessageW", "PostQuitMessage", "PtInRect", "RegisterClassW", "ReleaseCapture", "ReleaseDC",
         "SendDlgItemMessageA", "SendMessageA", "SendMessageW", "SetCapture", "SetClipboardData", "SetCursor",
-        "SetDlgItemInt", "SetDlgItemTextA", "SetDlgItemTextW", "SetFocus", "SetScrollInfo", "SetTimer",
+        "SetDlgItemInt", "SetDlgItemTextA", "SetDlgItemTextW", "SetFocus", "SetForegroundWindow", "SetScrollInfo",
+        "SetTimer",
         "SetWindowLongW", "SetWindowTextW", "ShowWindow", "SystemParametersInfoW", "TranslateMessage",
         "UnregisterClassW", "UpdateWindow"}},
       {"gdi32.dll",
        {"CreateCompatibleDC", "CreateDIBSection", "CreateFontIndirectW", "DeleteDC", "DeleteObject", "GdiFlush",
-        "GetStockObject", "SelectObject", "StretchDIBits"}},
+        "GetDeviceCaps", "GetStockObject", "GetTextExtentPoint32W", "GetTextMetricsW", "SelectObject",
+        "StretchDIBits"}},
       // The C runtime every Windows has, msvcrt.dll as Windows XP ships it.
       {"msvcrt.dll",
        {"__mb_cur_max", "_amsg_exit", "_beginthreadex", "_close", "_endthreadex", "_errno", "_fdopen", "_filelength",

@@ -6,12 +6,16 @@
 // program a display (DISPLAY), a fresh prefix (WINEPREFIX) and a wineserver.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -451,6 +455,163 @@ TEST(WindowsDllUnderWine, ARunWaitingForAnotherKeepsItsWindowAnsweringAndCanBeCa
   EXPECT_TRUE(ReadWholeFile(windows.file("first.bmp")) == ReadWholeFile(windows.file("second.bmp")))
       << "the waiting run did not start from the options the first one saved";
   EXPECT_FALSE(windows.has("TEMP.jpg"));
+}
+
+// A clipboard tool holds the clipboard open in another process as OK is
+// pressed: a short hold is waited out and the sheet arrives; a long one ends
+// the run with a box that says so, the clipboard left to its holder. Without
+// the wait the short hold lost the sheet without a word.
+TEST(WindowsDllUnderWine, ABusyClipboardIsWaitedForAboutASecondThenTheUserIsTold) {
+  struct Case {
+    const char* holdMs;
+    int status;
+    bool sheet;
+  };
+  for (const Case& c : {Case{"300", 0, true}, Case{"3000", 1, false}}) {
+    SCOPED_TRACE(std::string("held for ") + c.holdMs + " ms");
+    WindowsFolder windows;
+    MakePicture(PictureKind::sample, windows.file("sample.png"));
+    const pid_t run =
+        StartWine({"sample.png", "-o", "sheet.bmp", "--accept", "--hold-until", "go"}, windows.path(), {}, "run-");
+    ScreenRectangle frame;
+    const bool open = WaitForOpenDialog(windows.path(), frame, "run-");
+    const pid_t holder = open ? StartWine({"--hold-clipboard", c.holdMs}, windows.path(), {}, "hold-") : -1;
+    const bool holding = open && WaitForOutput(windows.path(), "hold-", "holding the clipboard");
+    std::ofstream(windows.file("go")) << "go\n";
+    const ProgramRun ran = FinishWine(run, windows.path(), "run-");
+    const ProgramRun held = FinishWine(holder, windows.path(), "hold-");
+    ASSERT_TRUE(open) << ran.out << ran.err;
+    ASSERT_TRUE(holding) << held.out << held.err;
+    EXPECT_EQ(held.status, 0) << held.out << held.err;
+    EXPECT_EQ(ran.status, c.status) << ran.out << ran.err;
+    EXPECT_EQ(windows.has("sheet.bmp"), c.sheet);
+    const std::string box = "the filter said \"ほかのプログラムがクリップボードを開いたままのため";
+    const std::string english = "Another program kept the clipboard open, so the sheet could not be handed over";
+    EXPECT_EQ(ran.out.find(box) != std::string::npos, !c.sheet) << ran.out;
+    EXPECT_EQ(ran.out.find(english) != std::string::npos, !c.sheet) << ran.out;
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
+  }
+}
+
+// The filter's folder as its user cannot write it: a read-only mount for
+// root, whom no mode stops, else a folder without write permission.
+class UnwritableFolder {
+ public:
+  explicit UnwritableFolder(const std::string& path) : path_(path), root_(geteuid() == 0) {
+    if (root_) {
+      mounted_ = mount(path.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                 mount(nullptr, path.c_str(), nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+      EXPECT_TRUE(mounted_) << "could not mount " << path << " read-only: " << std::strerror(errno);
+    } else {
+      EXPECT_EQ(chmod(path.c_str(), 0555), 0);
+    }
+  }
+  ~UnwritableFolder() {
+    if (root_) {
+      umount2(path_.c_str(), MNT_DETACH);
+    } else {
+      chmod(path_.c_str(), 0755);
+    }
+  }
+  UnwritableFolder(const UnwritableFolder&) = delete;
+  UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+ private:
+  std::string path_;
+  bool root_;
+  bool mounted_ = false;
+};
+
+// Runs that used to end without a word, each now with a box in Japanese and
+// English under the failure box's caption: a folder the filter cannot write
+// (OK did nothing), a picture too large to hold (nothing at all happened),
+// and a second run from another thread of the same host while the first
+// dialog is open (it ran on the first one's state, which it then freed).
+TEST(WindowsDllUnderWine, RunsThatCannotExportSaySoWhereTheUserSeesIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+    bool unwritable;
+    int status;
+    std::vector<std::string> says;
+    bool sheet;
+  };
+  const Case cases[] = {
+      {"a folder the filter cannot write", {"@sample.png", "--accept"}, true, 1,
+       {"the filter said \"Brelvo は JPEG ファイル Z:", "TEMP.jpg を書き込めなかったため",
+        "Brelvo could not write its JPEG file Z:", "If that folder is not one you may write to, put brelvo.dll"},
+       false},
+      {"a picture whose buffer is over 2 GiB", {"--lend-plain", "30000x30000", "--accept"}, false, 2,
+       {"the filter said \"この画像（30000 × 30000 ピクセル）は Brelvo には大きすぎます",
+        "This picture (30000 x 30000 pixels) is too large for Brelvo: the 2575 MB of memory"},
+       false},
+      {"a picture whose buffer the address space cannot hold", {"--lend-plain", "24000x24000", "--accept"}, false, 2,
+       {"This picture (24000 x 24000 pixels) is too large for Brelvo: the 1648 MB of memory"}, false},
+      {"a second run from another thread while the dialog is open",
+       {"@sample.png", "--accept", "--second-run-at-once"}, false, 0,
+       {"the second run: the filter said \"Brelvo はこのプログラムの中でほかの書き出しを実行中です",
+        "Brelvo is already exporting in this program. Finish that export, then try again.",
+        "the second run ended: no dialog opened, no sheet was written"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WindowsFolder windows;
+    PrivateDirectory sheets;
+    MakePicture(PictureKind::sample, windows.file("sample.png"));
+    // The run starts in the sheet's folder, which it may write; @NAME is a
+    // file of the DLL's folder.
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments) {
+      arguments.push_back(argument[0] == '@' ? windows.file(argument.substr(1)) : argument);
+    }
+    arguments.insert(arguments.end(), {"-o", sheets.file("sheet.bmp")});
+    ProgramRun run;
+    {
+      std::unique_ptr<UnwritableFolder> unwritable;
+      if (c.unwritable) unwritable = std::make_unique<UnwritableFolder>(windows.path());
+      run = FinishWine(StartWine(arguments, sheets.path(), {}, "", windows.file("brelvo-host.exe")), sheets.path());
+    }
+    EXPECT_EQ(run.status, c.status) << run.out << run.err;
+    for (const std::string& words : c.says) EXPECT_NE(run.out.find(words), std::string::npos) << words << "\n" << run.out;
+    EXPECT_EQ(sheets.has("sheet.bmp"), c.sheet);
+    EXPECT_FALSE(sheets.has("sheet.bmp.second.bmp"));
+    EXPECT_FALSE(windows.has("TEMP.jpg"));
+  }
+}
+
+// The host reads no picture that brelvo itself would refuse: more than 100
+// million pixels is refused from the bitmap's size, before its pixels are
+// copied.
+TEST(WindowsDllUnderWine, TheHostTakesBrelvosPictureLimits) {
+  WindowsFolder windows;
+  // A 1-bit BMP of 12000 x 9000 pixels, all black: 108 million pixels.
+  constexpr std::uint32_t kWidth = 12000;
+  constexpr std::uint32_t kHeight = 9000;
+  constexpr std::uint32_t kStride = (kWidth + 31) / 32 * 4;
+  constexpr std::uint32_t kOffset = 14 + 40 + 8;
+  std::vector<std::uint8_t> file(kOffset + static_cast<std::size_t>(kStride) * kHeight, 0);
+  const auto put = [&file](std::size_t at, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) file[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+  };
+  file[0] = 'B';
+  file[1] = 'M';
+  put(2, static_cast<std::uint32_t>(file.size()), 4);
+  put(10, kOffset, 4);
+  put(14, 40, 4);
+  put(18, kWidth, 4);
+  put(22, kHeight, 4);
+  put(26, 1, 2);
+  put(28, 1, 2);
+  put(58, 0xFFFFFF, 4);  // colour 1 white; colour 0 stays black
+  WriteWholeFile(windows.file("large.bmp"), file);
+  const ProgramRun run = RunWindowsHost({"large.bmp", "-o", "sheet.bmp", "--accept"}, windows);
+  EXPECT_EQ(run.status, 2) << run.out << run.err;
+  EXPECT_NE(run.err.find("the picture is 12000 x 9000 pixels; from 1 to 65500 on each side and 100 million pixels "
+                         "in all are taken"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(windows.has("sheet.bmp"));
 }
 
 }  // namespace

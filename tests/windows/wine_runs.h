@@ -80,9 +80,11 @@ inline Environment WesternLocale() { return {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"}; 
 
 // Starts brelvo-host.exe from directory under Wine, on the display the
 // tests were given. What it prints goes to TAGstdout.txt and TAGstderr.txt
-// there, so that runs side by side keep theirs apart.
+// there, so that runs side by side keep theirs apart. program is the host's
+// path when it lies elsewhere.
 inline pid_t StartWine(const std::vector<std::string>& arguments, const std::string& directory,
-                       const Environment& environment = {}, const std::string& tag = "") {
+                       const Environment& environment = {}, const std::string& tag = "",
+                       const std::string& program = "brelvo-host.exe") {
   const pid_t child = fork();
   if (child == 0) {
     for (const std::string& setting : environment) {
@@ -92,7 +94,7 @@ inline pid_t StartWine(const std::vector<std::string>& arguments, const std::str
         _exit(126);
       }
     }
-    std::vector<std::string> copies{"wine", "brelvo-host.exe"};
+    std::vector<std::string> copies{"wine", program};
     copies.insert(copies.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : copies) argv.push_back(argument.data());

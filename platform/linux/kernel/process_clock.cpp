@@ -1,4 +1,5 @@
 #include <chrono>
+#include <thread>
 
 #include "portable_calls.h"
 
@@ -14,3 +15,5 @@ DWORD ProcessClock() {
   const auto elapsed = std::chrono::steady_clock::now() - processStart;
   return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
+
+void PauseThread(DWORD milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }

@@ -92,3 +92,6 @@ void AutomationSetMessageBoxPresenter(MessageBoxPresenter presenter, void* conte
 
 // Text here is UTF-8 already.
 int MessageBoxUtf8(HWND owner, LPCSTR text, LPCSTR caption, UINT type) { return MessageBoxA(owner, text, caption, type); }
+
+// The brelvo program reports these endings itself.
+void ShowRunEndMessage(HWND /*owner*/, LPCSTR /*text*/, LPCSTR /*caption*/) {}
