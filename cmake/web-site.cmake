@@ -23,7 +23,10 @@ function(brelvo_web_module target)
   string(MAKE_C_IDENTIFIER "${arg_NAME}" factory)
   target_link_options(${target} PRIVATE
     -sENVIRONMENT=worker -sMODULARIZE=1 -sEXPORT_NAME=${factory}_module
-    -sEXIT_RUNTIME=0 ${arg_OPTIONS})
+    -sEXIT_RUNTIME=0 ${arg_OPTIONS}
+    # The Windows calls tell a resource number from a name by the address being
+    # below 64 KiB, where that system maps nothing; here nothing lies there either.
+    -sGLOBAL_BASE=65536)
   # Shared memory that grows is slow for the JS side, so the threaded build
   # takes enough for a picture of the largest size up front.
   if(BRELVO_WEB_THREADS)

@@ -10,6 +10,7 @@ import unittest
 import web_harness
 
 SITE = None
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "host", "sample", "sample.png")
 
 
 class SiteTest(unittest.TestCase):
@@ -33,6 +34,13 @@ class SiteTest(unittest.TestCase):
                 web.open(page)
                 web.wait_for("document.readyState === 'complete'")
                 self.assertEqual(web.driver.execute_script("return document.body.dataset.page"), "maker")
+            # The sheet maker runs offline, threads and all.
+            maker = web_harness.Maker(web).open()
+            self.assertTrue(maker.threads())
+            maker.choose(SAMPLE)
+            maker.wait_dialog()
+            maker.button("OK").click()
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
             self.assertEqual(web.foreign_requests(), [])
 
     def test_manifest_names_the_site_and_its_icon(self):

@@ -161,3 +161,103 @@ class WebSession:
                 return path
             time.sleep(0.1)
         raise AssertionError(f"{name} was not downloaded; the folder holds {os.listdir(self.downloads)}")
+
+
+# The sheet maker, as a test drives it.
+
+class Maker:
+    """The sheet maker page of a session, driven as a user would."""
+
+    def __init__(self, web):
+        self.web = web
+        self.driver = web.driver
+
+    def open(self):
+        self.web.open("index.html")
+        self.web.wait_for("document.body.dataset.threads", message="the filter's worker did not start")
+        return self
+
+    def threads(self):
+        return self.driver.execute_script("return document.body.dataset.threads") == "yes"
+
+    def choose(self, picture):
+        self.driver.execute_script("delete document.body.dataset.outcome")
+        self.driver.find_element("id", "picture-file").send_keys(os.path.abspath(picture))
+
+    def wait_dialog(self):
+        self.web.wait_for("document.querySelector('.dialog-frame [data-handle]') !== null",
+                          message="the dialog did not open")
+        # The dialog has drawn its state once the file size is shown.
+        self.web.wait_for("document.querySelector('.dialog-frame input[aria-label=\"File Size\"]').value !== ''")
+
+    def control(self, name, kind="input[type=range]"):
+        """The element of the control of that kind (a CSS selector) that the page names name."""
+        return self.driver.find_element("css selector", f".dialog-frame {kind}[aria-label=\"{name}\"]")
+
+    def caption(self, text):
+        """The input of the check box or radio button captioned text."""
+        for label in self.driver.find_elements("css selector", ".dialog-frame label.choice"):
+            if label.text == text:
+                return label.find_element("css selector", "input")
+        raise AssertionError(f"no control captioned {text}")
+
+    def button(self, text):
+        for button in self.driver.find_elements("css selector", ".dialog-frame button"):
+            if button.text == text:
+                return button
+        raise AssertionError(f"no button {text}")
+
+    def value(self, name):
+        """What the edit box named name shows."""
+        return self.control(name, "input[type=text]").get_attribute("value")
+
+    def shown_options(self):
+        """The options as the dialog shows them, in brelvo --ui words."""
+        script = ("const list = document.querySelector('.dialog-frame select');"
+                  "return list.options[list.selectedIndex].text")
+        level = self.driver.execute_script(script).split("-")[1][0]  # "Level-M(15%)"
+        sampling = [i for i, text in enumerate(("4:4-Best Quality", "4:2-Balanced", "4:1-Best Compress"))
+                    if self.caption(text).is_selected()]
+        words = [f"quality={self.value('Quality')}", f"smoothing={self.value('Smoothing')}",
+                 f"version={self.value('Ver.')}", f"level={level}", f"sampling={sampling[0]}"]
+        return words, {name: self.caption(name).is_selected() for name in ("Progressive", "Grayscale", "Protect")}
+
+    def wait_outcome(self):
+        return self.web.wait_for("document.body.dataset.outcome", timeout=300, message="the run did not end")
+
+    def status(self):
+        return self.driver.find_element("id", "status").text
+
+    def save_sheet(self):
+        link = self.driver.find_element("id", "sheet-save")
+        name = link.get_attribute("download")
+        link.click()
+        return self.web.wait_for_download(name)
+
+
+def native_brelvo(picture, out, words, settings=None):
+    """The Linux brelvo on picture with the --ui words given, a filter folder of
+    its own (with settings as its brelvo.dat when given). Returns
+    (exit status, standard error)."""
+    folder = tempfile.mkdtemp(prefix="brelvo-native-")
+    try:
+        program = os.environ["BRELVO_PROGRAM"]
+        library = os.path.join(os.path.dirname(program), "libbrelvo.so")
+        shutil.copy(library, folder)
+        if settings is not None:
+            shutil.copy(settings, os.path.join(folder, "brelvo.dat"))
+        command = [program, "--filter", os.path.join(folder, "libbrelvo.so"), "-o", os.path.abspath(out)]
+        command += ["--ui", " ".join(words)] if words else ["--accept"]
+        # Run beside the picture, so that brelvo names it as the page does.
+        result = subprocess.run(command + [os.path.basename(picture)], capture_output=True, text=True,
+                                timeout=300, cwd=os.path.dirname(os.path.abspath(picture)),
+                                env={**os.environ, "DISPLAY": "", "WAYLAND_DISPLAY": ""})
+        return result.returncode, result.stderr
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def read_sheet(sheet, jpeg):
+    """brelvo-read on a sheet; returns its exit status."""
+    return subprocess.run([os.environ["BRELVO_READ"], sheet, "-o", jpeg], capture_output=True,
+                          timeout=300).returncode

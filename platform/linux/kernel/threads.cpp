@@ -126,8 +126,14 @@ std::uintptr_t _beginthreadex(void* /*security*/, unsigned stackSize, ThreadStar
     table.openHandles.insert(record);
     ++table.running;
   }
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+  // A web page without shared memory has one thread: the thread runs to its
+  // end here, and its handle is waitable as one that has ended.
+  if (failed == 0) RunThread(record);
+#else
   pthread_t thread;
   if (failed == 0) failed = pthread_create(&thread, &attributes, RunThread, record);
+#endif
   pthread_attr_destroy(&attributes);
   if (failed != 0) {
     {

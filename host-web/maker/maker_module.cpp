@@ -1,2 +1,0 @@
-#include <emscripten.h>
-int main() { return 0; }

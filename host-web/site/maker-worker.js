@@ -1,0 +1,199 @@
+// The sheet maker's worker: the filter's module runs here, so the page's main
+// thread never waits for it. The dialog's modal loop waits here for the
+// page's input (asynchronously: this worker's event loop keeps running). The
+// filter's folder, /brelvo, is kept in the browser's storage (IndexedDB)
+// between visits; its temporary JPEG never outlives a run.
+"use strict";
+
+const threaded = self.crossOriginIsolated === true;
+const script = threaded ? "maker.js" : "maker-single.js";
+importScripts(script);
+
+const FOLDER = "/brelvo";
+const SETTINGS = FOLDER + "/brelvo.dat";
+const TEMPORARY_JPEG = FOLDER + "/TEMP.jpg";
+
+// The back end's line to the page (page_link.cpp): what it posts, and the
+// queue of the page's input that its modal loop takes from.
+const pageLink = {
+  queue: [],
+  waiting: null,
+  post(message, transfer) { self.postMessage(message, transfer || []); },
+  nextEvent() {
+    if (this.queue.length > 0) return Promise.resolve(this.queue.shift());
+    return new Promise((resolve) => { this.waiting = resolve; });
+  },
+  push(event) {
+    if (this.waiting) {
+      const resolve = this.waiting;
+      this.waiting = null;
+      resolve(event);
+    } else {
+      this.queue.push(event);
+    }
+  },
+};
+
+let module = null;
+let running = false;
+
+function syncFolder(fromStorage) {
+  return new Promise((resolve, reject) => {
+    module.FS.syncfs(fromStorage, (error) => (error ? reject(error) : resolve()));
+  });
+}
+
+function removeTemporaryJpeg() {
+  try { module.FS.unlink(TEMPORARY_JPEG); } catch (error) { /* none there */ }
+}
+
+async function start() {
+  module = await maker_module({
+    brelvoPage: pageLink,
+    // The module's own complaints go to the page's console.
+    printErr: (text) => self.postMessage({ type: "log", text }),
+    locateFile: (path) => new URL(path, self.location.href).href,
+    mainScriptUrlOrBlob: new URL(script, self.location.href).href,
+  });
+  module.FS.mkdir(FOLDER);
+  module.FS.mount(module.IDBFS, {}, FOLDER);
+  await syncFolder(true);
+  // A run cut short (the page closed mid-run) must not leave its JPEG.
+  removeTemporaryJpeg();
+  await syncFolder(false);
+  self.postMessage({ type: "ready", threads: threaded, cores: threaded ? navigator.hardwareConcurrency : 1 });
+}
+
+function callText(name, types, args) {
+  return module.ccall(name, "string", types, args);
+}
+
+// The file's header, judged before anything is decoded (as brelvo does).
+function judgeHeader(bytes) {
+  const address = module._malloc(Math.max(bytes.length, 1));
+  module.HEAPU8.set(bytes, address);
+  const judged = JSON.parse(callText("brelvo_judge_picture", ["number", "number"], [address, bytes.length]));
+  module._free(address);
+  return judged;
+}
+
+// A picture's name in messages, as brelvo gives it.
+function shown(name) { return "'" + name + "'"; }
+
+// Channels over white, as brelvo blends a picture with alpha.
+function overWhite(channel, alpha) {
+  return Math.floor((channel * alpha + 255 * (255 - alpha) + 127) / 255);
+}
+
+// Decoded by the browser as the file has it, no colour management, and lent
+// to the filter: blue, green, red rows, top row first.
+async function lendPicture(bytes, name) {
+  const bitmap = await createImageBitmap(new Blob([bytes]), {
+    colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none",
+  });
+  const { width, height } = bitmap;
+  const tooLarge = callText("brelvo_size_refusal", ["number", "number"], [width, height]);
+  if (tooLarge !== "") {
+    bitmap.close();
+    return "cannot use picture " + shown(name) + ": " + tooLarge;
+  }
+  const canvas = new OffscreenCanvas(width, height);
+  const context = canvas.getContext("2d", { willReadFrequently: true, colorSpace: "srgb" });
+  context.drawImage(bitmap, 0, 0);
+  bitmap.close();
+  const rgba = context.getImageData(0, 0, width, height, { colorSpace: "srgb" }).data;
+  const address = module._brelvo_lend_picture(width, height);
+  if (address === 0) return "cannot use picture " + shown(name) + ": there is no memory for it in this page";
+  const bgr = module.HEAPU8.subarray(address, address + width * height * 3);
+  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+    const alpha = rgba[i + 3];
+    if (alpha === 255) {
+      bgr[o] = rgba[i + 2]; bgr[o + 1] = rgba[i + 1]; bgr[o + 2] = rgba[i];
+    } else {
+      bgr[o] = overWhite(rgba[i + 2], alpha); bgr[o + 1] = overWhite(rgba[i + 1], alpha);
+      bgr[o + 2] = overWhite(rgba[i], alpha);
+    }
+  }
+  return "";
+}
+
+async function pictureRefusal(bytes, name) {
+  const judged = judgeHeader(bytes);
+  if (judged.refusal) return judged.refusal + shown(name) + ": " + judged.reason;
+  try {
+    return await lendPicture(bytes, name);
+  } catch (error) {
+    return "cannot read picture " + shown(name) + ": the browser could not decode it";
+  }
+}
+
+function takeSheet() {
+  const width = module._brelvo_sheet_width();
+  const height = module._brelvo_sheet_height();
+  const address = module._brelvo_sheet_white();
+  return { width, height, white: module.HEAPU8.slice(address, address + width * height) };
+}
+
+// One run; runs of several pages of this site take turns, as runs with one
+// filter folder do on Linux.
+async function run(message) {
+  const started = performance.now();
+  const bytes = new Uint8Array(message.bytes);
+  const refusal = await pictureRefusal(bytes, message.name);
+  if (refusal !== "") {
+    self.postMessage({ type: "outcome", outcome: "refused", message: refusal });
+    return;
+  }
+  await navigator.locks.request("brelvo-filter-folder", async () => {
+    await syncFolder(true);
+    const sheets = await module.ccall("brelvo_run_filter", "number", ["number"], [message.shift ? 1 : 0],
+      { async: true });
+    removeTemporaryJpeg();
+    await syncFolder(false);
+    const outcome = { type: "outcome", outcome: sheets === 1 ? "sheet" : "none",
+      error: callText("brelvo_sheet_error", [], []), milliseconds: performance.now() - started };
+    if (sheets === 1) outcome.sheet = takeSheet();
+    self.postMessage(outcome, outcome.sheet ? [outcome.sheet.white.buffer] : []);
+  });
+}
+
+function readSettings() {
+  try {
+    return module.FS.readFile(SETTINGS);
+  } catch (error) {
+    return null;
+  }
+}
+
+// A loaded settings file replaces brelvo.dat whole; the filter judges its
+// fields when the next run loads it, as it does any file.
+async function writeSettings(bytes) {
+  const temporary = FOLDER + "/brelvo.tmp";
+  module.FS.writeFile(temporary, new Uint8Array(bytes));
+  module.FS.rename(temporary, SETTINGS);
+  await syncFolder(false);
+}
+
+async function handle(message) {
+  if (message.type === "input") {
+    pageLink.push(message.event);
+  } else if (message.type === "run" && !running) {
+    running = true;
+    try {
+      await run(message);
+    } catch (error) {
+      self.postMessage({ type: "outcome", outcome: "failed", message: "the filter stopped: " + error });
+    } finally {
+      running = false;
+    }
+  } else if (message.type === "settings-get") {
+    const bytes = readSettings();
+    self.postMessage({ type: "settings", bytes });
+  } else if (message.type === "settings-put" && !running) {
+    await writeSettings(message.bytes);
+    self.postMessage({ type: "settings-loaded", length: message.bytes.byteLength });
+  }
+}
+
+const started = start().catch((error) => self.postMessage({ type: "failed", message: String(error) }));
+self.onmessage = (event) => { started.then(() => handle(event.data)); };

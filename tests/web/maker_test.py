@@ -1,0 +1,174 @@
+"""The sheet maker in headless Chromium: a picture chosen, options changed by
+the keyboard and the pointer, OK; the saved sheet equals pixel for pixel the
+one the Linux brelvo makes with the same options, with threads and with one
+thread, and brelvo-read reads it back; the options and the settings file
+survive a reload and work in the Linux build; Cancel saves nothing; a picture
+too large is refused with brelvo's words; the controls have their roles and
+names in the accessibility tree."""
+import os
+import random
+import shutil
+import struct
+import sys
+import tempfile
+import unittest
+import zlib
+
+from selenium.webdriver.common.keys import Keys
+
+import png_pixels
+import web_harness
+
+SITE = None
+
+
+def noisy_picture(path, width=120, height=90, seed=7):
+    """A photo-like picture: gradients with noise, so that its JPEG needs a few symbols."""
+    rng = random.Random(seed)
+    png_pixels.write_rgb(path, width, height, lambda x, y: (
+        (x * 255 // width + rng.randrange(12)) % 256, (y * 255 // height + rng.randrange(12)) % 256,
+        ((x + y) + rng.randrange(12)) % 256))
+
+
+def oversized_png(path, width, height):
+    """A PNG whose header gives a size beyond the limits; its pixels are never there."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(b"\0" * 64)) +
+                chunk(b"IEND", b""))
+
+
+class MakerTest(unittest.TestCase):
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="brelvo-maker-test-")
+        self.picture = os.path.join(self.work, "photo.png")
+        noisy_picture(self.picture)
+
+    def tearDown(self):
+        shutil.rmtree(self.work, ignore_errors=True)
+
+    def assertSameSheet(self, web_sheet, words, settings=None):
+        native = os.path.join(self.work, "native-sheet.png")
+        status, errors = web_harness.native_brelvo(self.picture, native, words, settings)
+        self.assertEqual(status, 0, errors)
+        self.assertPixelsEqual(web_sheet, native, f"brelvo's with {words}")
+        return native
+
+    def assertPixelsEqual(self, one, other, what):
+        a, b = png_pixels.grey(one), png_pixels.grey(other)
+        self.assertEqual(a[:2], b[:2], f"the page's sheet is not the size of {what}")
+        rows = [y for y in range(a[1]) if a[2][y] != b[2][y]]
+        self.assertEqual(rows[:1], [], f"the page's sheet differs from {what} in {len(rows)} rows")
+
+    def test_sheet_equals_brelvo_with_threads_and_with_one(self):
+        for isolated in (True, False):
+            with self.subTest(threads=isolated), web_harness.WebSession(SITE, isolated, self.work + f"/{isolated}") as web:
+                maker = web_harness.Maker(web).open()
+                self.assertEqual(maker.threads(), isolated)
+                maker.choose(self.picture)
+                maker.wait_dialog()
+                maker.button("OK").click()
+                self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+                sheet = maker.save_sheet()
+                self.assertEqual(os.path.basename(sheet), "photo-sheet.png")
+                self.assertSameSheet(sheet, [])
+                self.assertEqual(web.foreign_requests(), [])
+
+    def test_changed_options_give_brelvos_sheet_read_back_and_kept(self):
+        with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            # The keyboard: the quality bar's arrows, the level list's.
+            maker.control("Quality").send_keys(Keys.ARROW_LEFT * 12)
+            web.wait_for("document.querySelector('.dialog-frame input[aria-label=\"Quality\"][type=text]')"
+                         ".value === '68'")
+            maker.control("QR Setting", "select").send_keys(Keys.ARROW_DOWN)
+            # The pointer: a sampling radio button and a check box.
+            maker.caption("4:4-Best Quality").click()
+            maker.caption("Progressive").click()
+            web.wait_for("document.querySelector('.dialog-frame select').selectedIndex === 1")
+            web.wait_for("[...document.querySelectorAll('.dialog-frame label.choice')].filter(l => "
+                         "l.querySelector('input').checked).length === 3")
+            words, checks = maker.shown_options()
+            self.assertEqual(checks, {"Progressive": True, "Grayscale": False, "Protect": False})
+            self.assertEqual(words[0], "quality=68")
+            self.assertIn("sampling=0", words)
+            maker.control("Quality").send_keys(Keys.ENTER)
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+            sheet = maker.save_sheet()
+            native = self.assertSameSheet(sheet, words + ["progressive", "ok"])
+
+            web_jpeg, native_jpeg = (os.path.join(self.work, n) for n in ("web.jpg", "native.jpg"))
+            self.assertEqual(web_harness.read_sheet(sheet, web_jpeg), 0)
+            self.assertEqual(web_harness.read_sheet(native, native_jpeg), 0)
+            with open(web_jpeg, "rb") as a, open(native_jpeg, "rb") as b:
+                self.assertEqual(a.read(), b.read())
+
+            # A reload keeps the options; the settings file is brelvo's.
+            web.open("index.html")
+            maker.open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            self.assertEqual(maker.shown_options(), (words, checks))
+            maker.button("Cancel").click()
+            maker.wait_outcome()
+            web.driver.find_element("id", "settings-download").click()
+            settings = web.wait_for_download("brelvo.dat")
+            self.assertEqual(os.path.getsize(settings), 65568)
+            again = os.path.join(self.work, "again.png")
+            status, errors = web_harness.native_brelvo(self.picture, again, [], settings)
+            self.assertEqual(status, 0, errors)
+            self.assertPixelsEqual(sheet, again, "brelvo's with the page's settings file")
+
+    def test_cancel_saves_nothing(self):
+        with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            maker.control("Quality").send_keys(Keys.ARROW_LEFT * 3)
+            maker.control("Quality").send_keys(Keys.ESCAPE)
+            self.assertEqual(maker.wait_outcome(), "none")
+            self.assertEqual(maker.status(), "Brelvo: the dialog was cancelled; no sheet was written")
+            self.assertFalse(web.driver.find_element("id", "sheet-area").is_displayed())
+            web.driver.find_element("id", "settings-download").click()
+            web.wait_for("document.getElementById('status').textContent.startsWith('There is no settings file')")
+            self.assertEqual(os.listdir(self.work + "/downloads"), [])
+
+    def test_too_large_refused_in_brelvos_words(self):
+        big = os.path.join(self.work, "big.png")
+        oversized_png(big, 20000, 20000)
+        status, errors = web_harness.native_brelvo(big, os.path.join(self.work, "x.png"), [])
+        self.assertNotEqual(status, 0)
+        self.assertTrue(errors.startswith("brelvo: cannot use picture 'big.png': 20000 x 20000 pixels is too large"),
+                        errors)
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(big)
+            self.assertEqual(maker.wait_outcome(), "refused")
+            self.assertEqual("brelvo: " + maker.status(), errors.strip())
+
+    def test_controls_have_roles_and_names(self):
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            tree = web.driver.execute_cdp_cmd("Accessibility.getFullAXTree", {})["nodes"]
+            seen = {(n.get("role", {}).get("value"), n.get("name", {}).get("value")) for n in tree}
+            for expected in [("dialog", "Configure"), ("button", "OK"), ("button", "Cancel"),
+                             ("button", "Preview"), ("slider", "Quality"), ("slider", "Smoothing"),
+                             ("slider", "Ver."), ("checkbox", "Progressive"), ("checkbox", "Grayscale"),
+                             ("checkbox", "Protect"), ("radio", "4:4-Best Quality"), ("radio", "1x"),
+                             ("group", "Sampling Factor"), ("group", "QR Setting"), ("textbox", "File Size"),
+                             ("combobox", "QR Setting")]:
+                self.assertIn(expected, seen)
+            values = {n.get("name", {}).get("value"): n.get("value", {}).get("value") for n in tree
+                      if n.get("role", {}).get("value") == "slider"}
+            self.assertEqual(str(values["Quality"]), "80")
+
+
+if __name__ == "__main__":
+    SITE = sys.argv.pop(1)
+    unittest.main()
