@@ -13,7 +13,9 @@ const page = {
   frameCanvas: null,  // the frame as the worker gets it
   sheets: [],         // the sequences as the worker last gave them
   shown: new Set(),   // sequences whose picture is on the page
-  frames: 0,          // frames read, for whoever watches the page (the tests)
+  frames: 0,          // frames read, for whoever watches the page (the tests, the bench)
+  firstFrameAt: null, // when the first frame went to the worker, and the first picture came back
+  wholeAt: null,
   lastOutlines: [],
 };
 window.brelvoReader = page;
@@ -120,6 +122,7 @@ function showPicture(sheet, bytes) {
   const key = sheet.total + ":" + sheet.parity;
   if (page.shown.has(key)) return;
   page.shown.add(key);
+  if (page.wholeAt === null) page.wholeAt = performance.now();
   const name = saveName();
   const file = new File([bytes], name, { type: "image/jpeg" });
   const url = URL.createObjectURL(file);
@@ -178,6 +181,7 @@ function pumpFrames() {
     context.drawImage(video, 0, 0, width, height);
     const pixels = context.getImageData(0, 0, width, height).data;
     page.busy = true;
+    if (page.firstFrameAt === null) page.firstFrameAt = performance.now();
     page.worker.postMessage({ kind: "frame", width, height, pixels: pixels.buffer }, [pixels.buffer]);
   }
   if (video.requestVideoFrameCallback) video.requestVideoFrameCallback(pumpFrames);
