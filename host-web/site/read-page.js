@@ -17,6 +17,7 @@ const page = {
   firstFrameAt: null, // when the first frame went to the worker, and the first picture came back
   wholeAt: null,
   lastOutlines: [],
+  outlinedFrames: 0,  // frames whose symbols were outlined
 };
 window.brelvoReader = page;
 
@@ -92,6 +93,7 @@ function drawOutlines(answer) {
   context.fillStyle = "#00e676";
   context.font = `${Math.max(16, canvas.width / 40)}px sans-serif`;
   page.lastOutlines = answer.seen;
+  if (answer.seen.length > 0) page.outlinedFrames += 1;
   for (const symbol of answer.seen) {
     const c = symbol.corners;
     context.beginPath();

@@ -82,7 +82,7 @@ class ReaderPageTest(unittest.TestCase):
             caption = web.driver.execute_script("return document.querySelector('#results figcaption').textContent")
             self.assertIn("from 6 symbols of version 20-M", caption)
             # The symbols read are outlined on the live view.
-            self.assertGreater(web.driver.execute_script("return window.brelvoReader.lastOutlines.length"), 0)
+            self.assertGreater(web.driver.execute_script("return window.brelvoReader.outlinedFrames"), 0)
             self.assertEqual(web.foreign_requests(), [])
 
     def test_a_damaged_symbol_stays_missing_and_nothing_is_saved(self):
