@@ -75,6 +75,9 @@ function drawStrip() {
     }
     holder.append(block);
   });
+  // With sheets in view the status says what their lines show: assistive
+  // technology hears it, the eye reads the lines.
+  $("strip-status").classList.toggle("visually-hidden", page.sheets.length > 0);
   if (page.sheets.length === 0) setStatus(page.stream ? texts.pointCamera : $("strip-status").textContent);
   else setStatus(page.sheets.map((s, i) => (page.sheets.length > 1 ? `${texts.sheet} ${i + 1}: ` : "") + sheetSummary(s)).join(" · "));
 }

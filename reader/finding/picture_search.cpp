@@ -296,7 +296,10 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryRead
   for (int round = 0; round < 4; ++round) {
     int added = 0;
     for (SequenceKey key : Sequences(findings)) {
-      if (!MissingPositions(findings, key).empty()) added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+      // With symbols read before, the grid also places those it need not read.
+      if (!MissingPositions(findings, key).empty() || !findings.readBefore.empty()) {
+        added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+      }
     }
     if (added == 0) break;
   }

@@ -133,6 +133,10 @@ TEST(FrameJoin, FramesOfASheetSeenInPartsJoinIntoItsJpeg) {
   EXPECT_EQ(again.added, 0);
   ASSERT_FALSE(again.seen.empty());
   EXPECT_EQ(again.seen.front().pass, SearchPass::formerPlace);
+  // One symbol read places the sheet; the others it showed before are
+  // placed by the grid, not read again.
+  EXPECT_EQ(again.read, 1);
+  EXPECT_EQ(again.seen.size(), first.seen.size());
   // The last column brings the rest.
   const FrameOutcome right = ReadFrame(SheetPart(sheet, 0.62, 1), LibraryReaders{}, join);
   EXPECT_GT(right.added, 0);

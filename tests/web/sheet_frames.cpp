@@ -163,7 +163,10 @@ int WriteSteady(const LumImage& sheet, double pixelsPerModule, const std::string
   Y4mWriter video(path);
   for (int i = 0; i < 10; ++i) {
     LumImage photo;
-    if (!reader_test::DrawPhoto(sheet, HandHeld(2000u + static_cast<std::uint32_t>(i), pixelsPerModule), photo)) return 0;
+    reader_test::PhotoOptions o = HandHeld(2000u, pixelsPerModule);
+    o.seed = 2000u + static_cast<std::uint32_t>(i);
+    o.degrees += 0.3 * (i % 3);
+    if (!reader_test::DrawPhoto(sheet, o, photo)) return 0;
     if (!video.Add(Frame(photo, kFrameWidth / 2 + (i % 3) * 6, kFrameHeight / 2 - (i % 2) * 5))) return 0;
   }
   return video.Close();
