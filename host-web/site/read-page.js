@@ -18,6 +18,7 @@ const page = {
   wholeAt: null,
   lastOutlines: [],
   outlinedFrames: 0,  // frames whose symbols were outlined
+  restarting: false,  // answers of frames read before "Start again" are let go
 };
 window.brelvoReader = page;
 
@@ -225,6 +226,8 @@ function readPhotos(files) {
 }
 
 function startAgain() {
+  if (!page.worker) return;
+  page.restarting = true;
   page.worker.postMessage({ kind: "restart" });
   page.sheets = [];
   page.shown.clear();
@@ -247,8 +250,11 @@ function startWorker() {
       startCamera();
     } else if (message.kind === "answer") {
       if (message.source === "frame") page.busy = false;
+      if (page.restarting) return;
       message.answer.source = message.source;
       takeAnswer(message.answer);
+    } else if (message.kind === "restarted") {
+      page.restarting = false;
     } else if (message.kind === "photo-failed") {
       setStatus(texts.photoUnreadable + message.name);
     } else if (message.kind === "failed") {

@@ -10,10 +10,12 @@ const sent = new Set();  // sequences whose JPEG went to the page already
 
 // The frame's RGBA read and joined; the answer as the module gives it.
 function readPixels(pixels, width, height) {
+  const refused = { added: 0, seen: [], sequences: [], jpegs: [], refused: true };
   const buffer = reader._reader_frame_buffer(width, height);
-  if (buffer === 0) return { added: 0, seen: [], sequences: [], refused: true };
+  if (buffer === 0 || pixels.length !== width * height * 4) return refused;
   reader.HEAPU8.set(pixels, buffer);
   const answer = JSON.parse(reader.UTF8ToString(reader._reader_read_frame(width, height)));
+  if (!Array.isArray(answer.sequences)) return refused;
   answer.jpegs = [];
   answer.sequences.forEach((sequence, index) => {
     const key = sequence.total + ":" + sequence.parity;

@@ -83,6 +83,12 @@ class ReaderPageTest(unittest.TestCase):
             self.assertIn("from 6 symbols of version 20-M", caption)
             # The symbols read are outlined on the live view.
             self.assertGreater(web.driver.execute_script("return window.brelvoReader.outlinedFrames"), 0)
+            # Start again forgets the sheet, and the pass reads it once more.
+            web.driver.find_element("id", "start-again").click()
+            web.wait_for("document.getElementById('results').hidden && "
+                         "document.querySelectorAll('#results a.save').length === 0")
+            [(_, again)] = self.saved(web)
+            self.assertEqual(again, data)
             self.assertEqual(web.foreign_requests(), [])
 
     def test_a_damaged_symbol_stays_missing_and_nothing_is_saved(self):
