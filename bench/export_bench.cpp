@@ -42,10 +42,12 @@ const std::vector<std::uint8_t>& JpegBytes() {
   return bytes;
 }
 
+// Writes the JPEG as the run's own, as its compression would.
 bool PlaceJpeg() {
   std::FILE* file = std::fopen(filterState.tempJpegPath, "wb");
   if (file == nullptr) return false;
-  const bool written = std::fwrite(JpegBytes().data(), 1, kJpegLength, file) == kJpegLength;
+  const bool written = std::fwrite(JpegBytes().data(), 1, kJpegLength, file) == kJpegLength &&
+                       std::fflush(file) == 0 && NoteRunJpeg(file, static_cast<long>(kJpegLength)) == 1;
   return std::fclose(file) == 0 && written;
 }
 

@@ -77,7 +77,12 @@ int TakeSheetFromClipboard(HWND window, SheetDelivery& delivery) {
     delivery.height = section.dsBm.bmHeight;
     const SheetPixels sheet{section.dsBm.bmWidth, section.dsBm.bmHeight, section.dsBm.bmWidthBytes,
                             section.dsBmih.biHeight > 0, static_cast<const std::uint8_t*>(section.dsBm.bmBits)};
-    delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error);
+    delivery.written = WriteSheetPng(sheet, delivery.scale, delivery.sheetPath, delivery.error,
+                                     delivery.nameChosen ? ResultName::chosen : ResultName::given);
+    std::string unshown;
+    if (delivery.written != 0 && delivery.keepPicture) {
+      ScaleSheetToRgb(sheet, delivery.scale, delivery.picture, unshown);
+    }
   }
   CloseClipboard();
   return delivery.written;

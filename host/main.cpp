@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <csignal>
 #include <cstdio>
-#include <set>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -21,6 +24,7 @@
 #include "host/files/filter_version.h"
 #include "host/files/picture_file.h"
 #include "common/result_file/result_file.h"
+#include "common/result_file/terminal_text.h"
 #include "host/files/sheet_folder.h"
 #include "host/files/sheet_png.h"
 #include "host/files/user_filter_folder.h"
@@ -31,9 +35,70 @@
 
 namespace {
 
+// The filter's folder as the run reaches it (through the descriptor it was
+// loaded by) and as the user knows it: messages name the second.
+struct FolderNames {
+  std::string held;
+  std::string shown;
+};
+FolderNames folderNames;
+
+// text for the terminal: the folder under the user's name for it, control
+// bytes escaped.
+std::string ForTerminal(std::string text) {
+  const std::string& held = folderNames.held;
+  for (std::size_t at = 0; !held.empty() && (at = text.find(held, at)) != std::string::npos;) {
+    text.replace(at, held.size(), folderNames.shown);
+    at += folderNames.shown.size();
+  }
+  return TerminalText(text);
+}
+
+// What a run ended by SIGINT or SIGTERM removes: the filter's temporary JPEG
+// and settings record, while this process holds their folder's lock (then no
+// other run is using them), and the sheet being written. Named before any
+// signal is caught.
+char signalledJpeg[PATH_MAX];
+char signalledSettingsTemp[PATH_MAX];
+
+void EndOnSignal(int signalNumber) {
+  if (AutomationHeldFileLocks() > 0) {
+    unlink(signalledJpeg);
+    unlink(signalledSettingsTemp);
+  }
+  RemovePendingResult();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+// From now on SIGINT and SIGTERM end the run cleanly in the folder held.
+void CleanUpOnSignals(const std::string& heldFolder) {
+  const std::string jpeg = heldFolder + "/TEMP.jpg";
+  const std::string settings = heldFolder + "/" + kSettingsTempFileName;
+  if (jpeg.size() >= sizeof signalledJpeg || settings.size() >= sizeof signalledSettingsTemp) return;
+  std::memcpy(signalledJpeg, jpeg.c_str(), jpeg.size() + 1);
+  std::memcpy(signalledSettingsTemp, settings.c_str(), settings.size() + 1);
+  struct sigaction action{};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : {SIGINT, SIGTERM}) sigaction(signalNumber, &action, nullptr);
+}
+
+// One line of news or error on standard error.
+void Say(const std::string& line) { std::fputs(("brelvo: " + ForTerminal(line) + "\n").c_str(), stderr); }
+
 int Fail(const std::string& message) {
-  std::fprintf(stderr, "brelvo: %s\n", message.c_str());
+  Say(message);
   return kExitBadInput;
+}
+
+// The exit status once standard output is closed: what was reported there
+// and never arrived is a failure.
+int FinishStandardOutput(int status) {
+  std::string error;
+  if (CloseStandardOutput(error) != 0) return status;
+  Say(error);
+  return std::max(status, kExitBadInput);
 }
 
 // A file the program ships: beside the program (the build tree), else where
@@ -49,16 +114,22 @@ std::string ShippedFile(const char* name, const char* installedDirectory) {
   return access(installed.c_str(), F_OK) == 0 ? installed : beside;
 }
 
-// The library to load: the one --filter names, or the user's own copy of the
-// shipped one (the installed one), refreshed first.
-int ResolveFilterPath(const HostOptions& options, std::string& path, std::string& error) {
+// Loads the library: the one --filter names, or the user's own copy of the
+// shipped one (the installed one), refreshed first. shownPath names it in
+// messages.
+int LoadChosenFilter(const HostOptions& options, FilterLibrary& library, std::string& shownPath, std::string& error) {
   if (!options.filterPath.empty()) {
-    path = options.filterPath;
-    return 1;
+    shownPath = options.filterPath;
+    return LoadFilterLibrary(options.filterPath, library, error);
   }
   std::string folder;
   if (UserFilterFolder(folder, error) == 0) return 0;
-  return RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, path, error);
+  shownPath = folder + "/" + kFilterLibraryName;
+  int folderDescriptor = -1;
+  if (RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, folderDescriptor, error) == 0) {
+    return 0;
+  }
+  return LoadFilterLibraryAt(folderDescriptor, kFilterLibraryName, shownPath, library, error);
 }
 
 // Asks the filter for its title; a title that fills the buffer is cut.
@@ -79,7 +150,7 @@ void SayWhenWaiting(const char* lockPath, void* context) {
   std::string directory = lockPath;
   const std::size_t slash = directory.find_last_of('/');
   if (slash != std::string::npos) directory.resize(slash);
-  std::fprintf(stderr, "brelvo: waiting for another brelvo run using %s\n", directory.c_str());
+  Say("waiting for another brelvo run using " + directory);
 }
 
 // The display, when the dialog is to be a window or the sheet shown: without
@@ -93,11 +164,11 @@ void ChooseDisplay(HostOptions& options, DisplaySession& session) {
   }
   // What brelvo does instead is news, not an error: -q keeps it quiet.
   if (options.dialogMode == DialogMode::window) {
-    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; pressing OK in the dialog as with --accept\n", why.c_str());
+    if (!options.tool.quiet) Say(why + "; pressing OK in the dialog as with --accept");
     options.dialogMode = DialogMode::acceptAsOpened;
   }
   if (options.showSheet) {
-    if (!options.tool.quiet) std::fprintf(stderr, "brelvo: %s; the sheet is written but not shown\n", why.c_str());
+    if (!options.tool.quiet) Say(why + "; the sheet is written but not shown");
     options.showSheet = false;
   }
 }
@@ -106,7 +177,7 @@ int ShowVersion(const HostOptions& options) {
   std::string path;
   std::string error;
   FilterLibrary library;
-  if (ResolveFilterPath(options, path, error) == 0 || LoadFilterLibrary(path, library, error) == 0) {
+  if (LoadChosenFilter(options, library, path, error) == 0) {
     std::printf("brelvo %s\n", BRELVO_VERSION);
     return Fail(error);
   }
@@ -124,10 +195,11 @@ int ShowVersion(const HostOptions& options) {
 // Refuses a run whose sheet cannot be written or whose picture cannot be read
 // (a sheet that would replace a picture is refused for the whole call first). Returns 1 with the picture read, or 0 with the
 // outcome.
-int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPath, LentPicture& picture,
+int CheckPathsAndLoad(const std::string& picturePath, const SheetDelivery& delivery, LentPicture& picture,
                       RunOutcome& outcome) {
   std::string error;
-  if (CheckSheetPathWritable(sheetPath, error) == 0) {
+  if (CheckSheetPathWritable(delivery.sheetPath, error, delivery.nameChosen ? ResultName::chosen : ResultName::given) ==
+      0) {
     outcome = RunOutcome{kExitBadInput, "brelvo: " + error + "\n", true};
     return 0;
   }
@@ -142,11 +214,10 @@ int CheckPathsAndLoad(const std::string& picturePath, const std::string& sheetPa
 void SayWhatTheSettingsFileHolds(const std::string& settingsPath, bool firstRun) {
   const std::string damaged = DamagedSettingsFields(settingsPath);
   if (!damaged.empty()) {
-    std::fprintf(stderr, "brelvo: %s was damaged (%s); the filter used the defaults for those options\n",
-                 settingsPath.c_str(), damaged.c_str());
+    Say(settingsPath + " was damaged (" + damaged + "); the filter used the defaults for those options");
   }
   const std::string notice = SettingsFileNotice(settingsPath, firstRun);
-  if (!notice.empty()) std::fprintf(stderr, "brelvo: %s\n", notice.c_str());
+  if (!notice.empty()) Say(notice);
 }
 
 // Lends the picture and runs the filter once in window, the driver playing
@@ -176,22 +247,24 @@ void CheckWhatWasSaved(const std::string& settingsPath, const FileIdentity& befo
   const bool saved = after.exists && after.size == static_cast<long long>(kSettingsFileSize) &&
                      (!before.exists || after.inode != before.inode || after.device != before.device);
   const bool jpegMissing = okPressed && delivery.written == 0 && driver.facts.jpegBytes == 0;
-  if ((okPressed && !saved) || jpegMissing) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  if ((okPressed && !saved) || jpegMissing) {
+    directory.writeProblem = PlantedFileProblem(directory.directory, jpegMissing ? "TEMP.jpg" : kSettingsFileName);
+    if (directory.writeProblem.empty()) directory.writeProblem = DirectoryWriteProblem(directory.directory);
+  }
   if (okPressed && !saved) {
-    std::fprintf(stderr, "brelvo: the options could not be saved to %s: %s\n", settingsPath.c_str(),
-                 directory.writeProblem.empty() ? "the filter could not write the file" : directory.writeProblem.c_str());
+    Say("the options could not be saved to " + settingsPath + ": " +
+        (directory.writeProblem.empty() ? std::string("the filter could not write the file") : directory.writeProblem));
   }
 }
 
-// Runs the loaded filter (loaded from filterPath) once on the picture and
+// Runs the loaded filter once on the picture and
 // says what became of it. filterRan tells whether a run came before this one,
 // and is set; dialogOpened tells whether the run got as far as the dialog.
-RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-                          const LentPicture& picture, SheetDelivery& delivery, DialogDriver& driver,
-                          bool& filterRan, bool& dialogOpened) {
+RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& library, const LentPicture& picture,
+                          SheetDelivery& delivery, DialogDriver& driver, bool& filterRan, bool& dialogOpened) {
   const std::string title = FilterTitle(library);
   FilterDirectoryCheck directory;
-  directory.directory = FilterDirectoryOf(filterPath);
+  directory.directory = library.heldFolder;
   const std::string settingsPath = directory.directory + "/" + kSettingsFileName;
   SayWhatTheSettingsFileHolds(settingsPath, !filterRan);
   const FileIdentity settingsBefore = IdentifyFile(settingsPath);
@@ -213,7 +286,7 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
                const DisplaySession& session) {
   // -q keeps the errors and drops the news of a sheet written.
   if (!(options.tool.quiet && outcome.exitStatus == kExitSheetWritten)) {
-    std::fputs(outcome.message.c_str(), outcome.toStandardError ? stderr : stdout);
+    std::fputs(ForTerminal(outcome.message).c_str(), outcome.toStandardError ? stderr : stdout);
   }
   if (options.tool.json) {
     std::fputs(JsonReport(picturePath, delivery, driver, outcome.exitStatus, outcome.message).c_str(), stdout);
@@ -222,23 +295,25 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
   // A sheet sent to standard output has no file to show.
   std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
-      ShowSheetWindow(session, sheetPath, error) == 0)
-    std::fprintf(stderr, "brelvo: %s\n", error.c_str());
+      ShowSheetWindow(session, delivery.picture, sheetPath, error) == 0)
+    Say(error);
 }
 
 // One run of the loaded filter on one picture: checking the paths and reading
 // the picture, running once, reporting. Returns the run's exit status.
-int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& filterPath,
-              const std::string& picturePath, const std::string& sheetPath, const DisplaySession& session,
-              bool& filterRan, bool& dialogOpened) {
+int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
+              const std::string& sheetPath, const DisplaySession& session, bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
   delivery.sheetPath = sheetPath;
+  // Without -o brelvo names the sheet itself.
+  delivery.nameChosen = options.sheetPath.empty();
+  delivery.keepPicture = options.showSheet && sheetPath != kStandardStream;
   delivery.scale = options.scale;
   DialogDriver driver;
   LentPicture picture;
   RunOutcome outcome;
-  if (CheckPathsAndLoad(picturePath, sheetPath, picture, outcome) != 0) {
-    outcome = RunAndDescribe(options, library, filterPath, picture, delivery, driver, filterRan, dialogOpened);
+  if (CheckPathsAndLoad(picturePath, delivery, picture, outcome) != 0) {
+    outcome = RunAndDescribe(options, library, picture, delivery, driver, filterRan, dialogOpened);
   }
   ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
   return outcome.exitStatus;
@@ -247,39 +322,52 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
 }  // namespace
 
 int main(int argc, char** argv) {
+  GuardStandardStreams();
   HostOptions options;
   std::string error;
   if (ParseCommandLine(argc, argv, options, error) == 0) {
-    std::fprintf(stderr, "brelvo: %s\nTry 'brelvo --help'.\n", error.c_str());
+    Say(error);
+    std::fputs("Try 'brelvo --help'.\n", stderr);
     return kExitBadInput;
   }
   if (options.showHelp) {
     std::fputs(UsageText(), stdout);
-    return 0;
+    return FinishStandardOutput(0);
   }
-  if (options.tool.showVersion) return ShowVersion(options);
+  if (options.tool.showVersion) return FinishStandardOutput(ShowVersion(options));
 
   std::vector<std::string> pictures = options.picturePaths;
   if (pictures.empty()) pictures.push_back(ShippedFile("sample.png", BRELVO_INSTALL_DATADIR));
+  if (options.tool.json && StandardOutputClosed()) return Fail("standard output is closed: --json has nowhere to go");
+  if (options.tool.json && !options.sheetPath.empty() && IsStandardOutputPath(options.sheetPath)) {
+    return Fail("--json and -o " + options.sheetPath + " would both write to standard output");
+  }
   std::vector<std::string> sheets;
-  std::set<std::string> seen;
   for (const std::string& picture : pictures) {
     sheets.push_back(!options.sheetPath.empty() ? options.sheetPath
                      : options.sheetsBeside     ? SheetBesidePicture(picture)
                                                 : DefaultSheetPath(picture));
-    if (!seen.insert(sheets.back()).second) {
-      return Fail("two of the pictures would both be written to " + sheets.back() + "; run them one at a time with -o");
+    for (std::size_t earlier = 0; earlier + 1 < sheets.size(); ++earlier) {
+      if (!SameResultPlace(sheets[earlier], sheets.back())) continue;
+      return Fail("two of the pictures would both be written to " + sheets.back() +
+                  (sheets[earlier] == sheets.back() ? "" : " (" + sheets[earlier] + " is that file)") +
+                  "; run them one at a time with -o");
     }
   }
   // No sheet of this call may land on any of its pictures, the later ones
   // included: refused before anything is written.
   if (CheckNoResultReplacesAnInput(sheets, pictures, "the sheet", "picture", error) == 0) return Fail(error);
 
-  std::string filterPath;
+  std::string shownFilterPath;
   FilterLibrary library;
-  if (ResolveFilterPath(options, filterPath, error) == 0 || LoadFilterLibrary(filterPath, library, error) == 0) {
-    return Fail(error);
-  }
+  if (LoadChosenFilter(options, library, shownFilterPath, error) == 0) return Fail(error);
+  // The folder's own name for messages, found through the descriptor the
+  // library was loaded by.
+  char* realFolder = realpath(library.heldFolder.c_str(), nullptr);
+  const std::string filterFolder = realFolder != nullptr ? std::string(realFolder) : library.heldFolder;
+  std::free(realFolder);
+  folderNames = FolderNames{library.heldFolder, filterFolder};
+  CleanUpOnSignals(library.heldFolder);
   DisplaySession session;
   ChooseDisplay(options, session);
   // The script plays the user's part in the first dialog that opens; the
@@ -293,9 +381,9 @@ int main(int argc, char** argv) {
     bool dialogOpened = false;
     const HostOptions& played = scriptPlayed ? later : options;
     status = std::max(status,
-                      RunFilter(played, library, filterPath, pictures[i], sheets[i], session, filterRan, dialogOpened));
+                      RunFilter(played, library, pictures[i], sheets[i], session, filterRan, dialogOpened));
     scriptPlayed = scriptPlayed || dialogOpened;
   }
   UnloadFilterLibrary(library);
-  return status;
+  return FinishStandardOutput(status);
 }

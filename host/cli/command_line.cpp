@@ -108,6 +108,7 @@ namespace {
 // What the later checks need to know of the arguments seen.
 struct SeenOptions {
   bool accept = false;
+  bool output = false;
   bool script = false;
   bool autoVersion = false;
 };
@@ -142,6 +143,11 @@ int ParseArgument(int argc, const char* const* argv, int& i, HostOptions& option
   if (argument == "-h" || argument == "--help") {
     options.showHelp = true;
   } else if (argument == "-o") {
+    if (seen.output) {
+      error = "-o given twice";
+      return 0;
+    }
+    seen.output = true;
     options.sheetPath = argv[++i];
     if (options.sheetPath.empty()) {
       error = "-o needs a file name";
@@ -229,6 +235,14 @@ int ParseCommandLine(int argc, const char* const* argv, HostOptions& options, st
   options = HostOptions{};
   SeenOptions seen;
   for (int i = 1; i < argc; ++i) {
+    // After "--" every argument is a picture, as for other tools.
+    if (std::string_view(argv[i]) == "--") {
+      for (++i; i < argc; ++i) {
+        if (options.picturePaths.empty()) options.picturePath = argv[i];
+        options.picturePaths.emplace_back(argv[i]);
+      }
+      break;
+    }
     if (ParseArgument(argc, argv, i, options, seen, error) == 0) return 0;
   }
   return CheckCombinations(seen, options, error);

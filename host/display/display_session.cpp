@@ -1,7 +1,6 @@
 #include "host/display/display_session.h"
 
 #include <dlfcn.h>
-#include <gdk-pixbuf/gdk-pixbuf.h>
 
 #include <cstdlib>
 
@@ -50,21 +49,20 @@ void ShowDialogsOnDisplay(const DisplaySession& session) {
   if (session.backend != nullptr) session.backend->showDialogs();
 }
 
-int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error) {
+int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetName,
+                    std::string& error) {
   if (session.backend == nullptr) {
     error = "no display to show the sheet on";
     return 0;
   }
-  GdkPixbuf* sheet = gdk_pixbuf_new_from_file(sheetPath.c_str(), nullptr);
-  if (sheet == nullptr || gdk_pixbuf_get_n_channels(sheet) != 3 || gdk_pixbuf_get_bits_per_sample(sheet) != 8) {
-    if (sheet != nullptr) g_object_unref(sheet);
-    error = "cannot read the sheet " + sheetPath + " back to show it";
+  if (sheet.width <= 0 || sheet.height <= 0 ||
+      sheet.rgb.size() != static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height) * 3) {
+    error = "the sheet " + sheetName + " has no pixels to show";
     return 0;
   }
-  const int shown = session.backend->showPicture(gdk_pixbuf_read_pixels(sheet), gdk_pixbuf_get_width(sheet),
-                                        gdk_pixbuf_get_height(sheet), gdk_pixbuf_get_rowstride(sheet),
-                                        ("brelvo: " + sheetPath).c_str());
-  g_object_unref(sheet);
+  const int shown =
+      session.backend->showPicture(sheet.rgb.data(), sheet.width, sheet.height, sheet.width * 3,
+                                   ("brelvo: " + sheetName).c_str());
   if (shown == 0) error = "the sheet could not be shown";
   return shown;
 }

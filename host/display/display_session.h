@@ -5,6 +5,7 @@
 #include <string>
 
 #include "display_backend.h"
+#include "host/files/sheet_png.h"
 
 // The back end's library file as the build names it.
 extern const char* const kDisplayBackendFile;
@@ -23,6 +24,7 @@ int OpenDisplaySession(const std::string& path, DisplaySession& session, std::st
 // Dialogs and message boxes become windows on the display.
 void ShowDialogsOnDisplay(const DisplaySession& session);
 
-// Shows the sheet file in a window until the user closes it. Returns 1, or 0
-// with a message.
-int ShowSheetWindow(const DisplaySession& session, const std::string& sheetPath, std::string& error);
+// Shows the sheet's pixels in a window titled "brelvo: " and the sheet's name
+// until the user closes it. Returns 1, or 0 with a message.
+int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetName,
+                    std::string& error);

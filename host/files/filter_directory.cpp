@@ -16,21 +16,13 @@
 
 namespace {
 
-// A probe as large as a JPEG of a full sheet, so that a disk or a file size
-// limit with less room than that shows.
-constexpr std::size_t kProbeBytes = 64 * 1024;
+// A probe as large as the largest file the filter writes there (a JPEG of a
+// full sheet, the settings file), so that a disk or a file size limit with
+// less room than either shows.
+constexpr std::size_t kLargestSheetJpeg = 64 * 1024;
+constexpr std::size_t kProbeBytes = kSettingsFileSize > kLargestSheetJpeg ? kSettingsFileSize : kLargestSheetJpeg;
 
 }  // namespace
-
-std::string FilterDirectoryOf(const std::string& libraryPath) {
-  char* full = realpath(libraryPath.c_str(), nullptr);
-  std::string path = full != nullptr ? std::string(full) : libraryPath;
-  std::free(full);
-  const std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 std::string DirectoryWriteProblem(const std::string& directory) {
   // The filter's paths hold what the system takes; a folder that leaves no
@@ -59,6 +51,16 @@ std::string DirectoryWriteProblem(const std::string& directory) {
   if (close(descriptor) != 0 && problem == 0) problem = errno;
   unlink(probe.c_str());
   return problem != 0 ? std::string(std::strerror(problem)) : std::string();
+}
+
+std::string PlantedFileProblem(const std::string& directory, const char* name) {
+  struct stat info {};
+  const std::string path = directory + "/" + name;
+  if (lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return {};
+  const char* what = S_ISDIR(info.st_mode)   ? "a directory"
+                     : S_ISLNK(info.st_mode) ? "a symbolic link"
+                                             : "not a regular file";
+  return path + " is " + what + ", which the filter cannot write its file over: remove it";
 }
 
 std::string DamagedSettingsFields(const std::string& settingsPath) {
@@ -96,6 +98,12 @@ std::string SettingsFileNotice(const std::string& settingsPath, bool firstLoad) 
   if (lstat(settingsPath.c_str(), &info) != 0) return {};
   if (!S_ISREG(info.st_mode)) {
     return settingsPath + " is not a regular file; the filter did not read it and used the defaults";
+  }
+  if (faccessat(AT_FDCWD, settingsPath.c_str(), R_OK, AT_EACCESS) != 0) {
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return settingsPath + " cannot be read by this user (it belongs to uid " + std::to_string(info.st_uid) +
+           " with mode " + mode + "); the filter used the defaults, not the options saved there";
   }
   const long long whole = static_cast<long long>(kSettingsFileSize);
   if (info.st_size >= whole) return {};

@@ -172,9 +172,15 @@ int EncodeSheet(PngJob& job) {
 
 }  // namespace
 
-int CheckSheetPathWritable(const std::string& path, std::string& error) { return CheckResultTarget(path, "the sheet", error); }
+int CheckSheetPathWritable(const std::string& path, std::string& error, ResultName name) {
+  return CheckResultTarget(path, "the sheet", error, name);
+}
 
-int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error) {
+namespace {
+
+// Whether the sheet is a bitmap WriteSheetPng takes at scale. Returns 1, or 0
+// with a message.
+int CheckSheetShape(const SheetPixels& sheet, int scale, std::string& error) {
   const bool shapeOk = sheet.bits != nullptr && sheet.width > 0 && sheet.height > 0 && scale >= 1 &&
                        sheet.strideBytes >= sheet.width * 4 && sheet.width <= 65535 / scale &&
                        sheet.height <= 65535 / scale;
@@ -192,6 +198,31 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
             " pixels is too large at scale " + std::to_string(scale) + "; choose a smaller --scale";
     return 0;
   }
+  return 1;
+}
+
+}  // namespace
+
+int ScaleSheetToRgb(const SheetPixels& sheet, int scale, RgbPicture& picture, std::string& error) {
+  picture = RgbPicture{};
+  if (CheckSheetShape(sheet, scale, error) == 0) return 0;
+  const std::size_t width = static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(scale);
+  const std::size_t height = static_cast<std::size_t>(sheet.height) * static_cast<std::size_t>(scale);
+  picture.rgb.resize(width * height * 3);
+  for (int y = 0; y < sheet.height; ++y) {
+    const std::size_t top = static_cast<std::size_t>(y) * static_cast<std::size_t>(scale);
+    std::uint8_t* first = picture.rgb.data() + top * width * 3;
+    ScaleColourRow(SourceRow(sheet, y), sheet.width, scale, first);
+    for (int k = 1; k < scale; ++k) std::memcpy(first + static_cast<std::size_t>(k) * width * 3, first, width * 3);
+  }
+  picture.width = static_cast<int>(width);
+  picture.height = static_cast<int>(height);
+  return 1;
+}
+
+int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, std::string& error,
+                  ResultName name) {
+  if (CheckSheetShape(sheet, scale, error) == 0) return 0;
 
   PngJob job{};
   job.sheet = &sheet;
@@ -213,5 +244,5 @@ int WriteSheetPng(const SheetPixels& sheet, int scale, const std::string& path, 
     error = std::string("cannot encode the sheet as PNG: ") + job.message;
     return 0;
   }
-  return WriteResultFile(path, bytes.data(), bytes.size(), "the sheet", error);
+  return WriteResultFile(path, bytes.data(), bytes.size(), "the sheet", error, name);
 }

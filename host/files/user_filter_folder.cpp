@@ -9,9 +9,12 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "host/files/filter_library.h"
 
 namespace {
 
@@ -143,22 +146,23 @@ int CheckWayToFolder(const std::string& folder, std::string& error) {
   return CheckFoldersAbove(path, folder, error);
 }
 
-// The folder must be the user's own, and every folder above it kept from
-// other users.
-int CheckFolderChain(const std::string& folder, std::string& error) {
-  char* resolved = realpath(folder.c_str(), nullptr);
-  if (resolved == nullptr) {
-    error = "cannot find the filter folder '" + folder + "': " + Reason();
-    return 0;
-  }
-  const std::string path = resolved;
-  std::free(resolved);
+// The folder open at held must be the user's own, and every folder above it
+// kept from other users: those are looked up where the descriptor's folder
+// stands, so that it cannot be moved while it is used.
+int CheckHeldFolder(int held, const std::string& folder, std::string& error) {
   struct stat status{};
-  if (stat(path.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+  if (fstat(held, &status) != 0 || !S_ISDIR(status.st_mode)) {
     error = "'" + folder + "' is not a folder; the filter files cannot be kept there";
     return 0;
   }
   if (CheckPrivate(folder, status, "the filter folder", error) == 0) return 0;
+  std::array<char, PATH_MAX> resolved{};
+  const ssize_t length = readlink(HeldFolderName(held).c_str(), resolved.data(), resolved.size() - 1);
+  if (length <= 0 || resolved[0] != '/') {
+    error = "cannot find where the filter folder '" + folder + "' is: " + Reason();
+    return 0;
+  }
+  const std::string path(resolved.data(), static_cast<std::size_t>(length));
   const std::size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? 1 : CheckFoldersAbove(slash == 0 ? "/" : path.substr(0, slash), folder, error);
 }
@@ -190,22 +194,23 @@ int SameBytes(int first, int second) {
 // Whether the copy may be loaded as it is: a regular file of the user's own
 // that no one else may write (else 0 with a message), and then, in current,
 // whether it holds the shipped library's bytes.
-int CheckCopy(const std::string& shipped, const std::string& copy, bool& current, std::string& error) {
+int CheckCopy(const std::string& shipped, const std::string& copy, const std::string& shown, bool& current,
+              std::string& error) {
   current = false;
   const int descriptor = open(copy.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (descriptor < 0) {
     if (errno == ENOENT) return 1;
-    error = "cannot read the filter library '" + copy + "': " +
+    error = "cannot read the filter library '" + shown + "': " +
             (errno == ELOOP ? std::string("it is a symbolic link; remove it") : Reason());
     return 0;
   }
   struct stat status{};
   if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
     close(descriptor);
-    error = "the filter library '" + copy + "' is not a regular file; remove it";
+    error = "the filter library '" + shown + "' is not a regular file; remove it";
     return 0;
   }
-  if (CheckPrivate(copy, status, "the filter library", error) == 0) {
+  if (CheckPrivate(shown, status, "the filter library", error) == 0) {
     close(descriptor);
     return 0;
   }
@@ -259,7 +264,7 @@ void RemoveLeftoverCopies(const std::string& folder) {
 
 // Copies shipped to target through a temporary file in the same folder, made
 // new and locked while it is written, renamed over target once it is complete.
-int CopyLibrary(const std::string& shipped, const std::string& target, std::string& error) {
+int CopyLibrary(const std::string& shipped, const std::string& target, const std::string& shown, std::string& error) {
   const int from = open(shipped.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) {
     error = "cannot read the filter library '" + shipped + "': " + Reason();
@@ -268,7 +273,7 @@ int CopyLibrary(const std::string& shipped, const std::string& target, std::stri
   std::string temporary = target + ".XXXXXX";
   const int to = mkostemp(temporary.data(), O_CLOEXEC);
   if (to < 0) {
-    error = "cannot write a copy of the filter into '" + target + "': " + Reason();
+    error = "cannot write a copy of the filter into '" + shown + "': " + Reason();
     close(from);
     return 0;
   }
@@ -280,7 +285,7 @@ int CopyLibrary(const std::string& shipped, const std::string& target, std::stri
   const int closed = close(to) == 0;
   close(from);
   if (renamed != 0 && closed != 0) return 1;
-  error = "cannot write a copy of the filter into '" + target + "': " + (copied == 0 ? reason : renameReason);
+  error = "cannot write a copy of the filter into '" + shown + "': " + (copied == 0 ? reason : renameReason);
   return 0;
 }
 
@@ -305,26 +310,43 @@ int UserFilterFolder(std::string& folder, std::string& error) {
   return 1;
 }
 
-int RefreshUserFilter(const std::string& shipped, const std::string& folder, std::string& userCopy,
+int RefreshUserFilter(const std::string& shipped, const std::string& folder, int& folderDescriptor,
                       std::string& error) {
+  folderDescriptor = -1;
   struct stat shippedStatus{};
   if (stat(shipped.c_str(), &shippedStatus) != 0) {
     error = "cannot load the filter library '" + shipped + "': " + Reason();
     return 0;
   }
   if (CheckWayToFolder(folder, error) == 0 || MakeDirectories(folder, error) == 0) return 0;
-  userCopy = folder + "/" + kFilterLibraryName;
+  // Opened once: what is checked below is what the library is copied into
+  // and loaded from, whatever later becomes of the folder's name.
+  const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (held < 0) {
+    error = "cannot open the filter folder '" + folder + "': " + Reason();
+    return 0;
+  }
+  const std::string heldCopy = HeldFolderName(held) + "/" + kFilterLibraryName;
+  const std::string shownCopy = folder + "/" + kFilterLibraryName;
   // The folder may be the shipped library's own folder: that library is the
   // shipped one whoever may write beside it.
   struct stat copyStatus{};
-  if (stat(userCopy.c_str(), &copyStatus) == 0 && copyStatus.st_dev == shippedStatus.st_dev &&
-      copyStatus.st_ino == shippedStatus.st_ino) {
+  if (fstatat(held, kFilterLibraryName, &copyStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
+      copyStatus.st_dev == shippedStatus.st_dev && copyStatus.st_ino == shippedStatus.st_ino) {
+    folderDescriptor = held;
     return 1;
   }
-  if (CheckFolderChain(folder, error) == 0) return 0;
-  RemoveLeftoverCopies(folder);
   bool current = false;
-  if (CheckCopy(shipped, userCopy, current, error) == 0) return 0;
-  if (current) return 1;
-  return CopyLibrary(shipped, userCopy, error);
+  int ready = CheckHeldFolder(held, folder, error);
+  if (ready != 0) {
+    RemoveLeftoverCopies(HeldFolderName(held));
+    ready = CheckCopy(shipped, heldCopy, shownCopy, current, error);
+  }
+  if (ready != 0 && !current) ready = CopyLibrary(shipped, heldCopy, shownCopy, error);
+  if (ready == 0) {
+    close(held);
+    return 0;
+  }
+  folderDescriptor = held;
+  return 1;
 }

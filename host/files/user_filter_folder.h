@@ -25,6 +25,10 @@ int UserFilterFolder(std::string& folder, std::string& error);
 // Copies that a run killed while copying left behind are removed. A new copy
 // appears whole or not at all, so a run that has the old one loaded at the
 // same time is not disturbed. Returns 1 with userCopy set, or 0 with a message
-// that names the folder and what to fix.
-int RefreshUserFilter(const std::string& shipped, const std::string& folder, std::string& userCopy,
+// that names the folder and what to fix. The folder is opened once and every
+// check and use goes through that descriptor, so a link on the way to it that
+// someone swaps meanwhile cannot lead the load elsewhere. Returns 1 with
+// folderDescriptor open on the folder (kFilterLibraryName in it is the copy to
+// load), or 0 with a message and nothing open.
+int RefreshUserFilter(const std::string& shipped, const std::string& folder, int& folderDescriptor,
                       std::string& error);

@@ -14,3 +14,6 @@ void ReportDialogEnd(HWND dialog, INT_PTR result);
 // Tells the registered lock-wait observer, if any, that a lock call is about
 // to wait for the lock file at path.
 void ReportLockWait(const char* path);
+
+// Tells that a lock was taken (1) or released (-1).
+void ReportLockHeld(int change);

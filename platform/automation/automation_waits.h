@@ -8,3 +8,8 @@ using LockWaitObserver = void (*)(const char* lockPath, void* context);
 
 // Registers the observer for the waits to come (null: none).
 void AutomationSetLockWaitObserver(LockWaitObserver observer, void* context);
+
+// How many locks AcquireFileLock has given this process that are not released
+// yet. Safe to call from a signal handler: a run that is ended by a signal
+// removes the temporary files beside a lock it holds, and no others.
+int AutomationHeldFileLocks();

@@ -8,6 +8,9 @@ namespace {
 
 std::atomic<LockWaitObserver> registeredObserver{nullptr};
 std::atomic<void*> registeredContext{nullptr};
+// Lock-free, so a signal handler may read it.
+std::atomic<int> heldLocks{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 }  // namespace
 
@@ -20,3 +23,7 @@ void ReportLockWait(const char* path) {
   const LockWaitObserver observer = registeredObserver.load();
   if (observer != nullptr) observer(path, registeredContext.load());
 }
+
+void ReportLockHeld(int change) { heldLocks.fetch_add(change); }
+
+int AutomationHeldFileLocks() { return heldLocks.load(); }

@@ -16,6 +16,8 @@ int NoPointer(POINT*) { return 0; }
 int NoKeys(int, SHORT*) { return 0; }
 int NoMessageBox(HWND, LPCSTR, LPCSTR, UINT, int*) { return 0; }
 void NothingPending() {}
+void NoNotice(const char*) {}
+int NotCancelled() { return 0; }
 
 }  // namespace null_backend
 

@@ -31,6 +31,8 @@ int NoPointer(POINT* screen);
 int NoKeys(int virtualKey, SHORT* state);
 int NoMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer);
 void NothingPending();
+void NoNotice(const char* text);
+int NotCancelled();
 }  // namespace null_backend
 
 // A back end's table, filled by name: the entries a table leaves out are the
@@ -74,6 +76,11 @@ struct WindowBackend {
   // (a lock another process holds): a shown back end handles the events that
   // are pending, so that its windows stay drawn and answer meanwhile.
   void (*whileWaiting)() = null_backend::NothingPending;
+  // Before such a wait, a shown back end puts up a window with text that says
+  // what the run waits for, and Cancel; null text takes it down again once
+  // the wait is over. waitCancelled answers 1 once the user pressed Cancel.
+  void (*waitNotice)(const char* text) = null_backend::NoNotice;
+  int (*waitCancelled)() = null_backend::NotCancelled;
 };
 
 // The back end in use: the headless one unless another was chosen.

@@ -33,8 +33,9 @@ extern const char kDirectorySeparator;
 DWORD ModuleFileName(HMODULE module, char* buffer, DWORD size);
 
 // Creates the file, or truncates it when it exists, as a normal file open for
-// writing through the _lcreat family's calls. Returns HFILE_ERROR when it
-// cannot be created.
+// writing through the _lcreat family's calls. On Linux the file is readable by
+// the group and the others where they may write its folder, whatever the
+// umask, as the lock file is. Returns HFILE_ERROR when it cannot be created.
 HFILE CreateFileForWriting(LPCSTR path);
 
 // Removes the file. Returns TRUE, or FALSE when it could not be removed.
@@ -68,6 +69,17 @@ std::FILE* OpenFileStream(LPCSTR path, LPCSTR mode);
 // Length in bytes of the file behind an open stream, as it stands on disk (for
 // a stream being written, flush it first). Returns -1 when it cannot be told.
 long FileStreamLength(std::FILE* stream);
+
+// Which file an open stream is, as the system tells files apart: device and
+// inode on Linux, volume serial number and file index on Windows.
+struct FileStreamIdentity {
+  unsigned long long volume;
+  unsigned long long index;
+};
+
+// Fills identity for the file behind the open stream. Returns 1, or 0 when it
+// cannot be told.
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity);
 
 // The module that holds the given code or data address (its load base), or
 // null when the address belongs to no loaded module.

@@ -113,6 +113,16 @@ long FileStreamLength(std::FILE* stream) {
   return _filelength(_fileno(stream));
 }
 
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity) {
+  if (stream == nullptr || identity == nullptr) return 0;
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  BY_HANDLE_FILE_INFORMATION information{};
+  if (handle == INVALID_HANDLE_VALUE || GetFileInformationByHandle(handle, &information) == FALSE) return 0;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index = (static_cast<unsigned long long>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return 1;
+}
+
 HMODULE ModuleOfAddress(const void* address) {
   HMODULE module = nullptr;
   if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -1,10 +1,12 @@
 // brelvo-read: a Brelvo sheet, or photos or screenshots of it, back to the
 // JPEG it carries, or exactly what is missing when that cannot be done.
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "common/result_file/result_file.h"
+#include "common/result_file/terminal_text.h"
 #include "reader/finding/picture_search.h"
 #include "reader/joining/sequence_join.h"
 #include "reader/program/picture_loading.h"
@@ -14,34 +16,67 @@
 
 namespace {
 
-void Say(const std::string& line) { std::fprintf(stderr, "brelvo-read: %s\n", line.c_str()); }
+// A run ended by SIGINT or SIGTERM leaves no half-written JPEG behind.
+void EndOnSignal(int signalNumber) {
+  RemovePendingResult();
+  signal(signalNumber, SIG_DFL);
+  raise(signalNumber);
+}
+
+// One line on standard error, its control bytes escaped.
+void Say(const std::string& line) { std::fputs(("brelvo-read: " + TerminalText(line) + "\n").c_str(), stderr); }
+
+// The exit status once standard output is closed: a report that never
+// arrived there is a failure.
+int FinishStandardOutput(int status) {
+  std::string error;
+  if (CloseStandardOutput(error) != 0) return status;
+  Say(error);
+  return kExitBadInput;
+}
 
 int Finish(const ReadOptions& options, const std::vector<PictureReport>& pictures,
            const std::vector<JoinedSequence>& sequences, const std::string& output, int status,
            const std::string& problem) {
   if (!problem.empty()) Say(problem);
   if (options.json) std::fputs(JsonReport(pictures, sequences, output, status, problem).c_str(), stdout);
-  return status;
+  return FinishStandardOutput(status);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  GuardStandardStreams();
+  struct sigaction action{};
+  action.sa_handler = EndOnSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signalNumber : {SIGINT, SIGTERM}) sigaction(signalNumber, &action, nullptr);
   ReadOptions options;
   std::string error;
   if (ParseReadCommandLine(argc, argv, options, error) == 0) {
-    std::fprintf(stderr, "brelvo-read: %s\nTry 'brelvo-read --help'.\n", error.c_str());
+    Say(error);
+    std::fputs("Try 'brelvo-read --help'.\n", stderr);
     return kExitBadInput;
   }
   if (options.showHelp) {
     std::fputs(ReadUsageText(), stdout);
-    return kExitWhole;
+    return FinishStandardOutput(kExitWhole);
+  }
+  if (options.json && StandardOutputClosed()) {
+    Say("standard output is closed: --json has nowhere to go");
+    return kExitBadInput;
+  }
+  if (options.json && IsStandardOutputPath(options.outputPath)) {
+    Say("--json and -o " + options.outputPath + " would both write to standard output");
+    return kExitBadInput;
   }
 
   // Where the JPEG goes is settled before any picture is read: a path that
   // cannot take it, or one that is one of the pictures, is refused at once.
   const std::string output = options.outputPath.empty() ? DefaultJpegPath(options.pictures.front()) : options.outputPath;
-  if (CheckResultTarget(output, "the JPEG", error) == 0 ||
+  // A name brelvo-read chose itself is never written through a link found there.
+  const ResultName named = options.outputPath.empty() ? ResultName::chosen : ResultName::given;
+  if (CheckResultTarget(output, "the JPEG", error, named) == 0 ||
       CheckNoResultReplacesAnInput({output}, options.pictures, "the JPEG", "picture", error) == 0) {
     return Finish(options, {}, {}, "", kExitBadInput, error);
   }
@@ -79,7 +114,9 @@ int main(int argc, char** argv) {
   const JoinedSequence& sequence = sequences.front();
   if (!IsWhole(sequence)) return Finish(options, pictures, sequences, "", kExitIncomplete, "no JPEG written");
 
-  if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error) == 0) return Finish(options, pictures, sequences, "", kExitBadInput, error);
+  if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error, named) == 0) {
+    return Finish(options, pictures, sequences, "", kExitBadInput, error);
+  }
   if (output != "-") Say("JPEG written to " + output);
   return Finish(options, pictures, sequences, output == "-" ? "-" : output, kExitWhole, "");
 }

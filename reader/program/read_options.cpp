@@ -2,6 +2,8 @@
 
 #include "common/picture_input/picture_header.h"
 
+#include <algorithm>
+
 int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options, std::string& error) {
   bool outputGiven = false;
   bool onlyPictures = false;
@@ -38,6 +40,10 @@ int ParseReadCommandLine(int argc, const char* const* argv, ReadOptions& options
   if (options.showHelp) return 1;
   if (options.pictures.empty()) {
     error = "no picture given";
+    return 0;
+  }
+  if (std::count(options.pictures.begin(), options.pictures.end(), "-") > 1) {
+    error = "standard input (-) can give one picture only";
     return 0;
   }
   if (options.json && options.outputPath == "-") {

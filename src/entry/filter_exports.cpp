@@ -79,6 +79,12 @@ FILTER_EXPORT std::int32_t WINAPI FilterProc(HWND hostWindow, HostImage* image, 
     ShowRefusal(hostWindow, refusal, image);
     return 0;
   }
+  // With the folder's lock held no other run is using the two temporary
+  // files: any there were left by a run that was killed.
+  if (filterState.runLocked != 0) {
+    RemoveFileAt(filterState.tempJpegPath);
+    RemoveSettingsLeftover();
+  }
   LoadSettings();
   const INT_PTR result = DialogBoxParamA(filterState.moduleHandle, MAKEINTRESOURCEA(IDD_CONFIGURE),
                                          hostWindow, ConfigureDialogProc, 0);

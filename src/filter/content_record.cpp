@@ -32,8 +32,15 @@ std::uint32_t framingLength(std::uint32_t jpegLength) { return PrefixLength(jpeg
 int BuildContentRecord(ContentRecord* record) {
   record->bytes = nullptr;
   record->length = 0;
-  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
-  if (file == nullptr) return 0;
+  // Only the file this run wrote: in a folder others may write, another file
+  // may have been renamed onto the name since.
+  // The name is the filter's own: whatever holds it goes, as the compression
+  // would remove it.
+  std::FILE* file = OpenRunJpeg();
+  if (file == nullptr) {
+    RemoveFileAt(filterState.tempJpegPath);
+    return 0;
+  }
   const long length = FileStreamLength(file);
   std::uint8_t* block = nullptr;
   if (length >= 0 && length <= kMaxJpegLength) {

@@ -84,6 +84,7 @@ long WriteTemporaryFile(CompressionJob& job) {
   job.file = OpenFileStream(filterState.tempJpegPath, "wbST");
   if (job.file == nullptr) return 0;
   long length = RunCompression(job) != 0 ? std::ftell(job.file) : -1;
+  if (length > 0 && NoteRunJpeg(job.file, length) == 0) length = -1;
   if (std::fclose(job.file) != 0) length = -1;
   if (length > 0) return length;
   // A file cut short by a failure would later be exported as if it were whole.
@@ -95,7 +96,7 @@ long WriteTemporaryFile(CompressionJob& job) {
 
 int CompressHostImage() {
   // Until this call has written the file whole, the run has no JPEG to export.
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   const HostImage* image = filterState.hostImage;
   const HostCallbacks* callbacks = filterState.hostCallbacks;
   if (image == nullptr || callbacks == nullptr || callbacks->fetchRow == nullptr) return 0;
@@ -109,7 +110,8 @@ int CompressHostImage() {
   job.row = static_cast<std::uint8_t*>(
       HeapAlloc(GetProcessHeap(), 0, static_cast<std::size_t>(job.width) * 3));
   if (job.row == nullptr) return 0;
-  filterState.runJpegLength = WriteTemporaryFile(job);
+  const long written = WriteTemporaryFile(job);
+  if (written == 0) ForgetRunJpeg();
   HeapFree(GetProcessHeap(), 0, job.row);
   return filterState.runJpegLength != 0 ? 1 : 0;
 }

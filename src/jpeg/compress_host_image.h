@@ -3,6 +3,7 @@
 
 // Pulls the picture row by row through the host's fetchRow and writes the
 // temporary JPEG file under the current settings. Returns 1 when the file was
-// written completely, 0 otherwise. Records the length of a file written
-// whole in runJpegLength, and 0 there on every other way out.
+// written completely, 0 otherwise. Notes a file written whole as the run's
+// JPEG (NoteRunJpeg: its length in runJpegLength), and no JPEG on every
+// other way out.
 int CompressHostImage();

@@ -79,7 +79,9 @@ int RunDecode(DecodeJob& job) {
 // records its length in jpegLength first, so that it stands whatever the
 // decoding does. Returns 1 when the bytes are there, 0 otherwise.
 int ReadTemporaryFile(DecodeJob& job) {
-  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
+  // Only the file this run's compression wrote: in a folder others may write,
+  // another (a sparse giant) may have been renamed onto the name since.
+  std::FILE* file = OpenRunJpeg();
   if (file == nullptr) return 0;
   const long length = FileStreamLength(file);
   if (length >= 0) {

@@ -13,6 +13,10 @@
 
 // The settings file, beside the library; the record is stored byte for byte.
 inline constexpr char kSettingsFileName[] = "brelvo.dat";
+// The name a save writes the record under before it replaces the settings
+// file; no longer than the settings file's own.
+inline constexpr char kSettingsTempFileName[] = "brelvo.tmp";
+static_assert(sizeof kSettingsTempFileName <= sizeof kSettingsFileName);
 inline constexpr std::size_t kSettingsFileSize = 65568;
 
 struct SettingsField {

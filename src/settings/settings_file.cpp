@@ -35,10 +35,9 @@ void ResetFieldsOutOfRange(std::size_t bytesRead) {
   }
 }
 
-// The name the record is written under before it replaces the settings file;
-// no longer than the settings file's own. Runs that share the directory hold
-// its lock while they save, so one name is enough.
-constexpr char kSettingsTempName[] = "brelvo.tmp";
+// Runs that share the directory hold its lock while they save, so one
+// temporary name is enough.
+constexpr const char* kSettingsTempName = kSettingsTempFileName;
 
 }  // namespace
 
@@ -83,4 +82,12 @@ int SaveSettings() {
     return 0;
   }
   return 1;
+}
+
+void RemoveSettingsLeftover() {
+  static char temporary[kFilterPathLength];
+  if (filterState.settingsPath[0] == '\0' || SiblingPath(filterState.settingsPath, kSettingsTempName, temporary) == 0) {
+    return;
+  }
+  (void)RemoveFileAt(temporary);
 }

@@ -15,3 +15,8 @@ int LoadSettings();
 // replaced the file whole, 0 when any step failed, in which case the old file
 // is untouched and the temporary one removed; callers carry on either way.
 int SaveSettings();
+
+// Removes the temporary record that a save killed midway left beside the
+// settings file. Only for a run that holds the folder's lock: no other run is
+// saving then.
+void RemoveSettingsLeftover();

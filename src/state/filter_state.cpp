@@ -72,7 +72,7 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks, RunRefusal* refusal) {
     return 0;
   }
   filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   if (image == nullptr) {
     runBegun.store(false);
     return 0;
@@ -94,7 +94,33 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks, RunRefusal* refusal) {
 void EndRun() {
   HeapFree(GetProcessHeap(), 0, filterState.imageBuffer);
   filterState.imageBuffer = nullptr;
-  filterState.runJpegLength = 0;
+  ForgetRunJpeg();
   ReleaseRunLock();
   runBegun.store(false);
+}
+
+int NoteRunJpeg(std::FILE* written, long length) {
+  ForgetRunJpeg();
+  if (length < 0 || IdentifyFileStream(written, &filterState.runJpegIdentity) == 0) return 0;
+  filterState.runJpegLength = length;
+  filterState.runJpegNoted = 1;
+  return 1;
+}
+
+void ForgetRunJpeg() {
+  filterState.runJpegLength = 0;
+  filterState.runJpegNoted = 0;
+}
+
+std::FILE* OpenRunJpeg() {
+  if (filterState.runJpegNoted == 0) return nullptr;
+  std::FILE* file = OpenFileStream(filterState.tempJpegPath, "rbST");
+  FileStreamIdentity opened{};
+  if (file == nullptr || IdentifyFileStream(file, &opened) == 0 ||
+      opened.volume != filterState.runJpegIdentity.volume || opened.index != filterState.runJpegIdentity.index ||
+      FileStreamLength(file) != filterState.runJpegLength) {
+    if (file != nullptr) std::fclose(file);
+    return nullptr;
+  }
+  return file;
 }

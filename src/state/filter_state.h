@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 #include "interface/host_interface.h"
 #include "win32.h"
@@ -49,6 +50,10 @@ struct FilterState {
   // Bytes of the temporary JPEG file that this run's last compression wrote
   // whole, or 0: only such a file is the run's own to export.
   std::int64_t runJpegLength;
+  // Which file that was (when runJpegNoted is 1): only that file, never one
+  // renamed onto its name since, is read back for the preview and the record.
+  std::int32_t runJpegNoted;
+  FileStreamIdentity runJpegIdentity;
 
   // Content record of the export run and what the segmentation derived from it.
   std::uint8_t* contentRecord;
@@ -93,3 +98,16 @@ int BeginRun(HostImage* image, HostCallbacks* callbacks, RunRefusal* refusal = n
 
 // Releases the ImageBuffer and the lock.
 void EndRun();
+
+// Notes the open stream, length bytes written whole, as the run's temporary
+// JPEG. Returns 1, or 0 (the run then has no JPEG) when the file cannot be
+// told apart from others.
+int NoteRunJpeg(std::FILE* written, long length);
+
+// The run has no temporary JPEG of its own (yet, or any more).
+void ForgetRunJpeg();
+
+// The run's temporary JPEG opened for reading: the very file NoteRunJpeg
+// noted (a file renamed onto its name in a shared folder is another one), still
+// of the length written. Returns the stream, or null for any other file or none.
+std::FILE* OpenRunJpeg();

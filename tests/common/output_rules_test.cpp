@@ -5,22 +5,59 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/brelvo_runs.h"
+#include "support/free_uid.h"
 
 namespace {
 
 using host_test::PrivateDirectory;
 using host_test::ProgramRun;
+
+constexpr const char* kAccessList = "system.posix_acl_access";
+
+// A file's access list as the kernel stores it: the owner may read and write,
+// one other user may read, the group and others nothing.
+std::string AccessListReadableBy(uid_t reader) {
+  struct Entry {
+    std::uint16_t tag;
+    std::uint16_t permissions;
+    std::uint32_t id;
+  };
+  constexpr std::uint32_t kUndefined = 0xFFFFFFFF;
+  const Entry entries[] = {{0x01, 6, kUndefined}, {0x02, 4, reader}, {0x04, 0, kUndefined},
+                           {0x10, 4, kUndefined}, {0x20, 0, kUndefined}};
+  const std::uint32_t version = 2;
+  std::string list(reinterpret_cast<const char*>(&version), sizeof version);
+  list.append(reinterpret_cast<const char*>(entries), sizeof entries);
+  return list;
+}
+
+std::string AccessListOf(const std::string& path) {
+  char list[256];
+  const ssize_t size = getxattr(path.c_str(), kAccessList, list, sizeof list);
+  return size > 0 ? std::string(list, static_cast<std::size_t>(size)) : std::string();
+}
+
+// Runs a bash command line in directory with the program's path in $P.
+ProgramRun RunShell(const std::string& program, const std::string& command, const PrivateDirectory& directory) {
+  return host_test::RunProgram(program, {}, directory,
+                               {.environment = {"P=" + program}, .command = {"bash", "-c", command}});
+}
 
 // Both programs run under the umask 027, which the new-file case reads.
 ProgramRun RunWithUmask027(const std::string& program, const std::vector<std::string>& arguments,
@@ -141,13 +178,47 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
       {"a symbolic link to the input",
        [](const OutputRules& t, const Program& p) { std::filesystem::create_symlink(p.input, t.at("soft.out")); },
        "soft.out", "would overwrite the picture", nothing},
+      {"another user's FIFO, which would pass the result on",
+       [](const OutputRules& t, const Program&) {
+         ASSERT_EQ(mkfifo(t.at("fifo.out").c_str(), 0666), 0);
+         ASSERT_EQ(chown(t.at("fifo.out").c_str(), FreeUid(), FreeUid()), 0);
+       },
+       "fifo.out", "to 'fifo.out': it is a FIFO of another user",
+       [](const OutputRules& t, const Program&) { EXPECT_TRUE(S_ISFIFO(t.Mode("fifo.out"))); }},
+      {"a replaced file keeps its access list",
+       [](const OutputRules& t, const Program&) {
+         WriteWholeFile(t.at("old.out"), {'o', 'l', 'd'});
+         const std::string list = AccessListReadableBy(FreeUid());
+         ASSERT_EQ(setxattr(t.at("old.out").c_str(), kAccessList, list.data(), list.size(), 0), 0) << std::strerror(errno);
+       },
+       "old.out", "",
+       [](const OutputRules& t, const Program& p) {
+         EXPECT_TRUE(t.Holds("old.out", p));
+         EXPECT_EQ(AccessListOf(t.at("old.out")), AccessListReadableBy(FreeUid()));
+         EXPECT_EQ(t.Mode("old.out") & 0070, 0040u) << "the list's mask, the group itself has nothing";
+       }},
+      {"a name of 255 bytes", nothing, "@long", "",
+       [](const OutputRules& t, const Program& p) { EXPECT_TRUE(t.Holds(std::string(255, 'n'), p)); }},
+      {"what a killed run left beside the result goes",
+       [](const OutputRules& t, const Program&) {
+         WriteWholeFile(t.at("old.out.brelvo-a1B2c3"), {'l', 'e', 'f', 't'});
+         WriteWholeFile(t.at("old.out.backup"), {'k', 'e', 'e', 'p'});
+       },
+       "old.out", "",
+       [](const OutputRules& t, const Program& p) {
+         EXPECT_TRUE(t.Holds("old.out", p));
+         EXPECT_FALSE(std::filesystem::exists(t.at("old.out.brelvo-a1B2c3")));
+         EXPECT_TRUE(std::filesystem::exists(t.at("old.out.backup"))) << "not a name of ours";
+       }},
   };
   for (const Program& program : programs) {
     const std::vector<std::uint8_t> input = ReadWholeFile(at(program.input));
     for (const TargetCase& c : cases) {
       SCOPED_TRACE(std::string(program.name) + ": " + c.name);
       c.before(*this, program);
-      const std::string output = std::string(c.output) == "@input" ? program.input : c.output;
+      const std::string output = std::string(c.output) == "@input" ? program.input
+                                 : std::string(c.output) == "@long" ? std::string(255, 'n')
+                                                                     : c.output;
       std::vector<std::string> arguments = {program.input, "-o", output};
       arguments.insert(arguments.end(), program.extra.begin(), program.extra.end());
       const ProgramRun run = RunWithUmask027(program.path, arguments, directory);
@@ -159,10 +230,11 @@ TEST_F(OutputRules, BothProgramsWriteEveryKindOfTargetAlike) {
       }
       c.after(*this, program);
       EXPECT_TRUE(ReadWholeFile(at(program.input)) == input) << "the input is untouched";
-      for (const char* made : {"new.out", "old.out", "target.out", "link.out", "to-later.out", "sub", "null", "full",
-                               "dir", "hard.out", "soft.out"}) {
+      for (const std::string made : {"new.out", "old.out", "target.out", "link.out", "to-later.out", "sub", "null",
+                                     "full", "dir", "hard.out", "soft.out", "fifo.out", "old.out.backup"}) {
         std::filesystem::remove_all(at(made));
       }
+      std::filesystem::remove(at(std::string(255, 'n')));
     }
   }
 }
@@ -210,6 +282,134 @@ TEST_F(OutputRules, NoOutputOfACallLandsOnAnyOfItsInputs) {
             std::string::npos)
       << run.err;
   EXPECT_TRUE(ReadWholeFile(at("sheet-read.jpg")) == picture);
+}
+
+// Standard output is the shell's to set up: closed, it takes nothing and the
+// run says so (the result never lands in a file that took its number); a file
+// opened for appending is appended to through /dev/stdout; a report that
+// cannot be written there is a failure; the result and the report never share
+// it.
+TEST_F(OutputRules, StandardOutputAsTheShellSetsItUp) {
+  struct Case {
+    const char* name;
+    const char* command;  // $IN is the program's input, $X its other arguments
+    int status;
+    const char* said;     // on standard error, or empty
+  };
+  const Case cases[] = {
+      {"closed, for the result", "\"$P\" \"$IN\" -o - $X >&-", 2, "standard output is closed"},
+      {"closed, for the report", "\"$P\" \"$IN\" -o r.out --json $X >&-", 2, "--json has nowhere to go"},
+      {"appended to", "echo start > log; \"$P\" \"$IN\" -o /dev/stdout $X >> log", 0, ""},
+      {"full, for the report", "\"$P\" \"$IN\" -o r.out --json $X > /dev/full", 2,
+       "cannot write to standard output: No space left on device"},
+      {"the result through /dev/stdout beside the report", "\"$P\" \"$IN\" --json -o /dev/stdout $X > f.out", 2,
+       "would both write to standard output"},
+  };
+  for (const Program& program : programs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(program.name) + ": " + c.name);
+      std::string extra;
+      for (const std::string& word : program.extra) extra += " '" + word + "'";
+      const std::string command = std::string("IN='") + program.input + "'; X=\"" + extra + "\"; eval \"" + c.command +
+                                  "\"";
+      const ProgramRun run = RunShell(program.path, command, directory);
+      EXPECT_EQ(run.status, c.status) << run.err;
+      if (c.said[0] != '\0') {
+        EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+      }
+      for (const std::string lock : {"brelvo.lck", "brelvo.dat"}) {
+        if (directory.has(lock)) {
+          EXPECT_FALSE(Holds(lock, program)) << "the result went into " << lock;
+        }
+      }
+      std::filesystem::remove(at("r.out"));
+      std::filesystem::remove(at("f.out"));
+    }
+    const std::vector<std::uint8_t> log = ReadWholeFile(at("log"));
+    const std::vector<std::uint8_t> result = ReadWholeFile(at(program.reference));
+    ASSERT_EQ(log.size(), 6 + result.size());
+    EXPECT_TRUE(std::equal(result.begin(), result.end(), log.begin() + 6)) << "appended after the shell's line";
+    std::filesystem::remove(at("log"));
+  }
+}
+
+// A name the program chose itself (the default one, and --beside's) is never
+// written through a link or into a special file that someone put there; two
+// results of one call are told apart by the file they land on, not by how
+// their paths are spelled; both programs take their arguments alike.
+TEST_F(OutputRules, ChosenNamesAndArgumentsAlike) {
+  WriteWholeFile(at("notes"), {'m', 'i', 'n', 'e'});
+  std::filesystem::create_symlink("notes", at("picture-sheet.png"));
+  std::filesystem::create_symlink("notes", at("sheet-read.jpg"));
+  for (const auto& [program, arguments] :
+       std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {BRELVO_PROGRAM, {"picture.png", "--beside", "--filter", library, "--accept"}},
+           {BRELVO_PROGRAM, {"picture.png", "--filter", library, "--accept"}},
+           {BRELVO_READ_PROGRAM, {"sheet.png"}}}) {
+    SCOPED_TRACE(arguments.front());
+    const ProgramRun run = RunWithUmask027(program, arguments, directory);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find("it is a symbolic link"), std::string::npos) << run.err;
+    EXPECT_TRUE(ReadWholeFile(at("notes")) == std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
+  }
+
+  std::filesystem::create_directory(at("sub"));
+  std::filesystem::create_directory_symlink("sub", at("linked"));
+  std::filesystem::copy_file(at("picture.png"), at("sub/x.png"));
+  std::filesystem::copy_file(at("picture.png"), at("sub/x.jpg"));
+  for (const char* second : {"sub//x.jpg", "linked/x.jpg"}) {
+    const ProgramRun run =
+        RunWithUmask027(BRELVO_PROGRAM, {"--beside", "sub/x.png", second, "--filter", library, "--accept"}, directory);
+    EXPECT_EQ(run.status, 2) << second << run.err;
+    EXPECT_NE(run.err.find("two of the pictures would both be written to"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("sub/x-sheet.png"));
+  }
+
+  struct Arguments {
+    const char* what;
+    std::vector<std::string> brelvo;
+    std::vector<std::string> read;
+    const char* said;  // empty: taken
+  };
+  std::filesystem::copy_file(at("picture.png"), at("-p.png"));
+  std::filesystem::copy_file(at("sheet.png"), at("-s.png"));
+  const Arguments table[] = {
+      {"-- ends the options", {"-o", "a.out", "--", "-p.png"}, {"-o", "a.out", "--", "-s.png"}, ""},
+      {"-o twice", {"-o", "a.out", "-o", "b.out", "picture.png"}, {"-o", "a.out", "-o", "b.out", "sheet.png"},
+       "-o given twice"},
+      {"standard input twice", {"-", "-"}, {"-", "-"}, "standard input (-) can give one picture only"},
+  };
+  for (const Arguments& a : table) {
+    for (const auto& [program, given] : {std::pair{BRELVO_PROGRAM, a.brelvo}, std::pair{BRELVO_READ_PROGRAM, a.read}}) {
+      SCOPED_TRACE(std::string(a.what) + " " + program);
+      std::vector<std::string> arguments = given;
+      if (std::string(program) == BRELVO_PROGRAM) arguments.insert(arguments.begin(), {"--filter", library, "--accept"});
+      const ProgramRun run = RunWithUmask027(program, arguments, directory);
+      if (a.said[0] == '\0') {
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(directory.has("a.out"));
+      } else {
+        EXPECT_EQ(run.status, 2) << run.err;
+        EXPECT_NE(run.err.find(a.said), std::string::npos) << run.err;
+      }
+      std::filesystem::remove(at("a.out"));
+    }
+  }
+}
+
+// A file name is printed with its control bytes escaped: a name cannot
+// colour, move or retitle the user's terminal.
+TEST_F(OutputRules, ControlBytesInNamesAreEscapedOnTheTerminal) {
+  const std::string name = "x\x1b]0;owned\x07\x1b[2J.png";
+  for (const auto& [program, arguments] :
+       std::vector<std::pair<const char*, std::vector<std::string>>>{
+           {BRELVO_PROGRAM, {name, "--filter", library, "--accept"}}, {BRELVO_READ_PROGRAM, {name}}}) {
+    SCOPED_TRACE(program);
+    const ProgramRun run = RunWithUmask027(program, arguments, directory);
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_EQ(run.err.find_first_of("\x1b\x07"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("x\\x1b]0;owned\\x07\\x1b[2J.png"), std::string::npos) << run.err;
+  }
 }
 
 // What jq makes of json with filter (-e: fails on false or null), one line a

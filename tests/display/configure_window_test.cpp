@@ -11,7 +11,14 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <csignal>
 #include <cstring>
 
 #include "configure_window_fixture.h"
@@ -302,6 +309,92 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   server.Key("Escape");
   EXPECT_EQ(run.Wait(30), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
+}
+
+// --show puts up the pixels the run made, never the file read back by its
+// name (which another user may have replaced by then, or which may be a FIFO
+// that the reading would wait on for good): here the sheet goes into a FIFO
+// that another process drains.
+TEST_F(ConfigureWindow, ShowPutsUpTheRunsOwnPixelsWhereverTheSheetWent) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun clean = Start({"picture.png", "-o", "own.png", "-q", "--scale", "1", "--accept"});
+  ASSERT_EQ(clean.Wait(30), 0) << clean.err();
+  GdkPixbuf* own = gdk_pixbuf_new_from_file(directory.file("own.png").c_str(), nullptr);
+  ASSERT_NE(own, nullptr);
+  ASSERT_EQ(mkfifo(directory.file("sheet.fifo").c_str(), 0600), 0);
+  const pid_t reader = fork();
+  if (reader == 0) {
+    const int in = open(directory.file("sheet.fifo").c_str(), O_RDONLY);
+    const int out = open(directory.file("got.png").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    char buffer[65536];
+    for (ssize_t got; in >= 0 && out >= 0 && (got = read(in, buffer, sizeof buffer)) > 0;) {
+      if (write(out, buffer, static_cast<std::size_t>(got)) != got) _exit(1);
+    }
+    _exit(0);
+  }
+  ASSERT_GT(reader, 0);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.fifo", "-q", "--scale", "1", "--accept", "--show"});
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.picture.width > 0;
+  });
+  if (!report.complete) kill(reader, SIGKILL);
+  waitpid(reader, nullptr, 0);
+  ASSERT_TRUE(report.complete) << run.err();
+  EXPECT_TRUE(ReadWholeFile(directory.file("got.png")) == ReadWholeFile(directory.file("own.png")));
+  const int scale = report.pictureScale;
+  ASSERT_GE(scale, 1);
+  EXPECT_EQ(report.picture.width, gdk_pixbuf_get_width(own) * scale);
+  GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
+  ASSERT_NE(shot, nullptr);
+  int wrong = 0;
+  for (int y = 0; y < report.picture.height; ++y)
+    for (int x = 0; x < report.picture.width; ++x)
+      if (display_test::PixelAt(shot, report.picture.x + x, report.picture.y + y) !=
+              display_test::PixelAt(own, x / scale, y / scale) &&
+          wrong++ < 5)
+        ADD_FAILURE() << "sheet window pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+  g_object_unref(shot);
+  g_object_unref(own);
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: sheet.fifo$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(30), 0) << run.out() << run.err();
+}
+
+// A run that must wait for another run's lock says so in a window of its own,
+// with Cancel, not only on standard error: one started from the desktop would
+// otherwise stand still unseen. The window goes once the lock is free.
+TEST_F(ConfigureWindow, ARunWaitingForAnotherRunsLockSaysSoInAWindow) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  const int lock = open(directory.file("brelvo.lck").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+
+  BackgroundRun cancelled = Start({"picture.png", "-o", "sheet.png"});
+  std::string notice = server.Output("xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(notice.empty());
+  server.Run("xdotool windowfocus --sync " + notice);
+  server.Key("Escape");
+  EXPECT_EQ(cancelled.Wait(30), 1) << cancelled.err();
+  EXPECT_FALSE(directory.has("sheet.png"));
+
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png"});
+  notice = server.Output("xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(notice.empty());
+  close(lock);
+  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
+    return r.controls.size() == kConfigureDialogItemCount;
+  });
+  ASSERT_TRUE(report.complete) << run.err();
+  EXPECT_EQ(server.Output("xdotool search --onlyvisible --name '^Brelvo$'"), "") << "the notice went with the wait";
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  ASSERT_FALSE(window.empty());
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Return");
+  EXPECT_EQ(run.Wait(60), 0) << run.err();
+  EXPECT_TRUE(directory.has("sheet.png"));
 }
 
 TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,7 +58,7 @@ TEST_F(BuildRecord, WrapsTheFileAndDeletesIt) {
     SCOPED_TRACE(length);
     std::vector<std::uint8_t> jpeg(length);
     for (std::uint32_t i = 0; i < length; ++i) jpeg[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
-    ASSERT_TRUE(WriteWholeFile(temp_.path(), jpeg));
+    ASSERT_TRUE(temp_.Write(jpeg));
     ContentRecord record{};
     ASSERT_EQ(BuildContentRecord(&record), 1);
     const std::vector<std::uint8_t> expected = ExpectedRecord(jpeg);
@@ -71,6 +72,38 @@ TEST_F(BuildRecord, WrapsTheFileAndDeletesIt) {
   }
 }
 
+// Only the file the run wrote goes into the record: not another file renamed
+// onto its name in a shared folder, nor the run's own file grown since (a
+// sparse giant is never read in). Neither is left behind.
+TEST_F(BuildRecord, AnotherFileOnTheNameOrAFileGrownSinceGivesNoRecord) {
+  const std::vector<std::uint8_t> own(700, 0x11);
+  const std::vector<std::uint8_t> foreign(700, 0x22);
+  struct Case {
+    const char* what;
+    void (*change)(const std::string& path, const std::vector<std::uint8_t>& foreign);
+  };
+  const Case cases[] = {
+      {"renamed onto it",
+       [](const std::string& path, const std::vector<std::uint8_t>& bytes) {
+         ASSERT_TRUE(WriteWholeFile(path + ".his", bytes));
+         std::filesystem::rename(path + ".his", path);
+       }},
+      {"grown to a sparse giant",
+       [](const std::string& path, const std::vector<std::uint8_t>&) {
+         std::filesystem::resize_file(path, std::uintmax_t{2000} << 20);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(temp_.Write(own));
+    c.change(temp_.path(), foreign);
+    ContentRecord record{};
+    EXPECT_EQ(BuildContentRecord(&record), 0);
+    EXPECT_EQ(record.bytes, nullptr);
+    EXPECT_FALSE(FileExists(temp_.path()));
+  }
+}
+
 TEST_F(BuildRecord, MissingFileGivesNoRecord) {
   ContentRecord record{reinterpret_cast<std::uint8_t*>(&record), 99};
   EXPECT_EQ(BuildContentRecord(&record), 0);
@@ -79,7 +112,7 @@ TEST_F(BuildRecord, MissingFileGivesNoRecord) {
 }
 
 TEST_F(BuildRecord, FailedAllocationGivesNoRecordAndStillDeletesTheFile) {
-  ASSERT_TRUE(WriteWholeFile(temp_.path(), std::vector<std::uint8_t>(500, 0xAB)));
+  ASSERT_TRUE(temp_.Write(std::vector<std::uint8_t>(500, 0xAB)));
   PlatformFailAllocation(1);
   ContentRecord record{};
   EXPECT_EQ(BuildContentRecord(&record), 0);

@@ -16,6 +16,7 @@
 
 #include "automation_messages.h"
 #include "filter/grid_shape.h"
+#include "portable_calls.h"
 #include "state/filter_state.h"
 #include "support/qr_readers.h"
 #include "support/scratch_directory.h"
@@ -43,6 +44,16 @@ class TempJpegPath {
                   directory_.file("TEMP.jpg").c_str());
   }
   std::string path() const { return filterState.tempJpegPath; }
+
+  // Writes bytes as the run's own JPEG, as its compression would.
+  bool Write(const std::vector<std::uint8_t>& bytes) const {
+    std::FILE* file = OpenFileStream(filterState.tempJpegPath, "wb");
+    if (file == nullptr) return false;
+    const bool written =
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) && std::fflush(file) == 0;
+    const bool noted = written && NoteRunJpeg(file, static_cast<long>(bytes.size())) == 1;
+    return std::fclose(file) == 0 && noted;
+  }
 
  private:
   ScratchDirectory directory_;

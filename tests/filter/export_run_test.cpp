@@ -83,7 +83,7 @@ class ExportRunTest : public testing::Test {
   // Writes a JPEG whose record is recordLength long; returns its record.
   std::vector<std::uint8_t> PlaceJpegForRecord(std::uint32_t recordLength) {
     const std::vector<std::uint8_t> jpeg = JpegOfLength(JpegLengthFor(recordLength));
-    if (jpeg.empty() || !WriteWholeFile(temp_.path(), jpeg)) return {};
+    if (jpeg.empty() || !temp_.Write(jpeg)) return {};
     return ExpectedRecord(jpeg);
   }
 
@@ -154,7 +154,7 @@ class ExportRunTest : public testing::Test {
 TEST_F(ExportRunTest, TheTypicalExport) {
   const std::vector<std::uint8_t> jpeg = JpegOfLength(3000);
   ASSERT_EQ(jpeg.size(), 3000u);
-  ASSERT_TRUE(WriteWholeFile(temp_.path(), jpeg));
+  ASSERT_TRUE(temp_.Write(jpeg));
   const std::vector<std::uint8_t> record = ExpectedRecord(jpeg);
   ASSERT_EQ(record.size(), 3037u);
   const DWORD before = GetClipboardSequenceNumber();

@@ -42,6 +42,14 @@ int FuzzPreviewJpeg(const std::uint8_t* data, std::size_t size) {
   HostImage image = FrameSize(data, size);
   HostCallbacks callbacks{NoRows};
   if (BeginRun(&image, &callbacks) != 1) return 0;
+  // The bytes stand for what the run's compression wrote.
+  std::FILE* written = OpenFileStream(filterState.tempJpegPath, "rb");
+  const int noted = written != nullptr && NoteRunJpeg(written, static_cast<long>(size)) == 1;
+  if (written != nullptr) std::fclose(written);
+  if (noted == 0) {
+    EndRun();
+    return 0;
+  }
   (void)DecodePreviewJpeg();
   const bool lengthRight = filterState.jpegLength == static_cast<std::int32_t>(size);
   EndRun();

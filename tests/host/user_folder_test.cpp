@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <climits>
 #include <filesystem>
 #include <string>
@@ -196,6 +199,46 @@ TEST_F(UserFolder, LeftoverCopiesOfAKilledRunAreRemoved) {
   EXPECT_TRUE(std::filesystem::exists(folder + "/libbrelvo.so.notes")) << "not a name of ours";
 }
 
+// XDG_DATA_HOME reaches the folder through a link that another process swaps
+// between her folder and one that others can write, holding a library of
+// theirs: a run either refuses that folder or loads hers and keeps its files
+// there, never checks one and loads from the other.
+TEST_F(UserFolder, ALinkSwappedWhileTheRunStartsNeverLeadsTheLoadElsewhere) {
+  const std::string hers = directory.file("data-hers");
+  const std::string theirs = directory.file("data-theirs");
+  std::filesystem::create_directories(hers + "/brelvo");
+  std::filesystem::create_directories(theirs + "/brelvo");
+  ASSERT_EQ(chmod((hers + "/brelvo").c_str(), 0700), 0);
+  ASSERT_EQ(chmod((theirs + "/brelvo").c_str(), 0777), 0);
+  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, theirs + "/brelvo/libbrelvo.so");
+  const std::string link = directory.file("data");
+  ASSERT_EQ(symlink(hers.c_str(), link.c_str()), 0);
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    const std::string next = directory.file("data.next");
+    for (unsigned turn = 0;; ++turn) {
+      (void)symlink((turn % 2 == 0 ? theirs : hers).c_str(), next.c_str());
+      (void)rename(next.c_str(), link.c_str());
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  int loaded = 0;
+  int refused = 0;
+  for (int run = 0; run < 120; ++run) {
+    const ProgramRun result = Run({"photo.png", "-o", "sheet.png"}, {"XDG_DATA_HOME=" + link});
+    if (result.status == 0) ++loaded;
+    if (result.status == 2) ++refused;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_GT(loaded, 0);
+  for (const char* name : {kSettingsFileName, "brelvo.lck"}) {
+    EXPECT_FALSE(std::filesystem::exists(theirs + "/brelvo/" + name)) << name << " after " << loaded << " runs";
+  }
+  EXPECT_TRUE(std::filesystem::exists(hers + "/brelvo/" + kSettingsFileName));
+  std::printf("%d runs loaded her copy, %d refused the other folder\n", loaded, refused);
+}
+
 TEST_F(UserFolder, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
   for (const char* dataHome : {"XDG_DATA_HOME=", "XDG_DATA_HOME=relative/data"}) {
     std::filesystem::remove_all(directory.file("home"));
@@ -214,6 +257,19 @@ TEST_F(UserFolder, FilterLoadsExactlyTheLibraryItNames) {
   EXPECT_FALSE(std::filesystem::exists(directory.file("data")));
 }
 
+// --filter loads only a regular file: a FIFO in its place is refused without
+// waiting for a writer.
+TEST_F(UserFolder, FilterNamingAFifoOrAFolderIsRefusedAtOnce) {
+  ASSERT_EQ(mkfifo(directory.file("fifo.so").c_str(), 0600), 0);
+  std::filesystem::create_directories(directory.file("folder.so"));
+  for (const char* name : {"fifo.so", "folder.so"}) {
+    const ProgramRun run = Run({"photo.png", "--filter", name}, {});
+    EXPECT_EQ(run.status, 2) << name;
+    EXPECT_NE(run.err.find("cannot load the filter library '" + std::string(name) + "': it is "), std::string::npos)
+        << run.err;
+  }
+}
+
 TEST_F(UserFolder, AFolderThatCannotBeMadeIsRefusedClearly) {
   WriteWholeFile(directory.file("file"), {'x'});
   const ProgramRun run = Run({"photo.png"}, {"XDG_DATA_HOME=" + directory.file("file")});
@@ -223,19 +279,18 @@ TEST_F(UserFolder, AFolderThatCannotBeMadeIsRefusedClearly) {
   EXPECT_FALSE(directory.has("photo-sheet.png"));
 }
 
-// A filter folder deeper than the original's 260 characters works; one so deep
-// that the filter's own files cannot be named in it (the library, named
-// shorter, still loads) gives that reason, not a mystery.
-TEST_F(UserFolder, DeepFilterFoldersWorkAndOneTooDeepForTheFilesSaysSo) {
+// A filter folder deeper than the original's 260 characters works, and so does
+// one whose own name leaves no room for the filter's file names: the filter
+// names its files through the folder's held descriptor.
+TEST_F(UserFolder, DeepFilterFoldersWorkUpToTheLongestLibraryPath) {
   struct Case {
     std::size_t folderLength;  // without the trailing "/"
     const char* libraryName;
-    bool works;
   };
   const Case cases[] = {
-      {300, "libbrelvo.so", true},
-      {PATH_MAX - sizeof "/brelvo.dat", "b.so", true},  // the settings path is exactly PATH_MAX - 1
-      {PATH_MAX - sizeof "/b.so", "b.so", false},
+      {300, "libbrelvo.so"},
+      {PATH_MAX - sizeof "/brelvo.dat", "b.so"},  // the settings path is exactly PATH_MAX - 1
+      {PATH_MAX - sizeof "/b.so", "b.so"},        // the library's path is exactly PATH_MAX - 1
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folderLength);
@@ -251,17 +306,16 @@ TEST_F(UserFolder, DeepFilterFoldersWorkAndOneTooDeepForTheFilesSaysSo) {
     const std::string library = folder + "/" + c.libraryName;
     std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library);
     const ProgramRun run = Run({"photo.png", "--filter", library}, {});
-    if (c.works) {
-      EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_TRUE(std::filesystem::exists(folder + "/brelvo.dat"));
-    } else {
-      EXPECT_EQ(run.status, 1) << run.err;
-      std::string says = "the folder's name is too long for the filter's files (";
-      says.append(folder).append("/brelvo.dat would be ").append(std::to_string(folder.size() + 11));
-      EXPECT_NE(run.err.find(says), std::string::npos)
-          << run.err;
-      EXPECT_FALSE(directory.has("photo-sheet.png"));
-    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(directory.has("photo-sheet.png"));
+    // The settings path may be longer than a path can be: looked up from the folder.
+    const int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    struct stat settings{};
+    EXPECT_EQ(fstatat(held, "brelvo.dat", &settings, 0), 0);
+    EXPECT_EQ(static_cast<std::size_t>(settings.st_size), kSettingsFileSize);
+    for (const char* name : {"brelvo.dat", "brelvo.lck"}) unlinkat(held, name, 0);
+    close(held);
     std::filesystem::remove_all(directory.file("f"));
     std::filesystem::remove(directory.file("photo-sheet.png"));
   }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <utility>
 #include <iterator>
@@ -144,6 +145,32 @@ TEST_F(DecodePreviewJpegTest, MissingFileChangesNothing) {
   EXPECT_EQ(Buffer(), before);
 }
 
+// Only the file the run's compression wrote is decoded: not another file
+// renamed onto its name in a shared folder (here one with the very same
+// bytes), nor the run's own file grown since (a sparse giant is never read).
+TEST_F(DecodePreviewJpegTest, OnlyTheFileTheRunWroteIsDecoded) {
+  OpenRun(16, 16, ColourBlocks);
+  const std::string other = jpegPath + ".other";
+  const std::vector<std::function<void()>> changes = {
+      [&] {
+        std::filesystem::copy_file(jpegPath, other);
+        std::filesystem::rename(other, jpegPath);
+      },
+      [&] { std::filesystem::resize_file(jpegPath, std::uintmax_t{2000} << 20); },
+  };
+  for (std::size_t i = 0; i < changes.size(); ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(CompressHostImage(), 1);
+    changes[i]();
+    filterState.jpegLength = 1234;
+    FillBuffer(0x5C);
+    const std::vector<std::uint8_t> before = Buffer();
+    EXPECT_EQ(DecodePreviewJpeg(), 0);
+    EXPECT_EQ(filterState.jpegLength, 1234);
+    EXPECT_EQ(Buffer(), before);
+  }
+}
+
 // Without a block for the file's bytes nothing is decoded, but the length
 // stands and the file is closed again.
 TEST_F(DecodePreviewJpegTest, MissingReadBufferKeepsTheBufferWithTheLength) {
@@ -184,7 +211,7 @@ TEST_F(DecodePreviewJpegTest, DamagedFileIsRefusedWithItsLength) {
   };
   for (const Damage& damage : damages) {
     SCOPED_TRACE(damage.name);
-    WriteWholeFile(jpegPath, damage.bytes);
+    PlaceRunJpeg(damage.bytes);
     FillBuffer(0x5C);
     const std::vector<std::uint8_t> before = Buffer();
     EXPECT_EQ(DecodePreviewJpeg(), 0);
@@ -199,7 +226,7 @@ TEST_F(DecodePreviewJpegTest, TruncatedFileKeepsTheRowsDecodedBeforeTheCut) {
   const std::vector<std::uint8_t> whole = Buffer();
   const std::vector<std::uint8_t> file = ReadWholeFile(jpegPath);
   const std::vector<std::uint8_t> cut(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() * 2 / 3));
-  WriteWholeFile(jpegPath, cut);
+  PlaceRunJpeg(cut);
   FillBuffer(0x5C);
   EXPECT_EQ(DecodePreviewJpeg(), 0);
   EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(cut.size()));
@@ -235,7 +262,7 @@ TEST_F(DecodePreviewJpegTest, LibraryErrorAfterTheStartKeepsWhatWasDecoded) {
   // the scan, in the finish.
   const std::vector<std::uint8_t> baseline = WithBadTableBefore(ReadWholeFile(jpegPath), 0xD9, 0);
   ASSERT_FALSE(baseline.empty());
-  WriteWholeFile(jpegPath, baseline);
+  PlaceRunJpeg(baseline);
   FillBuffer(0x5C);
   EXPECT_EQ(DecodePreviewJpeg(), 0);
   EXPECT_EQ(filterState.jpegLength, static_cast<std::int32_t>(baseline.size()));
@@ -247,7 +274,7 @@ TEST_F(DecodePreviewJpegTest, LibraryErrorAfterTheStartKeepsWhatWasDecoded) {
   ASSERT_EQ(CompressHostImage(), 1);
   const std::vector<std::uint8_t> progressive = WithBadTableBefore(ReadWholeFile(jpegPath), 0xDA, 1);
   ASSERT_FALSE(progressive.empty());
-  WriteWholeFile(jpegPath, progressive);
+  PlaceRunJpeg(progressive);
   FillBuffer(0x5C);
   const std::vector<std::uint8_t> before = Buffer();
   EXPECT_EQ(DecodePreviewJpeg(), 0);

@@ -82,6 +82,18 @@ class JpegStageTest : public ::testing::Test {
     ASSERT_TRUE(runOpen);
   }
 
+  // Puts bytes in the temporary file as the run's own JPEG, as if its
+  // compression had written them.
+  void PlaceRunJpeg(const std::vector<std::uint8_t>& bytes) const {
+    std::FILE* file = OpenFileStream(filterState.tempJpegPath, "wb");
+    ASSERT_NE(file, nullptr);
+    const bool written =
+        (bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size()) && std::fflush(file) == 0;
+    const bool noted = written && NoteRunJpeg(file, static_cast<long>(bytes.size())) == 1;
+    EXPECT_EQ(std::fclose(file), 0);
+    ASSERT_TRUE(noted);
+  }
+
   std::vector<std::uint8_t> Buffer() const {
     const std::size_t size = ImageBufferStride(filterState.imageWidth) * static_cast<std::size_t>(filterState.imageHeight);
     return std::vector<std::uint8_t>(filterState.imageBuffer, filterState.imageBuffer + size);

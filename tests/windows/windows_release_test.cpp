@@ -213,7 +213,8 @@ const std::map<std::string, std::set<std::string>>& WindowsXpCalls() {
       // The C runtime every Windows has, msvcrt.dll as Windows XP ships it.
       {"msvcrt.dll",
        {"__mb_cur_max", "_amsg_exit", "_beginthreadex", "_close", "_endthreadex", "_errno", "_fdopen", "_filelength",
-        "_fileno", "_initterm", "_iob", "_lock", "_open_osfhandle", "_setjmp3", "_unlock", "_wfopen", "abort", "atoi",
+        "_fileno", "_get_osfhandle", "_initterm", "_iob", "_lock", "_open_osfhandle", "_setjmp3", "_unlock", "_wfopen",
+        "abort", "atoi",
         "calloc", "clock", "exit", "fclose", "ferror", "fflush", "fputc", "fread", "free", "ftell", "fwrite", "getc",
         "getenv", "islower", "isspace", "isupper", "isxdigit", "localeconv", "longjmp", "malloc", "memcmp", "memcpy",
         "memmove", "memset", "realloc", "setlocale", "strchr", "strcmp", "strerror", "strlen", "strncmp", "strncpy",

@@ -105,6 +105,12 @@ void HandlePendingEvents() {
   }
 }
 
+void WaitNotice(const char* text) {
+  if (OnGtkThread()) ShowWaitNotice(text);
+}
+
+int WaitCancelled() { return OnGtkThread() ? WaitNoticeCancelled() : 0; }
+
 const WindowBackend gtkBackend{
     .name = "gtk",
     .runModalLoop = RunDialogView,
@@ -122,6 +128,8 @@ const WindowBackend gtkBackend{
     .keyState = KeyState,
     .messageBox = MessageBox,
     .whileWaiting = HandlePendingEvents,
+    .waitNotice = WaitNotice,
+    .waitCancelled = WaitCancelled,
 };
 
 }  // namespace

@@ -101,6 +101,11 @@ int ShowPictureWindow(const unsigned char* rgb, int width, int height, int strid
 // A real message box; the answer as MessageBoxA gives it.
 int RunMessageBoxWindow(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
+// The window of a wait for another run's lock, with text and Cancel; null
+// closes it. WaitNoticeCancelled tells whether its Cancel was pressed.
+void ShowWaitNotice(const char* text);
+int WaitNoticeCancelled();
+
 // Waits for GTK to finish what is pending (windows going away), without blocking.
 void DrainGtkEvents();
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -139,25 +140,46 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
   int locked = ::flock(fd, LOCK_EX | LOCK_NB);
   if (locked != 0 && errno == EWOULDBLOCK) {
     ReportLockWait(path);
+    // A shown back end says so in a window, with Cancel, as on Windows.
+    const WindowBackend& backend = ActiveWindowBackend();
+    // The folder by its own name, as the user knows it, not the descriptor
+    // it may be reached through.
+    char* real = ::realpath(FolderOf(path).c_str(), nullptr);
+    const std::string folder = real != nullptr ? std::string(real) : FolderOf(path);
+    const std::string notice = "Waiting for another run of Brelvo using this folder to end:\n" + folder;
+    std::free(real);
+    backend.waitNotice(notice.c_str());
     // Tried again and again rather than slept on, so that the back end's
     // windows go on answering meanwhile, as the thread's messages on Windows.
     do {
-      ActiveWindowBackend().whileWaiting();
+      backend.whileWaiting();
+      if (backend.waitCancelled() != 0) {
+        problem->cancelled = TRUE;
+        break;
+      }
       ::usleep(kRetryEveryMicroseconds);
       locked = ::flock(fd, LOCK_EX | LOCK_NB);
     } while (locked != 0 && (errno == EWOULDBLOCK || errno == EINTR));
+    backend.waitNotice(nullptr);
+    if (problem->cancelled != FALSE) {
+      ::close(fd);
+      problem->folderWritable = TRUE;
+      return kNoFileLock;
+    }
   }
   if (locked != 0) {
     const int error = errno;
     ::close(fd);
     return Refuse(path, error, problem);
   }
+  ReportLockHeld(1);
   return fd;
 }
 
 void ReleaseFileLock(FileLock lock) {
   if (lock == kNoFileLock) return;
   const int fd = static_cast<int>(lock);
+  ReportLockHeld(-1);
   (void)::flock(fd, LOCK_UN);
   ::close(fd);
 }

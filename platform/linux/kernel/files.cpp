@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 HFILE _lcreat(LPCSTR path, INT attribute) {
   (void)attribute;  // only normal files are made here
@@ -119,6 +120,15 @@ long FileStreamLength(std::FILE* stream) {
   return static_cast<long>(info.st_size);
 }
 
+int IdentifyFileStream(std::FILE* stream, FileStreamIdentity* identity) {
+  if (stream == nullptr || identity == nullptr) return 0;
+  struct stat info{};
+  if (::fstat(::fileno(stream), &info) != 0) return 0;
+  identity->volume = static_cast<unsigned long long>(info.st_dev);
+  identity->index = static_cast<unsigned long long>(info.st_ino);
+  return 1;
+}
+
 BOOL DeleteFileA(LPCSTR path) {
   if (path == nullptr) return FALSE;
   return ::unlink(path) == 0 ? TRUE : FALSE;
@@ -143,7 +153,24 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR replacement, DWORD flags) {
 }
 
 // Paths are the system's bytes here: the helpers are the calls themselves.
-HFILE CreateFileForWriting(LPCSTR path) { return _lcreat(path, 0); }
+HFILE CreateFileForWriting(LPCSTR path) {
+  const HFILE file = _lcreat(path, 0);
+  if (file == HFILE_ERROR) return file;
+  // Those who may write the folder may read what is saved there whatever the
+  // saver's umask, as they may take its lock: a group folder's options are the
+  // group's.
+  const char* slash = std::strrchr(path, '/');
+  const std::string folder = slash == nullptr ? "." : slash == path ? "/" : std::string(path, slash);
+  struct stat folderInfo{};
+  struct stat fileInfo{};
+  if (::stat(folder.c_str(), &folderInfo) == 0 && ::fstat(file, &fileInfo) == 0) {
+    mode_t mode = fileInfo.st_mode & 07777;
+    if ((folderInfo.st_mode & S_IWGRP) != 0) mode |= S_IRGRP;
+    if ((folderInfo.st_mode & S_IWOTH) != 0) mode |= S_IROTH;
+    if (mode != (fileInfo.st_mode & 07777)) (void)::fchmod(file, mode);
+  }
+  return file;
+}
 
 BOOL RemoveFileAt(LPCSTR path) { return DeleteFileA(path); }
 

@@ -18,8 +18,6 @@
 #include "win32.h"
 #include "window_backend.h"
 
-#include <gdk-pixbuf/gdk-pixbuf.h>
-
 namespace {
 
 constexpr DWORD kChild = WS_CHILD | WS_VISIBLE;
@@ -125,15 +123,10 @@ TEST(RecordingBackEnd, TheSheetReachesTheBackEndAsRgbRows) {
   const auto recorded = reinterpret_cast<const char* (*)()>(dlsym(session.library, "RecordedBackendCalls"));
   ASSERT_NE(recorded, nullptr);
 
-  GdkPixbuf* picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 5, 3);
-  ASSERT_NE(picture, nullptr);
-  gdk_pixbuf_fill(picture, 0x0a141eff);
-  const std::string path = "recording-sheet.png";
-  ASSERT_TRUE(gdk_pixbuf_save(picture, path.c_str(), "png", nullptr, nullptr));
-  g_object_unref(picture);
+  RgbPicture picture{5, 3, {}};
+  for (int i = 0; i < 5 * 3; ++i) picture.rgb.insert(picture.rgb.end(), {10, 20, 30});
   std::string error;
-  EXPECT_EQ(ShowSheetWindow(session, path, error), 1) << error;
-  std::remove(path.c_str());
+  EXPECT_EQ(ShowSheetWindow(session, picture, "recording-sheet.png", error), 1) << error;
   EXPECT_TRUE(InOrder(Lines(recorded()), {"picture 5x3 first 10,20,30 brelvo: recording-sheet.png"}));
 }
 
