@@ -43,7 +43,7 @@ async function startRun(file) {
   if (!ready || running || !file) return;
   setRunning(true);
   $("sheet-area").hidden = true;
-  run = { name: file.name || "pasted picture", result: 0, facts: null };
+  run = { name: file.name || "pasted picture", result: 0, facts: null, started: performance.now() };
   say("Reading " + run.name + "…");
   const bytes = await file.arrayBuffer();
   // Shift held as the run starts, or the switch for touch screens, asks for
@@ -158,9 +158,10 @@ worker.onmessage = async (event) => {
     case "messageBox": showMessageBox(message); break;
     case "dialogEnded": closeDialog(message.result); break;
     case "outcome":
-      document.body.dataset.runMilliseconds = String(Math.round(message.milliseconds || 0));
       if (message.outcome === "sheet") await showSheet(message.sheet);
       else say(outcomeWords(message));
+      // From the picture chosen to the sheet shown (or the run's end).
+      document.body.dataset.runMilliseconds = (performance.now() - run.started).toFixed(1);
       document.body.dataset.outcome = message.outcome;
       setRunning(false);
       break;

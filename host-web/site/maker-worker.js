@@ -137,7 +137,6 @@ function takeSheet() {
 // One run; runs of several pages of this site take turns, as runs with one
 // filter folder do on Linux.
 async function run(message) {
-  const started = performance.now();
   const bytes = new Uint8Array(message.bytes);
   const refusal = await pictureRefusal(bytes, message.name);
   if (refusal !== "") {
@@ -151,7 +150,7 @@ async function run(message) {
     removeTemporaryJpeg();
     await syncFolder(false);
     const outcome = { type: "outcome", outcome: sheets === 1 ? "sheet" : "none",
-      error: callText("brelvo_sheet_error", [], []), milliseconds: performance.now() - started };
+      error: callText("brelvo_sheet_error", [], []) };
     if (sheets === 1) outcome.sheet = takeSheet();
     self.postMessage(outcome, outcome.sheet ? [outcome.sheet.white.buffer] : []);
   });

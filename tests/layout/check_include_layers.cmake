@@ -3,11 +3,11 @@
 #   stage imports downwards;
 # - no file outside platform/ reaches the platform's internals (the build's
 #   include paths already refuse most of them; this names the file that tries),
-#   and the GTK back end reaches the window manager only through the seam's
-#   header, like a back end from outside;
+#   and the GTK and web back ends reach the window manager only through the
+#   seam's header, like a back end from outside;
 # - nothing that ships includes the fault switches of platform/testing/;
 # - the resource and control numbers of dialog 104 are defined in one header;
-# - the hosts (host/, host-common/, host-windows/) take from the filter only the
+# - the hosts (host/, host-common/, host-windows/, host-web/) take from the filter only the
 #   host interface, the dialog's identifiers and the settings description;
 # - reader/ takes from the filter only the QR standard's tables and field
 #   arithmetic, never its run, dialog or state;
@@ -126,20 +126,26 @@ function(forbid_includes files headers means)
   set(failures "${failures}" PARENT_SCOPE)
 endfunction()
 
+# The web back end is linked into its host's module: web_backend.h is its
+# entry for that host, as display_backend.h is a loaded back end's.
+list(REMOVE_ITEM internal_headers web_backend.h)
 file(GLOB_RECURSE outside "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
-     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp"
-     "${SOURCE_DIR}/bench/*")
+     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/host-web/*.h" "${SOURCE_DIR}/host-web/*.cpp"
+     "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/tests/*.h" "${SOURCE_DIR}/tests/*.cpp" "${SOURCE_DIR}/bench/*")
 forbid_includes("${outside}" "${internal_headers}" "includes the platform's internal")
 # A back end of its own library sees the window manager through the seam only,
 # as a back end from outside would; its own folder's headers are its own.
-file(GLOB_RECURSE loaded_backend "${SOURCE_DIR}/platform/backends/gtk/*")
-file(GLOB own_headers RELATIVE "${SOURCE_DIR}/platform/backends/gtk" "${SOURCE_DIR}/platform/backends/gtk/*.h")
-set(beyond_seam ${internal_headers})
-list(REMOVE_ITEM beyond_seam ${own_headers})
-forbid_includes("${loaded_backend}" "${beyond_seam}" "reaches past the back-end seam to the platform's internal")
+foreach(backend gtk web)
+  file(GLOB_RECURSE backend_files "${SOURCE_DIR}/platform/backends/${backend}/*")
+  file(GLOB own_headers RELATIVE "${SOURCE_DIR}/platform/backends/${backend}"
+       "${SOURCE_DIR}/platform/backends/${backend}/*.h")
+  set(beyond_seam ${internal_headers})
+  list(REMOVE_ITEM beyond_seam ${own_headers})
+  forbid_includes("${backend_files}" "${beyond_seam}" "reaches past the back-end seam to the platform's internal")
+endforeach()
 # Nothing that ships includes the testing room.
 file(GLOB_RECURSE shipped "${SOURCE_DIR}/src/*" "${SOURCE_DIR}/host/*" "${SOURCE_DIR}/host-common/*"
-     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/platform/linux/*"
+     "${SOURCE_DIR}/host-windows/*" "${SOURCE_DIR}/host-web/*.h" "${SOURCE_DIR}/host-web/*.cpp" "${SOURCE_DIR}/reader/*" "${SOURCE_DIR}/platform/linux/*"
      "${SOURCE_DIR}/platform/backends/*" "${SOURCE_DIR}/platform/automation/*" "${SOURCE_DIR}/platform/windows_build/*")
 forbid_includes("${shipped}" "${testing_headers}" "ships but includes the fault switches'")
 foreach(file IN LISTS outside)
@@ -181,7 +187,7 @@ endfunction()
 # The hosts talk to the filter through its two exports, like a real host: they
 # take from it only the host interface, the dialog's identifiers and the
 # description of the settings file, never its run, dialog code or state.
-allow_filter_headers("host;host-common;host-windows"
+allow_filter_headers("host;host-common;host-windows;host-web"
   "interface/host_interface.h;res/resource_ids.h;settings/settings_fields.h"
   "takes from the filter more than the host interface, the dialog's identifiers and the settings description")
 # The headers of the filter that brelvo-read may include, and no other.

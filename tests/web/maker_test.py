@@ -123,6 +123,19 @@ class MakerTest(unittest.TestCase):
             self.assertEqual(status, 0, errors)
             self.assertPixelsEqual(sheet, again, "brelvo's with the page's settings file")
 
+    def test_timing_switch_shows_the_timing_box(self):
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            web.driver.find_element("id", "timing-switch").click()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            maker.button("OK").click()
+            text = web.wait_for("document.querySelector('dialog.message-box[open]')?.innerText",
+                                message="no timing box")
+            self.assertIn("time:", text)
+            web.driver.find_element("css selector", "dialog.message-box button").click()
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+
     def test_cancel_saves_nothing(self):
         with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
             maker = web_harness.Maker(web).open()
