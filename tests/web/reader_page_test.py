@@ -101,6 +101,17 @@ class ReaderPageTest(unittest.TestCase):
             self.assertTrue(web.driver.execute_script("return document.getElementById('results').hidden"))
             self.assertEqual(web.foreign_requests(), [])
 
+    def test_a_failed_check_is_named_and_nothing_is_saved(self):
+        folder = self.make("wrong-parity")
+        with web_harness.WebSession(SITE, flags=camera_flags(os.path.join(folder, "frames.y4m"))) as web:
+            web.open("read.html")
+            problem = web.wait_for("document.querySelector('#strip-sheets .problem') && "
+                                   "document.querySelector('#strip-sheets .problem').textContent",
+                                   message="the failed check was not named")
+            self.assertTrue(problem.startswith("still reading: parity check failed"), problem)
+            self.assertEqual(self.strip(web), [["6 of 6 symbols", ["read"] * 6]])
+            self.assertEqual(web.driver.execute_script("return document.querySelectorAll('#results a').length"), 0)
+
     def test_two_sheets_in_one_view_come_back_apart(self):
         folder = self.make("two")
         with web_harness.WebSession(SITE, flags=camera_flags(os.path.join(folder, "frames.y4m"))) as web:

@@ -3,13 +3,14 @@
 // video for Chromium's fake camera (a hand-held pass in which each symbol is
 // whole in some frames and none has all) or photos of it in parts.
 //
-//   web_sheet_frames pass|damaged|two|photos|steady FOLDER
+//   web_sheet_frames pass|damaged|two|photos|steady|wrong-parity FOLDER
 //
 // pass: a 6-symbol 20-M sheet, frames.y4m and sheet.jpg; damaged: the same
 // with symbol 4 blotted out; two: two 3-symbol sheets side by side in every
 // frame, sheet-1.jpg and sheet-2.jpg; photos: photo-1.jpg and photo-2.jpg of
 // the pass sheet's two halves and sheet.jpg; steady: the pass sheet whole in
-// view, for the screenshot and the bench.
+// view, for the screenshot and the bench; wrong-parity: the same, its headers'
+// parity not the one its bytes give.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -119,12 +120,13 @@ struct Sheet {
   Bytes jpeg;
 };
 
-Sheet SixSymbolSheet(std::uint32_t seed) {
+// parityFlip turns bits of every header's parity, so that it is not the one the bytes give.
+Sheet SixSymbolSheet(std::uint32_t seed, std::uint8_t parityFlip = 0) {
   Sheet sheet;
   sheet.jpeg = JpegFilling(6, 20, 'M', seed);
   if (sheet.jpeg.empty()) return sheet;
   const Bytes record = brelvo_test::ExpectedRecord(sheet.jpeg);
-  sheet.image = reader_test::EncodeSheet(record, 19, 1, reader_test::RecordParity(record));
+  sheet.image = reader_test::EncodeSheet(record, 19, 1, static_cast<std::uint8_t>(reader_test::RecordParity(record) ^ parityFlip));
   return sheet;
 }
 
@@ -216,10 +218,10 @@ int WritePhotos(const LumImage& sheet, const std::string& folder) {
 
 int Make(const std::string& what, const std::string& folder) {
   if (what == "two") return WriteTwo(folder);
-  Sheet sheet = SixSymbolSheet(5);
+  Sheet sheet = SixSymbolSheet(5, what == "wrong-parity" ? 0x21 : 0);
   if (sheet.image.width == 0 || !WriteFile(folder + "/sheet.jpg", sheet.jpeg)) return 0;
   if (what == "pass") return WritePass(sheet.image, folder + "/frames.y4m");
-  if (what == "steady") return WriteSteady(sheet.image, 4.0, folder + "/frames.y4m");
+  if (what == "steady" || what == "wrong-parity") return WriteSteady(sheet.image, 4.0, folder + "/frames.y4m");
   if (what == "photos") return WritePhotos(sheet.image, folder);
   if (what == "damaged") {
     Blot(sheet.image, 3, 20);
@@ -232,7 +234,7 @@ int Make(const std::string& what, const std::string& folder) {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: web_sheet_frames pass|damaged|two|photos|steady FOLDER\n");
+    std::fprintf(stderr, "usage: web_sheet_frames pass|damaged|two|photos|steady|wrong-parity FOLDER\n");
     return 2;
   }
   if (!Make(argv[1], argv[2])) {
