@@ -30,18 +30,24 @@ def camera_flags(video):
 
 
 class ReaderPageTest(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
         if not os.access(FRAMES_PROGRAM, os.X_OK):
             raise RuntimeError("BRELVO_SHEET_FRAMES does not name the web_sheet_frames program")
-        self.scratch = tempfile.TemporaryDirectory(prefix="brelvo-reader-page-")
+        cls.scratch = tempfile.TemporaryDirectory(prefix="brelvo-reader-page-")
 
-    def tearDown(self):
-        self.scratch.cleanup()
+    @classmethod
+    def tearDownClass(cls):
+        cls.scratch.cleanup()
 
     def make(self, what):
+        """The folder of what web_sheet_frames makes, made once for the tests that share it."""
         folder = os.path.join(self.scratch.name, what)
-        os.makedirs(folder)
-        subprocess.run([FRAMES_PROGRAM, what, folder], check=True)
+        if not os.path.isdir(folder):
+            part = folder + ".part"
+            os.makedirs(part)
+            subprocess.run([FRAMES_PROGRAM, what, part], check=True)
+            os.rename(part, folder)
         return folder
 
     @staticmethod
