@@ -305,7 +305,7 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryRead
   }
 }
 
-// 1 when point lies inside a symbol already read in this picture.
+// 1 when point lies inside a symbol already read in this picture, or placed there.
 bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
   for (const std::vector<SymbolRead>* list : {&findings.symbols, &findings.placed}) {
     for (const SymbolRead& s : *list) {
@@ -389,9 +389,10 @@ void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const Library
   for (const Quad& place : findings.lookFirst) {
     const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
     if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    // With no library to agree here, only a read with margin counts.
     SymbolRead own;
-    if (!ReadOwn(picture, place, SheetHints(picture, findings), 0, own)) continue;
-    own.backing = own.own.withMargin ? SymbolRead::Backing::ownMargin : SymbolRead::Backing::libraryAlone;
+    if (!ReadOwn(picture, place, SheetHints(picture, findings), 0, own) || !own.own.withMargin) continue;
+    own.backing = SymbolRead::Backing::ownMargin;
     if (Keep({own}, pictureIndex, SearchPass::formerPlace, findings) == 0) continue;
     ReadAllGrids(picture, pictureIndex, readers, findings);
     if (Done(findings)) return;
