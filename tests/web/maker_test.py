@@ -14,6 +14,8 @@ import tempfile
 import unittest
 import zlib
 
+from selenium.webdriver.common.actions.action_builder import ActionBuilder
+from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.keys import Keys
 
 import png_pixels
@@ -123,6 +125,30 @@ class MakerTest(unittest.TestCase):
             self.assertEqual(status, 0, errors)
             self.assertPixelsEqual(sheet, again, "brelvo's with the page's settings file")
 
+    def test_preview_takes_the_pointer(self):
+        wide = os.path.join(self.work, "wide.png")
+        noisy_picture(wide, 200, 150)
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(wide)
+            maker.wait_dialog()
+            preview = web.driver.find_element("css selector", ".dialog-frame canvas")
+            pan = maker.control("Pan the preview across")
+            # The middle button switches to 2x, where the picture is larger than the pane.
+            actions = ActionBuilder(web.driver)
+            actions.pointer_action.move_to(preview).pointer_down(MouseButton.MIDDLE).pointer_up(MouseButton.MIDDLE)
+            actions.perform()
+            web.wait_for("[...document.querySelectorAll('.dialog-frame label.choice')].some(l => "
+                         "l.innerText === '2x' && l.querySelector('input').checked)", message="2x was not chosen", timeout=10)
+            before = pan.get_attribute("value")
+            # A left drag to the left pans to the right.
+            actions = ActionBuilder(web.driver)
+            actions.pointer_action.move_to(preview).pointer_down(MouseButton.LEFT).move_by(-60, 0)
+            actions.pointer_action.pointer_up(MouseButton.LEFT)
+            actions.perform()
+            web.wait_for(f"document.querySelector('.dialog-frame input[aria-label=\"Pan the preview across\"]')"
+                         f".value !== '{before}'", message="the drag did not pan the preview", timeout=10)
+
     def test_timing_switch_shows_the_timing_box(self):
         with web_harness.WebSession(SITE) as web:
             maker = web_harness.Maker(web).open()
@@ -135,6 +161,24 @@ class MakerTest(unittest.TestCase):
             self.assertIn("time:", text)
             web.driver.find_element("css selector", "dialog.message-box button").click()
             self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+
+    def test_settings_file_from_brelvo_loads(self):
+        # brelvo's own settings file, with options other than the defaults.
+        folder = os.path.join(self.work, "native")
+        os.makedirs(folder)
+        program = os.environ["BRELVO_PROGRAM"]
+        shutil.copy(os.path.join(os.path.dirname(program), "libbrelvo.so"), folder)
+        web_harness.subprocess.run([program, "--filter", os.path.join(folder, "libbrelvo.so"), "-o",
+                                    os.path.join(self.work, "n.png"), "--ui", "quality=55 level=Q ok", self.picture],
+                                   check=True, capture_output=True, env={**os.environ, "DISPLAY": ""})
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            web.driver.find_element("id", "settings-file").send_keys(os.path.join(folder, "brelvo.dat"))
+            web.wait_for("document.getElementById('status').textContent.startsWith('The settings file was loaded')")
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            words, _ = maker.shown_options()
+            self.assertEqual((words[0], words[3]), ("quality=55", "level=Q"))
 
     def test_cancel_saves_nothing(self):
         with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
