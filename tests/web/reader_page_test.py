@@ -135,9 +135,10 @@ class ReaderPageTest(unittest.TestCase):
 
     def test_camera_refused_then_photos_chosen(self):
         folder = self.make("photos")
-        # No fake answer to the prompt: the browser refuses it.
+        # No fake answer to the prompt: the browser refuses it. Served without
+        # cross-origin isolation, as any plain server would: the reading needs none.
         flags = ["--use-fake-device-for-media-stream", "--deny-permission-prompts"]
-        with web_harness.WebSession(SITE, flags=flags) as web:
+        with web_harness.WebSession(SITE, isolated=False, flags=flags) as web:
             web.open("read.html")
             message = web.wait_for("!document.getElementById('camera-message').hidden && "
                                    "document.getElementById('camera-message').textContent",
@@ -145,6 +146,7 @@ class ReaderPageTest(unittest.TestCase):
             self.assertIn("choose photos", message)
             self.assertEqual(web.driver.execute_script("return document.activeElement.id"), "choose-photos")
             self.assertTrue(web.driver.execute_script("return document.getElementById('view').hidden"))
+            self.assertFalse(web.driver.execute_script("return self.crossOriginIsolated"))
             photos = [os.path.join(folder, f"photo-{k}.jpg") for k in (1, 2)]
             web.driver.find_element("id", "photo-files").send_keys("\n".join(photos))
             [(name, data)] = self.saved(web)
