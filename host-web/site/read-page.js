@@ -44,6 +44,13 @@ function sheetSummary(sheet) {
   return text;
 }
 
+// The failed check as the reader names it, in the page's words where it has them.
+function failedCheck(sheet) {
+  const failed = ["positions", "parity", "record", "jpeg"].find((name) => sheet.checks[name] === "failed");
+  const name = failed && texts.checkNames && texts.checkNames[failed];
+  return name ? `${name} (${sheet.problem})` : sheet.problem;
+}
+
 // One line and one row of boxes per sheet in view: every position, read or missing.
 function drawStrip() {
   const holder = $("strip-sheets");
@@ -71,7 +78,7 @@ function drawStrip() {
     if (sheet.problem && sheet.missing.length === 0 && !sheet.whole) {
       const problem = document.createElement("p");
       problem.className = "problem";
-      problem.textContent = texts.checkFailed + sheet.problem;
+      problem.textContent = texts.checkFailed + failedCheck(sheet);
       block.append(problem);
     }
     holder.append(block);

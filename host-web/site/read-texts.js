@@ -58,6 +58,13 @@ const TEXTS = {
     missingList: (list) => `未読 ${list}`,
     whole: "完了",
     checkFailed: "読み取りを続けています: ",
+    // The reader names a failed check in English; these say which it was.
+    checkNames: {
+      positions: "同じ位置のシンボルが異なる内容で読まれました",
+      parity: "パリティの検査に失敗しました",
+      record: "レコードの検査に失敗しました",
+      jpeg: "JPEG の検査に失敗しました",
+    },
     position: (p) => `シンボル ${p}`,
     read: "読み取り済み",
     notRead: "未読",

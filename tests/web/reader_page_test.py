@@ -166,16 +166,18 @@ class ReaderPageTest(unittest.TestCase):
             self.assertEqual(web.foreign_requests(), [])
 
     def test_japanese_where_the_browser_is_japanese(self):
-        flags = ["--use-fake-device-for-media-stream", "--deny-permission-prompts"]
-        with web_harness.WebSession(SITE, flags=flags, language="ja") as web:
+        folder = self.make("wrong-parity")
+        with web_harness.WebSession(SITE, flags=camera_flags(os.path.join(folder, "frames.y4m")), language="ja") as web:
             web.open("read.html")
-            web.wait_for("!document.getElementById('camera-message').hidden")
+            problem = web.wait_for("document.querySelector('#strip-sheets .problem') && "
+                                   "document.querySelector('#strip-sheets .problem').textContent")
+            self.assertTrue(problem.startswith("読み取りを続けています: パリティの検査に失敗しました (parity check failed"), problem)
             texts = web.driver.execute_script(
                 "return [document.documentElement.lang, document.querySelector('h1').textContent.trim(),"
                 "document.getElementById('choose-photos').textContent,"
                 "document.getElementById('live').getAttribute('aria-label')]")
             self.assertEqual(texts, ["ja", "シートを読み戻す", "写真を選ぶ", "カメラのライブビュー"])
-
+            self.assertEqual(self.strip(web), [["6 個中 6 個のシンボル", ["read"] * 6]])
 
 if __name__ == "__main__":
     SITE = sys.argv.pop(1)
