@@ -6,7 +6,9 @@
 // on the picture already in memory. And a phone's photo of the same sheet,
 // 12 megapixels, tilted, bulged by the lens, unevenly lit and soft, read by
 // both programs: zbarimg mostly reads nothing there, so its ratio is about
-// cost. Prints the ratios.
+// cost. And a page of 1000 small ordinary symbols, none of a sheet, by both
+// programs: zbarimg reads them all, brelvo-read stops at once and says why.
+// Prints the ratios.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "noisy_gradient.h"
+#include "ordinary_symbols.h"
 #include "photo_maker.h"
 #include "program_run.h"
 #include "ratio_reporter.h"
@@ -34,9 +37,13 @@ struct Workplace {
   std::string directory;
   std::string sheet;
   std::string photo;
+  std::string page;  // 1000 ordinary symbols
   bool ready = false;
   bool photoReady = false;
+  bool pageReady = false;
 };
+
+constexpr int kPageSymbols = 1000;
 
 // A phone held over the sheet: 4.15 pixels per module at the centre, which
 // makes the 740-module sheet, turned and tilted, a photo of 12 megapixels.
@@ -86,6 +93,8 @@ const Workplace& TheSheet() {
     w.photoReady = w.ready && RunProgram({BRELVO_PROGRAM, w.directory + "/picture.png", "-o", sheetAtOne, "--scale", "1", "--filter",
                                    library, "--accept"}) == 0 &&
                    MakePhoto(sheetAtOne, w.photo);
+    w.page = w.directory + "/page.png";
+    w.pageReady = reader_test::SaveLumPng(reader_test::OrdinarySymbols(kPageSymbols, 4), w.page) == 1;
     return w;
   }();
   return workplace;
@@ -123,6 +132,23 @@ void ZbarimgPhoto(benchmark::State& state) {
   if (!w.photoReady) state.SkipWithError("no photo of the sheet");
   for (auto _ : state) {
     if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", w.photo}) < 0) state.SkipWithError("zbarimg did not run");
+  }
+}
+
+// Exit status 2, the search stopped with its reason, is the only right end.
+void BrelvoReadPage(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.pageReady) state.SkipWithError("no page of ordinary symbols");
+  for (auto _ : state) {
+    if (RunProgram({BRELVO_READ_PROGRAM, w.page, "-o", "-"}) != 2) state.SkipWithError("brelvo-read did not stop on the page");
+  }
+}
+
+void ZbarimgPage(benchmark::State& state) {
+  const Workplace& w = TheSheet();
+  if (!w.pageReady) state.SkipWithError("no page of ordinary symbols");
+  for (auto _ : state) {
+    if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", w.page}) != 0) state.SkipWithError("zbarimg did not read the page");
   }
 }
 
@@ -166,6 +192,8 @@ int main(int argc, char** argv) {
   AddCase("read16_40L_4ppm/zbar_scan_in_memory", benchmark::kMillisecond, {}, ZbarInMemory);
   AddCase("photo16_40L_12MP/brelvo-read", benchmark::kMillisecond, {}, BrelvoReadPhoto);
   AddCase("photo16_40L_12MP/zbarimg", benchmark::kMillisecond, {}, ZbarimgPhoto);
+  AddCase("page1000_2M_4ppm/brelvo-read", benchmark::kMillisecond, {}, BrelvoReadPage);
+  AddCase("page1000_2M_4ppm/zbarimg", benchmark::kMillisecond, {}, ZbarimgPage);
   RatioReporter reporter;
   RunBenchmarks(argc, argv, reporter);
   reporter.PrintRatio("brelvo-read / zbarimg on a 16-symbol 40-L sheet at 4 pixels per module: ",
@@ -174,6 +202,8 @@ int main(int argc, char** argv) {
                       "read16_40L_4ppm/search_in_memory", "read16_40L_4ppm/zbar_scan_in_memory");
   reporter.PrintRatio("brelvo-read / zbarimg on a 12-megapixel phone photo of that sheet:     ",
                       "photo16_40L_12MP/brelvo-read", "photo16_40L_12MP/zbarimg");
+  reporter.PrintRatio("brelvo-read (stops) / zbarimg (reads all) on a page of 1000 ordinary symbols: ",
+                      "page1000_2M_4ppm/brelvo-read", "page1000_2M_4ppm/zbarimg");
   const Workplace& w = TheSheet();
   if (!w.directory.empty()) {
     std::error_code ignored;

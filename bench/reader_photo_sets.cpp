@@ -13,6 +13,12 @@
 //   reader_photo_sets --keep     leaves the photos in the work folder it names
 //   reader_photo_sets --set 40-L:301 --set 20-M:201
 //                                other sets: a sheet and the first of twelve seeds
+//   reader_photo_sets --reader old/brelvo-read
+//                                the same photos read by another brelvo-read, to compare
+//
+// The last two sets add what a phone does besides (PhoneEffectsPhoto): glare
+// that saturates, a soft shadow, a curl or a fold, defocus or motion, a colour
+// sensor's mosaic, sharpening.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -46,13 +52,20 @@ struct PhotoSet {
   std::string name;
   const SheetKind* sheet;
   std::uint32_t firstSeed;
+  bool phoneEffects = false;  // glare, shadow, curl or fold, defocus or motion, mosaic, sharpening as well
 };
 
 const PhotoSet kSets[] = {
     {"20-M, set A", &kTwentyM, 1},
     {"20-M, set B", &kTwentyM, 13},
     {"40-L", &kFortyL, 101},
+    {"20-M, a phone's effects", &kTwentyM, 1, true},
+    {"40-L, a phone's effects", &kFortyL, 101, true},
 };
+
+reader_test::PhotoOptions PhotoOf(const PhotoSet& set, std::uint32_t seed) {
+  return set.phoneEffects ? reader_test::PhoneEffectsPhoto(seed) : reader_test::PhoneLikePhoto(seed);
+}
 constexpr int kPhotosPerSet = 12;
 
 std::vector<std::uint8_t> ReadFile(const std::string& path) {
@@ -109,26 +122,32 @@ struct PhotoResult {
 };
 
 // Both readers on one photo: the exact JPEG or not.
-PhotoResult ReadPhoto(const std::string& folder, const SheetKind& kind, const MadeSheet& sheet, std::uint32_t seed) {
+PhotoResult ReadPhoto(const std::string& folder, const PhotoSet& set, const MadeSheet& sheet, std::uint32_t seed,
+                      const std::string& reader) {
   PhotoResult result;
   result.seed = seed;
-  // Sets of both sheets may share seeds: the kind names the photo too.
-  const std::string stem = folder + "/photo-" + kind.name + "-" + std::to_string(seed);
-  result.made = reader_test::MakePhoto(sheet.atOne, reader_test::PhoneLikePhoto(seed), stem + ".jpg") == 1;
+  // Sets may share seeds: the kind and the effects name the photo too.
+  const std::string stem = folder + "/photo-" + set.sheet->name + (set.phoneEffects ? "-effects-" : "-") + std::to_string(seed);
+  result.made = reader_test::MakePhoto(sheet.atOne, PhotoOf(set, seed), stem + ".jpg") == 1;
   if (!result.made) return result;
-  result.brelvo = RunProgram({BRELVO_READ_PROGRAM, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
+  result.brelvo = RunProgram({reader, stem + ".jpg", "-o", stem + "-brelvo.jpg"}) == 0 &&
                   ReadFile(stem + "-brelvo.jpg") == sheet.jpeg;
   RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + ".jpg"}, stem + "-zbarimg");
   result.zbarimg = JpegOfRecord(ReadFile(stem + "-zbarimg")) == sheet.jpeg;
   return result;
 }
 
-void PrintPhoto(const PhotoResult& r) {
-  const reader_test::PhotoOptions o = reader_test::PhoneLikePhoto(r.seed);
+void PrintPhoto(const PhotoSet& set, const PhotoResult& r) {
+  const reader_test::PhotoOptions o = PhotoOf(set, r.seed);
   std::printf("  seed %3u: %.2f px, %5.1f deg, tilt %5.2f, bulge %.3f, shade %.2f, corners %.2f, paper %d, ink %d, "
-              "blur %.2f, noise %2d, JPEG %d: brelvo-read %s, zbarimg %s\n",
+              "blur %.2f, noise %2d, JPEG %d",
               r.seed, o.pixelsPerModule, o.degrees, o.perspective, o.barrel, o.shade, o.vignette, o.paper, o.ink,
-              o.blurSigma, o.noise, o.jpegQuality, r.brelvo ? "whole" : "-", r.zbarimg ? "whole" : "-");
+              o.blurSigma, o.noise, o.jpegQuality);
+  if (set.phoneEffects) {
+    std::printf(", glare %.2f, shadow %.2f, curl %.1f, fold %.3f, disk %.1f, motion %.1f, mosaic %s, sharpen %.1f", o.glare,
+                o.shadow, o.curl, o.fold, o.defocus, o.motion, o.bayer ? "yes" : "no", o.sharpen);
+  }
+  std::printf(": brelvo-read %s, zbarimg %s\n", r.brelvo ? "whole" : "-", r.zbarimg ? "whole" : "-");
 }
 
 // A set named on the command line: "20-M:201" or "40-L:301".
@@ -153,6 +172,7 @@ bool ParseSet(const std::string& text, PhotoSet& set) {
 
 int main(int argc, char** argv) {
   bool smoke = false, keep = false;
+  std::string reader = BRELVO_READ_PROGRAM;
   std::vector<PhotoSet> sets;
   for (int i = 1; i < argc; ++i) {
     PhotoSet named;
@@ -160,11 +180,13 @@ int main(int argc, char** argv) {
       smoke = true;
     } else if (std::strcmp(argv[i], "--keep") == 0) {
       keep = true;
+    } else if (std::strcmp(argv[i], "--reader") == 0 && i + 1 < argc) {
+      reader = argv[++i];
     } else if (std::strcmp(argv[i], "--set") == 0 && i + 1 < argc && ParseSet(argv[i + 1], named)) {
       sets.push_back(named);
       ++i;
     } else {
-      std::fprintf(stderr, "usage: reader_photo_sets [--smoke] [--keep] [--set 20-M:SEED | --set 40-L:SEED ...]\n");
+      std::fprintf(stderr, "usage: reader_photo_sets [--smoke] [--keep] [--reader PROGRAM] [--set 20-M:SEED | --set 40-L:SEED ...]\n");
       return 2;
     }
   }
@@ -199,7 +221,7 @@ int main(int argc, char** argv) {
       std::vector<std::thread> running;
       for (int i = first; i < std::min(count, first + lanes); ++i) {
         running.emplace_back([&, i] {
-          results[static_cast<std::size_t>(i)] = ReadPhoto(folder, *set.sheet, sheet, set.firstSeed + static_cast<std::uint32_t>(i));
+          results[static_cast<std::size_t>(i)] = ReadPhoto(folder, set, sheet, set.firstSeed + static_cast<std::uint32_t>(i), reader);
         });
       }
       for (std::thread& t : running) t.join();
@@ -208,7 +230,7 @@ int main(int argc, char** argv) {
     std::printf("%s (%s sheet):\n", set.name.c_str(), set.sheet->name);
     for (const PhotoResult& r : results) {
       if (!r.made) failures.push_back(set.name + ": no photo for seed " + std::to_string(r.seed));
-      PrintPhoto(r);
+      PrintPhoto(set, r);
       brelvo += r.brelvo ? 1 : 0;
       zbarimg += r.zbarimg ? 1 : 0;
     }

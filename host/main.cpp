@@ -19,6 +19,7 @@
 #include "host/cli/summary.h"
 #include "host/dialog/dialog_driver.h"
 #include "host/display/display_session.h"
+#include "host/display/refusal_notice.h"
 #include "host/files/filter_directory.h"
 #include "host/files/filter_library.h"
 #include "host/files/filter_version.h"
@@ -279,6 +280,14 @@ RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& libra
   return DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
 }
 
+// The summary line as the sheet's description: without the filter's title
+// in front and the newline.
+std::string SheetDescription(std::string line) {
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  if (const std::size_t colon = line.find(": "); colon != std::string::npos) line.erase(0, colon + 2);
+  return line;
+}
+
 // What became of the run, on the streams and in --json, and the sheet in a
 // window when --show asks for it.
 void ReportRun(const HostOptions& options, const std::string& picturePath, const std::string& sheetPath,
@@ -295,7 +304,8 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
   // A sheet sent to standard output has no file to show.
   std::string error;
   if (options.showSheet && delivery.written != 0 && sheetPath != kStandardStream &&
-      ShowSheetWindow(session, delivery.picture, sheetPath, error) == 0)
+      ShowSheetWindow(session, delivery.picture, sheetPath, std::max(1, delivery.scale),
+                      SheetDescription(outcome.message), error) == 0)
     Say(error);
 }
 
@@ -304,16 +314,30 @@ void ReportRun(const HostOptions& options, const std::string& picturePath, const
 int RunFilter(const HostOptions& options, const FilterLibrary& library, const std::string& picturePath,
               const std::string& sheetPath, const DisplaySession& session, bool& filterRan, bool& dialogOpened) {
   SheetDelivery delivery;
-  delivery.sheetPath = sheetPath;
-  // Without -o brelvo names the sheet itself.
-  delivery.nameChosen = options.sheetPath.empty();
-  delivery.keepPicture = options.showSheet && sheetPath != kStandardStream;
-  delivery.scale = options.scale;
   DialogDriver driver;
   LentPicture picture;
   RunOutcome outcome;
+  delivery.sheetPath = sheetPath;
+  // Without -o brelvo names the sheet itself.
+  delivery.nameChosen = options.sheetPath.empty();
   if (CheckPathsAndLoad(picturePath, delivery, picture, outcome) != 0) {
-    outcome = RunAndDescribe(options, library, picture, delivery, driver, filterRan, dialogOpened);
+    NameDocumentOnDisplay(session, picturePath);
+    // In a window, OK that brings no sheet says why on the screen and offers
+    // the dialog again, with the options the user chose.
+    for (;;) {
+      delivery = SheetDelivery{};
+      delivery.sheetPath = sheetPath;
+      delivery.nameChosen = options.sheetPath.empty();
+      delivery.keepPicture = options.showSheet && sheetPath != kStandardStream;
+      delivery.scale = options.scale;
+      driver = DialogDriver{};
+      outcome = RunAndDescribe(options, library, picture, delivery, driver, filterRan, dialogOpened);
+      if (options.dialogMode != DialogMode::window ||
+          !RefusedAfterOk(delivery, driver, outcome, AutomationMessageBoxes().size()))
+        break;
+      std::fputs(outcome.message.c_str(), stderr);
+      ShowRefusal(RefusalReason(outcome));
+    }
   }
   ReportRun(options, picturePath, sheetPath, delivery, driver, outcome, session);
   return outcome.exitStatus;

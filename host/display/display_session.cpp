@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace {
 
@@ -49,20 +50,41 @@ void ShowDialogsOnDisplay(const DisplaySession& session) {
   if (session.backend != nullptr) session.backend->showDialogs();
 }
 
-int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetName,
-                    std::string& error) {
+namespace {
+
+std::string FileName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void NameDocumentOnDisplay(const DisplaySession& session, const std::string& picturePath) {
+  if (session.backend != nullptr && session.backend->nameDocument != nullptr)
+    session.backend->nameDocument(FileName(picturePath).c_str());
+}
+
+// "photo-sheet.png - Brelvo": the file's name first, as desktop windows put
+// the document before the program.
+std::string SheetWindowTitle(const std::string& sheetPath) { return FileName(sheetPath) + " - Brelvo"; }
+
+int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetPath,
+                    int pixelsPerModule, const std::string& description, std::string& error) {
   if (session.backend == nullptr) {
     error = "no display to show the sheet on";
     return 0;
   }
   if (sheet.width <= 0 || sheet.height <= 0 ||
       sheet.rgb.size() != static_cast<std::size_t>(sheet.width) * static_cast<std::size_t>(sheet.height) * 3) {
-    error = "the sheet " + sheetName + " has no pixels to show";
+    error = "the sheet " + sheetPath + " has no pixels to show";
     return 0;
   }
-  const int shown =
-      session.backend->showPicture(sheet.rgb.data(), sheet.width, sheet.height, sheet.width * 3,
-                                   ("brelvo: " + sheetName).c_str());
-  if (shown == 0) error = "the sheet could not be shown";
-  return shown;
+  std::error_code failed;
+  const std::string whole = std::filesystem::absolute(sheetPath, failed).string();
+  const std::string title = SheetWindowTitle(sheetPath);
+  const ShownSheet shown{sheet.rgb.data(), sheet.width, sheet.height, sheet.width * 3, pixelsPerModule,
+                         failed ? sheetPath.c_str() : whole.c_str(), title.c_str(), description.c_str()};
+  const int result = session.backend->showPicture(&shown);
+  if (result == 0) error = "the sheet could not be shown";
+  return result;
 }

@@ -24,7 +24,14 @@ int OpenDisplaySession(const std::string& path, DisplaySession& session, std::st
 // Dialogs and message boxes become windows on the display.
 void ShowDialogsOnDisplay(const DisplaySession& session);
 
-// Shows the sheet's pixels in a window titled "brelvo: " and the sheet's name
-// until the user closes it. Returns 1, or 0 with a message.
-int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetName,
-                    std::string& error);
+// The dialogs that open next are for the picture at picturePath: their
+// titles name it.
+void NameDocumentOnDisplay(const DisplaySession& session, const std::string& picturePath);
+
+// Shows the sheet's pixels (the run's own, never its file read back),
+// pixelsPerModule of them to a module, in a window titled with the file's
+// name until the user closes it; the window says where it was written (the
+// whole path) and describes it to screen readers as description. Returns 1,
+// or 0 with a message.
+int ShowSheetWindow(const DisplaySession& session, const RgbPicture& sheet, const std::string& sheetPath,
+                    int pixelsPerModule, const std::string& description, std::string& error);

@@ -49,12 +49,34 @@ std::string UserPicturesFolder() {
   return home;
 }
 
+namespace {
+
+// The path itself while nothing is there, else the first of "-2", "-3", ...
+// before its extension that is free: an earlier sheet is never replaced.
+std::string FreeSheetPath(const std::string& path) {
+  struct stat status {};
+  if (lstat(path.c_str(), &status) != 0) return path;
+  const std::size_t slash = path.find_last_of('/');
+  const std::size_t dot = path.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+  const std::string stem = hasExtension ? path.substr(0, dot) : path;
+  const std::string extension = hasExtension ? path.substr(dot) : std::string();
+  for (int number = 2; number < 10000; ++number) {
+    const std::string candidate = stem + "-" + std::to_string(number) + extension;
+    if (lstat(candidate.c_str(), &status) != 0) return candidate;
+  }
+  return path;
+}
+
+}  // namespace
+
 std::string SheetBesidePicture(const std::string& picturePath) {
   const std::string name = DefaultSheetPath(picturePath);
-  if (picturePath == "-") return name;
+  if (picturePath == "-") return FreeSheetPath(name);
   const std::size_t slash = picturePath.find_last_of('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : picturePath.substr(0, slash);
-  if (access(folder.c_str(), W_OK) == 0) return folder == "." ? name : (folder == "/" ? "" : folder) + "/" + name;
+  if (access(folder.c_str(), W_OK) == 0)
+    return FreeSheetPath(folder == "." ? name : (folder == "/" ? "" : folder) + "/" + name);
   const std::string pictures = UserPicturesFolder();
-  return pictures.empty() ? name : pictures + "/" + name;
+  return FreeSheetPath(pictures.empty() ? name : pictures + "/" + name);
 }

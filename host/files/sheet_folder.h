@@ -13,5 +13,7 @@ std::string UserPicturesFolder();
 
 // The sheet path for picturePath: its folder and DefaultSheetPath's name, or
 // that name in UserPicturesFolder() when the picture's folder is not writable.
-// A picture from standard input has no folder: the current one.
+// A picture from standard input has no folder: the current one. Where a file
+// of that name is there already (an earlier sheet), the first free name of
+// "photo-sheet-2.png", "photo-sheet-3.png", ... instead.
 std::string SheetBesidePicture(const std::string& picturePath);

@@ -6,17 +6,35 @@
 
 extern "C" {
 
+// A sheet to show: RGB pixels (3 bytes a pixel, rows stride bytes apart, top
+// row first), how many of them a module of its symbols is wide, where it was
+// written, and what it is in words.
+struct ShownSheet {
+  const unsigned char* rgb;
+  int width;
+  int height;
+  int stride;
+  int pixelsPerModule;
+  const char* path;         // as written, whole
+  const char* title;        // the window's title
+  const char* description;  // for screen readers
+};
+
 struct DisplayBackend {
   const char* name;
   // Opens the display the environment names. Returns 1, or 0 without one.
   int (*openDisplay)(void);
   // From now on dialogs and message boxes are real windows on that display.
   void (*showDialogs)(void);
-  // Shows an RGB picture (3 bytes a pixel, rows stride bytes apart, top row
-  // first) in a window titled title, scaled to fit the screen without
-  // smoothing, and returns when the user has closed it (Esc, Enter, q or the
-  // close box). Returns 1, or 0 when the picture could not be shown.
-  int (*showPicture)(const unsigned char* rgb, int width, int height, int stride, const char* title);
+  // Shows the sheet in a window of its own, every module a whole number of
+  // screen pixels and at least two, scrolled where it is larger than the
+  // screen, with where it was written, and returns when the user has closed
+  // it (Esc, Enter, q or the close box). Returns 1, or 0 when it could not be
+  // shown.
+  int (*showPicture)(const ShownSheet* sheet);
+  // The name of the picture the next dialogs are for; their windows' titles
+  // say it ("Configure - photo.jpg - Brelvo"). Null: titles as the template's.
+  void (*nameDocument)(const char* name);
 };
 
 // The entry symbol every back-end library defines.

@@ -15,6 +15,7 @@ int NoPlace(HWND, RECT*, POINT*) { return 0; }
 int NoPointer(POINT*) { return 0; }
 int NoKeys(int, SHORT*) { return 0; }
 int NoMessageBox(HWND, LPCSTR, LPCSTR, UINT, int*) { return 0; }
+int NoColour(int, COLORREF*) { return 0; }
 void NothingPending() {}
 void NoNotice(const char*) {}
 int NotCancelled() { return 0; }

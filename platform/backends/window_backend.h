@@ -11,6 +11,7 @@
 
 #include "resource_tables.h"
 #include "win32_dialog.h"
+#include "win32_gdi.h"
 #include "win32_input.h"
 #include "win32_window.h"
 
@@ -33,6 +34,7 @@ int NoMessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer
 void NothingPending();
 void NoNotice(const char* text);
 int NotCancelled();
+int NoColour(int index, COLORREF* colour);
 }  // namespace null_backend
 
 // A back end's table, filled by name: the entries a table leaves out are the
@@ -81,6 +83,9 @@ struct WindowBackend {
   // the wait is over. waitCancelled answers 1 once the user pressed Cancel.
   void (*waitNotice)(const char* text) = null_backend::NoNotice;
   int (*waitCancelled)() = null_backend::NotCancelled;
+  // A system colour (COLOR_*) as the desktop's theme draws it, so that what
+  // the dialog paints itself matches the widgets around it.
+  int (*systemColour)(int index, COLORREF* colour) = null_backend::NoColour;
 };
 
 // The back end in use: the headless one unless another was chosen.

@@ -34,12 +34,33 @@ double TimingAgreement(const SampledModules& m) {
 // Below this the grid is wrong, and no other way of sampling it helps.
 constexpr double kTimingAgreement = 0.6;
 
+// The share of the fixed patterns' modules sampled as they are.
+double FixedAgreement(const SampledModules& m, const std::vector<std::int8_t>& fixed) {
+  int agree = 0, count = 0;
+  for (std::size_t i = 0; i < fixed.size() && i < m.dark.size(); ++i) {
+    if (fixed[i] < 0) continue;
+    agree += m.dark[i] == fixed[i] ? 1 : 0;
+    ++count;
+  }
+  return count > 0 ? static_cast<double>(agree) / count : 0;
+}
+
+// Keeps modules as the look when its fixed patterns came out truer than the look's so far.
+void KeepTruest(const SampledModules& modules, const std::vector<std::int8_t>& fixed, const Quad& fitted, SymbolLook& look) {
+  const double agreement = FixedAgreement(modules, fixed);
+  if (look.modules.version != 0 && agreement <= look.fixedAgreement) return;
+  look.modules = modules;
+  look.fixedAgreement = agreement;
+  look.where = fitted;
+}
+
 // Samples and decodes at one version, in each style until one reads with
 // margin (only the plain one unless allStyles); short of that, the first
 // that read. modules keeps the last sampling.
 int ReadAtVersion(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int version, bool allStyles,
-                  SymbolRead& symbol, SampledModules& modules) {
+                  SymbolRead& symbol, SampledModules& modules, SymbolLook& look) {
   if (version < 1 || version > 40) return 0;
+  const std::vector<std::int8_t> fixed = FixedModules(version);
   DecodingHints at = hints;
   at.version = version;
   Quad fitted;
@@ -49,20 +70,36 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   // bent one: the alignment patterns held close to their neighbours; last,
   // the far side of a tilted sheet, where modules of two pixels or less
   // blur into their neighbours most, with more of the blur undone by a
-  // fixed share. A read without margin counts only with a library's
-  // backing, so the other ways are tried for one with it.
-  const SamplingStyle styles[] = {{}, {0, false, true}, {0.6, false}, {0, true}, {2.0, false}};
-  SampledGrid grids[2];  // as laid without and with the alignment patterns held near
-  bool laid[2] = {false, false};
+  // fixed share; a page folded or curled inside the symbol: each tile of
+  // modules moved to follow it, plain and with the blur undone. A read
+  // without margin counts only with a library's backing, so the other ways
+  // are tried for one with it.
+  const SamplingStyle styles[] = {{},
+                                  {.fitBlur = true},
+                                  {.sharpen = 0.6},
+                                  {.nearAlignment = true},
+                                  {.sharpen = 2.0},
+                                  {.followBends = true},
+                                  {.fitBlur = true, .followBends = true}};
+  // As laid, with the alignment patterns held near, and with the bends followed.
+  SampledGrid grids[3];
+  bool laid[3] = {false, false, false};
   double bestTiming = 0;
   int decoded = 0;
   for (const SamplingStyle& style : styles) {
-    const int g = style.nearAlignment ? 1 : 0;
+    const int g = style.nearAlignment ? 1 : style.followBends ? 2 : 0;
+    if (!laid[g] && g == 2) {
+      if (!laid[0]) break;
+      grids[2] = grids[0];
+      FollowBends(picture, grids[2]);
+      laid[2] = true;
+    }
     if (!laid[g]) {
       if (!SampleGrid(picture, corners, version, style.nearAlignment, grids[g])) break;
       laid[g] = true;
     }
     ReadSampledModules(grids[g], style, modules);
+    KeepTruest(modules, fixed, grids[g].fitted, look);
     OwnDecoding styleDecoding;
     if (DecodeModules(modules, at, styleDecoding) && (!decoded || styleDecoding.withMargin)) {
       decoded = 1;
@@ -93,19 +130,20 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   return 1;
 }
 
-}  // namespace
-
-int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol) {
+// At the sheet's version when known; else at the one the timing patterns
+// count, the version information names, or near the finders' guess.
+int ReadVersions(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol,
+                 SymbolLook& look) {
   SampledModules modules;
-  if (hints.version > 0) return ReadAtVersion(picture, corners, hints, hints.version, true, symbol, modules);
+  if (hints.version > 0) return ReadAtVersion(picture, corners, hints, hints.version, true, symbol, modules, look);
   const int timed = VersionFromTiming(picture, corners);
   const int first = timed > 0 ? timed : guessVersion;
   if (first < 1 || first > 40) return 0;
-  if (ReadAtVersion(picture, corners, hints, first, true, symbol, modules)) return 1;
+  if (ReadAtVersion(picture, corners, hints, first, true, symbol, modules, look)) return 1;
   // The version information may know better than the timing count or the
   // finders' distance; without it, a guess under tilt may be a version or two out.
   const int told = first >= 7 && modules.side > 0 ? DecodeVersionInfo(VersionWord(modules, 0), VersionWord(modules, 1)) : 0;
-  if (told > 0 && told != first && ReadAtVersion(picture, corners, hints, told, true, symbol, modules)) return 1;
+  if (told > 0 && told != first && ReadAtVersion(picture, corners, hints, told, true, symbol, modules, look)) return 1;
   if (timed > 0) return 0;
   // Version information read through a grid a version out is as often
   // chance as not: the neighbouring versions are tried all the same. Blur
@@ -113,7 +151,28 @@ int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints&
   // and the version guessed from their distance apart up to three.
   for (int spread : {1, -1, 2, -2, 3, -3}) {
     const int version = guessVersion + spread;
-    if (version != told && ReadAtVersion(picture, corners, hints, version, true, symbol, modules)) return 1;
+    if (version != told && ReadAtVersion(picture, corners, hints, version, true, symbol, modules, look)) return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int ReadOwn(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol) {
+  SymbolLook look;
+  return ReadOwnLook(picture, corners, hints, guessVersion, symbol, look);
+}
+
+int ReadOwnLook(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, SymbolRead& symbol,
+                SymbolLook& look) {
+  look = {};
+  const int read = ReadVersions(picture, corners, hints, guessVersion, symbol, look);
+  if (read) {
+    look.read = true;
+    look.position = symbol.position;
+    look.total = symbol.total;
+    look.parity = symbol.parity;
+    look.bytes = symbol.bytes;
+  }
+  return read;
 }

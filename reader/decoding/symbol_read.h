@@ -20,6 +20,7 @@ enum class SearchPass {
   finderPatterns,   // the region outlined by three finder patterns we located, cut out upright
   zbarPlace,        // the region where zbar saw a symbol, cut out upright
   formerPlace,      // where a symbol lay in the frame before, read our own way
+  combinedLooks,    // looks at the same symbol in several pictures, read together
 };
 
 struct SymbolRead {

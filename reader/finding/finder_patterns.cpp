@@ -1,8 +1,10 @@
 #include "reader/finding/finder_patterns.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -46,53 +48,61 @@ double CrossCheckColumn(const LumPicture& p, int x, int y, int total) {
   return (down - runs[4] - runs[3]) - runs[2] / 2.0;
 }
 
+// Adds a sighting on row y to the pattern it is of, or as a new one; 0 when
+// there are too many.
+int NoteSighting(PlanePoint centre, double module, int y, std::vector<FinderPattern>& patterns, std::vector<int>& firstRows) {
+  // The first pattern this one is seen again of. Those first seen two dozen
+  // modules of rows ago or more lie too far above to be.
+  auto near = patterns.end();
+  for (std::size_t k = patterns.size(); k-- > 0 && firstRows[k] >= y - 24 * module;) {
+    const FinderPattern& f = patterns[k];
+    if (std::hypot(f.centre.x - centre.x, f.centre.y - centre.y) < 2 * module && std::fabs(f.module - module) < module) {
+      near = patterns.begin() + static_cast<std::ptrdiff_t>(k);
+    }
+  }
+  if (near == patterns.end()) {
+    if (patterns.size() >= kMaxCandidates) return 0;
+    patterns.push_back({centre, module, 1});
+    firstRows.push_back(y);
+    return 1;
+  }
+  // Running mean over the rows that saw it.
+  const double n = near->rows;
+  near->centre = {(near->centre.x * n + centre.x) / (n + 1), (near->centre.y * n + centre.y) / (n + 1)};
+  near->module = (near->module * n + module) / (n + 1);
+  ++near->rows;
+  return 1;
+}
+
 }  // namespace
 
-std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* found) {
   std::vector<FinderPattern> patterns;
+  if (found != nullptr) *found = 0;
   if (!IsWholePicture(p)) return patterns;
+  std::vector<int> firstRows;  // the row each pattern was first seen on, ascending
   for (int y = 0; y < p.height; ++y) {
     int runs[5] = {};
     int count = 0;  // runs completed, up to five kept
-    bool dark = false;
-    int length = 0;
-    for (int x = 0; x <= p.width; ++x) {
-      const bool here = x < p.width && Dark(p, x, y);
-      if (x < p.width && here == dark) {
-        ++length;
-        continue;
+    const std::uint8_t* row = p.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width);
+    for (int start = 0; start < p.width;) {
+      // One run of like pixels, from start to x - 1.
+      const bool dark = row[start] < 128;
+      int x = start + 1;
+      while (x < p.width && (row[x] < 128) == dark) ++x;
+      const int length = x - start;
+      start = x;
+      if (count == 5) {
+        for (int i = 0; i < 4; ++i) runs[i] = runs[i + 1];
+        count = 4;
       }
-      // A run of `dark` ended at x - 1.
-      if (length > 0) {
-        if (count == 5) {
-          for (int i = 0; i < 4; ++i) runs[i] = runs[i + 1];
-          count = 4;
-        }
-        if (count > 0 || dark) runs[count++] = length;
-        if (count == 5 && dark && FinderRatio(runs)) {
-          const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
-          const double cx = x - runs[4] - runs[3] - runs[2] / 2.0;
-          const double cy = CrossCheckColumn(p, static_cast<int>(cx), y, total);
-          if (cy >= 0) {
-            const double module = total / 7.0;
-            auto near = std::find_if(patterns.begin(), patterns.end(), [&](const FinderPattern& f) {
-              return std::hypot(f.centre.x - cx, f.centre.y - cy) < 2 * module && std::fabs(f.module - module) < module;
-            });
-            if (near == patterns.end()) {
-              if (patterns.size() >= kMaxCandidates) return {};
-              patterns.push_back({{cx, cy}, module, 1});
-            } else {
-              // Running mean over the rows that saw it.
-              const double n = near->rows;
-              near->centre = {(near->centre.x * n + cx) / (n + 1), (near->centre.y * n + cy) / (n + 1)};
-              near->module = (near->module * n + module) / (n + 1);
-              ++near->rows;
-            }
-          }
-        }
-      }
-      dark = here;
-      length = 1;
+      if (count > 0 || dark) runs[count++] = length;
+      if (count < 5 || !dark || !FinderRatio(runs)) continue;
+      const int total = runs[0] + runs[1] + runs[2] + runs[3] + runs[4];
+      const double cx = x - runs[4] - runs[3] - runs[2] / 2.0;
+      const double cy = CrossCheckColumn(p, static_cast<int>(cx), y, total);
+      // Not told when there are too many: a texture says nothing of how many symbols there are.
+      if (cy >= 0 && !NoteSighting({cx, cy}, total / 7.0, y, patterns, firstRows)) return {};
     }
   }
   // A real pattern's centre square is three modules of rows tall; chance
@@ -100,6 +110,7 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p) {
   patterns.erase(std::remove_if(patterns.begin(), patterns.end(),
                                 [](const FinderPattern& f) { return f.rows < std::max(2.0, 1.5 * f.module); }),
                  patterns.end());
+  if (found != nullptr) *found = patterns.size();
   if (patterns.size() > kMaxPatterns) {
     // Real ones are seen on about as many rows as they are pixels tall.
     std::stable_sort(patterns.begin(), patterns.end(), [](const FinderPattern& a, const FinderPattern& b) {
@@ -117,15 +128,38 @@ struct ScoredTriple {
   double misfit = 0;  // how far from a right angle with equal legs and a whole version
 };
 
-bool PatternNear(const std::vector<FinderPattern>& patterns, PlanePoint p, double distance) {
-  return std::any_of(patterns.begin(), patterns.end(),
-                     [&](const FinderPattern& f) { return std::hypot(f.centre.x - p.x, f.centre.y - p.y) < distance; });
+// The patterns by their x, to find those near a place without looking at all.
+struct PatternsByX {
+  std::vector<const FinderPattern*> sorted;
+};
+
+PatternsByX SortByX(const std::vector<FinderPattern>& patterns) {
+  PatternsByX byX;
+  for (const FinderPattern& f : patterns) byX.sorted.push_back(&f);
+  std::sort(byX.sorted.begin(), byX.sorted.end(), [](const FinderPattern* a, const FinderPattern* b) { return a->centre.x < b->centre.x; });
+  return byX;
+}
+
+// Calls visit for each pattern closer than distance to p.
+template <typename Visit>
+void ForEachNear(const PatternsByX& byX, PlanePoint p, double distance, Visit visit) {
+  auto first = std::lower_bound(byX.sorted.begin(), byX.sorted.end(), p.x - distance,
+                                [](const FinderPattern* f, double x) { return f->centre.x < x; });
+  for (auto it = first; it != byX.sorted.end() && (*it)->centre.x < p.x + distance; ++it) {
+    if (std::hypot((*it)->centre.x - p.x, (*it)->centre.y - p.y) < distance) visit(**it);
+  }
+}
+
+bool PatternNear(const PatternsByX& byX, PlanePoint p, double distance) {
+  bool near = false;
+  ForEachNear(byX, p, distance, [&](const FinderPattern&) { near = true; });
+  return near;
 }
 
 // Scores A as the top left corner with B and C as its neighbours: 1 and the
 // outlined symbol when they fit one.
-int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPattern& C,
-                const std::vector<FinderPattern>& patterns, ScoredTriple& scored) {
+int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPattern& C, const PatternsByX& patterns,
+                ScoredTriple& scored) {
   if (std::max({A.module, B.module, C.module}) > 1.3 * std::min({A.module, B.module, C.module})) return 0;
   const double module = (A.module + B.module + C.module) / 3;
   const double abx = B.centre.x - A.centre.x, aby = B.centre.y - A.centre.y;
@@ -179,33 +213,86 @@ int ScoreTriple(const FinderPattern& A, const FinderPattern& B, const FinderPatt
 std::vector<FinderTriple> DropRepeats(std::vector<ScoredTriple> found) {
   std::stable_sort(found.begin(), found.end(),
                    [](const ScoredTriple& x, const ScoredTriple& y) { return x.misfit < y.misfit; });
+  // Those kept, by the square of the picture their first corner lies in: a
+  // repeat lies in the same square or one beside it.
+  double largest = 0;
+  for (const ScoredTriple& s : found) largest = std::max(largest, s.triple.module);
+  const double square = std::max(1.0, 5 * largest);
+  auto key = [&](long long column, long long row) { return column * 1000003LL + row; };
+  std::unordered_map<long long, std::vector<std::size_t>> kept;
   std::vector<FinderTriple> triples;
   for (const ScoredTriple& s : found) {
     const PlanePoint* c = s.triple.corners.corner;
-    const bool again = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& t) {
-      for (int i = 0; i < 4; ++i) {
-        if (std::hypot(t.corners.corner[i].x - c[i].x, t.corners.corner[i].y - c[i].y) >= 5 * t.module) return false;
+    const auto column = static_cast<long long>(std::floor(c[0].x / square)), row = static_cast<long long>(std::floor(c[0].y / square));
+    bool again = false;
+    for (long long dy = -1; dy <= 1 && !again; ++dy)
+      for (long long dx = -1; dx <= 1 && !again; ++dx) {
+        const auto near = kept.find(key(column + dx, row + dy));
+        if (near == kept.end()) continue;
+        again = std::any_of(near->second.begin(), near->second.end(), [&](std::size_t k) {
+          const FinderTriple& t = triples[k];
+          for (int i = 0; i < 4; ++i) {
+            if (std::hypot(t.corners.corner[i].x - c[i].x, t.corners.corner[i].y - c[i].y) >= 5 * t.module) return false;
+          }
+          return true;
+        });
       }
-      return true;
-    });
-    if (!again) triples.push_back(s.triple);
+    if (again) continue;
+    kept[key(column, row)].push_back(triples.size());
+    triples.push_back(s.triple);
   }
   return triples;
 }
 
 }  // namespace
 
-std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns) {
-  std::vector<ScoredTriple> found;
-  const std::size_t n = patterns.size();
-  for (std::size_t a = 0; a < n; ++a)
-    for (std::size_t b = 0; b < n; ++b)
-      for (std::size_t c = b + 1; c < n; ++c) {
-        if (a == b || a == c) continue;
-        ScoredTriple scored;
-        if (ScoreTriple(patterns[a], patterns[b], patterns[c], patterns, scored)) found.push_back(scored);
+namespace {
+
+// The farthest apart two patterns of one symbol lie, in the first one's
+// modules: ScoreTriple takes a version 40 and some to spare, legs a quarter
+// apart and modules up to 1.3 times each other, under 280.
+constexpr double kLongestLeg = 300;
+// Where the third pattern may lie from the place that makes a right angle
+// with equal legs, as a share of the leg: legs a quarter apart and the angle
+// off by the cosine ScoreTriple allows come within half a leg of it.
+constexpr double kThirdReach = 0.5;
+// A sheet's outlines, chance ones in its data too, stay under ten thousand;
+// a page of many small symbols in rows makes tens of thousands.
+constexpr std::size_t kMaxOutlines = 20000;
+
+}  // namespace
+
+std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns, bool* tooMany) {
+  if (tooMany != nullptr) *tooMany = false;
+  // Each with its patterns' places in the list, so that ties keep one order.
+  std::vector<std::pair<std::array<std::size_t, 3>, ScoredTriple>> found;
+  const PatternsByX byX = SortByX(patterns);
+  auto place = [&](const FinderPattern& f) { return static_cast<std::size_t>(&f - patterns.data()); };
+  for (const FinderPattern& A : patterns) {
+    ForEachNear(byX, A.centre, kLongestLeg * A.module, [&](const FinderPattern& B) {
+      if (&B == &A) return;
+      const double legX = B.centre.x - A.centre.x, legY = B.centre.y - A.centre.y;
+      const double reach = kThirdReach * std::hypot(legX, legY);
+      // The leg turned a quarter either way; each pair once, from its first pattern.
+      for (const double turn : {1.0, -1.0}) {
+        const PlanePoint third{A.centre.x - turn * legY, A.centre.y + turn * legX};
+        ForEachNear(byX, third, reach, [&](const FinderPattern& C) {
+          if (&C == &A || &C <= &B || found.size() > kMaxOutlines) return;
+          ScoredTriple scored;
+          if (ScoreTriple(A, B, C, byX, scored)) found.push_back({{place(A), place(B), place(C)}, scored});
+        });
       }
-  return DropRepeats(std::move(found));
+    });
+  }
+  if (found.size() > kMaxOutlines) {
+    if (tooMany != nullptr) *tooMany = true;
+    return {};
+  }
+  std::sort(found.begin(), found.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+  std::vector<ScoredTriple> scored;
+  scored.reserve(found.size());
+  for (auto& f : found) scored.push_back(std::move(f.second));
+  return DropRepeats(std::move(scored));
 }
 
 namespace {
@@ -342,9 +429,11 @@ int VersionFromFinders(const LumPicture& p, const FinderTriple& t) {
   return std::clamp(static_cast<int>(std::lround((apart - 10) / 4)), 1, 40);
 }
 
+int ShowsTiming(const LumPicture& p, const FinderTriple& t) { return TimingEvidence(p, t) >= kTimingArm ? 1 : 0; }
+
 void RankByTiming(const LumPicture& p, std::vector<FinderTriple>& triples) {
   std::vector<bool> timed(triples.size());
-  for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = TimingEvidence(p, triples[i]) >= kTimingArm;
+  for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = ShowsTiming(p, triples[i]) == 1;
   std::vector<FinderTriple> ranked;
   ranked.reserve(triples.size());
   for (bool first : {true, false})

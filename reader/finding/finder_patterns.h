@@ -3,6 +3,7 @@
 // symbol, grouped into the symbol they belong to.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "reader/picture/lum_picture.h"
@@ -14,8 +15,11 @@ struct FinderPattern {
   int rows = 0;       // how many scan rows saw it
 };
 
-// Every finder pattern in a black and white picture (0 black, 255 white).
-std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite);
+// Every finder pattern in a black and white picture (0 black, 255 white),
+// at most a few hundred: those seen on most rows. found, when given, is told
+// how many there were before that cut, which says how many symbols the
+// picture may hold.
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite, std::size_t* found = nullptr);
 
 // A symbol outlined by three of its finder patterns: the corners of the
 // symbol (top left, top right, bottom right, bottom left, in the symbol's own
@@ -28,8 +32,12 @@ struct FinderTriple {
 };
 
 // Groups patterns into symbols: three of a like module size at the corners of
-// a right angle with equal legs.
-std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns);
+// a right angle with equal legs. Each pair of patterns close enough to be a
+// leg looks for the third only near the two places that make a right angle,
+// so the work grows with the pairs, not with every three patterns. Past
+// twenty thousand outlines the picture holds more symbols than a sheet: none
+// is given back, and tooMany, when given, is set.
+std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& patterns, bool* tooMany = nullptr);
 
 // How surely the timing patterns run where the triple puts them, 0 to 1: from
 // each pattern along its arms towards its partners the modules alternate
@@ -37,6 +45,10 @@ std::vector<FinderTriple> GroupFinderPatterns(const std::vector<FinderPattern>& 
 // module size, which tilt and a lens leave nearly true there; patterns of
 // neighbouring symbols grouped by chance show quiet zone or data instead.
 double TimingEvidence(const LumPicture& blackAndWhite, const FinderTriple& triple);
+
+// 1 when the timing patterns surely run where the triple puts them, as a
+// symbol's own do.
+int ShowsTiming(const LumPicture& blackAndWhite, const FinderTriple& triple);
 
 // The version whose side the triple's patterns are apart, about; 0 when a
 // pattern's outline is not clear. Each module is measured across the

@@ -18,6 +18,14 @@ constexpr double kMaxScaledPixels = 40e6;
 constexpr std::size_t kMaxFinderTriples = 64;
 // Of those, the libraries look again at this many.
 constexpr int kMaxLibraryLooks = 8;
+// Two sheets of 16 symbols of version 40 show about 450 finder patterns,
+// with the chance ones in their data; zxing-cpp's search over them grows with
+// their cube, past a second at 500.
+constexpr std::size_t kMaxFinderPatterns = 500;
+// One such sheet shows about half as many.
+constexpr std::size_t kOneSheetsPatterns = 250;
+// zbar's places read again, at most: two sheets' symbols, twice over.
+constexpr std::size_t kMaxZbarPlaces = 64;
 
 bool SameSymbol(const SymbolRead& a, const SymbolRead& b) {
   return a.position == b.position && a.total == b.total && a.parity == b.parity && a.bytes == b.bytes;
@@ -63,10 +71,16 @@ template <typename LibraryRead>
 int ReadPlace(const LumPicture& picture, const Quad& corners, const DecodingHints& hints, int guessVersion, int pictureIndex,
               SearchPass pass, PictureFindings& findings, LibraryRead libraryRead) {
   SymbolRead own;
-  const bool ownRead = ReadOwn(picture, corners, hints, guessVersion, own);
+  SymbolLook look;
+  const bool ownRead = ReadOwnLook(picture, corners, hints, guessVersion, own, look);
   if (ownRead && own.own.withMargin) {
     own.backing = SymbolRead::Backing::ownMargin;
     return Keep({own}, pictureIndex, pass, findings);
+  }
+  // Another picture's look at the same symbol may make up for what this one lacks.
+  if (look.fixedAgreement >= kLeastLookAgreement) {
+    look.picture = pictureIndex;
+    findings.looks.push_back(std::move(look));
   }
   std::vector<SymbolRead> found = libraryRead();
   for (SymbolRead& symbol : found) {
@@ -324,7 +338,8 @@ bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlaneP
 // Reads the region around each place zbar found, upright and enlarged.
 void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vector<Quad>& places, const LibraryReaders& readers,
                     PictureFindings& findings) {
-  for (const Quad& place : places) {
+  for (std::size_t k = 0; k < std::min(places.size(), kMaxZbarPlaces); ++k) {
+    const Quad& place = places[k];
     double sideLength = 0;
     for (int i = 0; i < 4; ++i) {
       const PlanePoint a = place.corner[i], b = place.corner[(i + 1) % 4];
@@ -347,10 +362,33 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
   }
 }
 
-// Reads each symbol outlined by three finder patterns, upright at the cell scale.
-void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
-  const LumPicture blackAndWhite = ThresholdPicture(picture, 12);
-  std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(blackAndWhite));
+// The picture in black and white and its finder patterns, found once: they
+// size the search before the libraries are asked, and outline the symbols
+// read where none is known at its end.
+struct FinderSurvey {
+  LumPicture blackAndWhite;
+  std::vector<FinderPattern> patterns;
+};
+
+// Reads each symbol outlined by three finder patterns where none was read
+// yet, upright at the cell scale; every outline is looked at, a sequence made
+// whole or not, for another may lie beside it.
+void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const FinderSurvey& survey, const LibraryReaders& readers,
+                       PictureFindings& findings) {
+  const LumPicture& blackAndWhite = survey.blackAndWhite;
+  // With every sequence whole only a symbol not read yet is looked for: its
+  // patterns lie outside those read, and its timing patterns are in place
+  // (a sheet's chance outlines fail slowly).
+  const bool whole = !AnyMissing(findings);
+  std::vector<FinderPattern> patterns = survey.patterns;
+  if (whole) std::erase_if(patterns, [&](const FinderPattern& f) { return InsideKnownSymbol(findings, pictureIndex, f.centre); });
+  std::vector<FinderTriple> triples = GroupFinderPatterns(patterns, &findings.tooManyOutlines);
+  // Outlines inside symbols already read need no timing looked at.
+  std::erase_if(triples, [&](const FinderTriple& t) {
+    const PlanePoint* c = t.corners.corner;
+    return InsideKnownSymbol(findings, pictureIndex, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2}) ||
+           (whole && ShowsTiming(blackAndWhite, t) == 0);
+  });
   RankByTiming(blackAndWhite, triples);
   if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
   int looked = 0;
@@ -377,10 +415,7 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Librar
                                   if (!libraryLooks) return std::vector<SymbolRead>{};
                                   return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels), readers), toPicture);
                                 });
-    if (added > 0) {
-      ReadAllGrids(picture, pictureIndex, readers, findings);
-      if (Done(findings)) return;
-    }
+    if (added > 0) ReadAllGrids(picture, pictureIndex, readers, findings);
   }
 }
 
@@ -399,12 +434,15 @@ void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const Library
   }
 }
 
-void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
-  ReadFormerPlaces(picture, pictureIndex, readers, findings);
-  if (!findings.symbols.empty() && Done(findings)) return;
+// zxing-cpp's passes over the whole picture, cheapest first, while a
+// sequence is short of symbols (or none was found).
+// With more patterns than one sheet shows only the first: each costs more
+// than the rest of the search.
+void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite, int pictureIndex, std::size_t patterns,
+                      const LibraryReaders& readers, PictureFindings& findings) {
   Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
   ReadAllGrids(picture, pictureIndex, readers, findings);
-  if (Done(findings)) return;
+  if (!AnyMissing(findings) || patterns > kOneSheetsPatterns) return;
 
   // Small modules and soft edges: an enlarged copy, then a hard-thresholded
   // one, then one threshold for the whole picture.
@@ -418,7 +456,7 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
   if (zxing && AnyMissing(findings)) {
-    Keep(Confirm(picture, readers.ReadZxing(ThresholdPicture(picture, 12), ZxingMode::whole), SheetHints(picture, findings), findings),
+    Keep(Confirm(picture, readers.ReadZxing(blackAndWhite, ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
@@ -427,9 +465,22 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
          SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (Done(findings)) return;
+}
 
-  ReadFinderRegions(picture, pictureIndex, readers, findings);
+void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  // A frame after one that showed symbols: where they lay first, and no
+  // survey of the whole frame when that was all there was to read.
+  ReadFormerPlaces(picture, pictureIndex, readers, findings);
+  if (!findings.symbols.empty() && Done(findings)) return;
+  FinderSurvey survey;
+  survey.blackAndWhite = ThresholdPicture(picture, 12);
+  std::size_t patterns = 0;
+  survey.patterns = FindFinderPatterns(survey.blackAndWhite, &patterns);
+  findings.tooManyOutlines = patterns > kMaxFinderPatterns;
+  if (findings.tooManyOutlines) return;
+  ReadWholePicture(picture, survey.blackAndWhite, pictureIndex, patterns, readers, findings);
+  ReadFinderRegions(picture, pictureIndex, survey, readers, findings);
+  if (findings.tooManyOutlines) return;
   ReadAllGrids(picture, pictureIndex, readers, findings);
   if (Done(findings)) return;
 

@@ -6,12 +6,19 @@
 // patterns we locate ourselves; and zbar, whose joined sets are kept and whose
 // symbol places are read again by zxing-cpp. zxing-cpp 1.4 keeps only a few
 // candidates per picture, so on a whole sheet it reads one or two symbols and
-// the grid the rest.
+// the grid the rest. A sequence made whole does not end the search: the
+// regions of finder patterns where no symbol was read are still looked at, so
+// that a second sheet or a symbol of no sheet in the same picture is seen.
+// A picture whose finder patterns outline more symbols than sheets hold is
+// searched no further once that is seen: that work, ours and the libraries',
+// grows much faster than its symbols.
 #pragma once
+
 
 #include <cstdint>
 #include <vector>
 
+#include "reader/decoding/symbol_look.h"
 #include "reader/decoding/symbol_read.h"
 #include "reader/finding/library_readers.h"
 #include "reader/picture/lum_picture.h"
@@ -33,6 +40,8 @@ struct PictureFindings {
   // A frame may show a sheet not read before beside one read whole: the
   // search goes on past whole sheets to every finder pattern outside them.
   bool otherSheetsToo = false;
+  bool tooManyOutlines = false;                       // the search stopped: more symbols than sheets hold
+  std::vector<SymbolLook> looks;  // places our own reading read without margin or not at all, as sampled
 };
 
 // The libraries are those readers gives (none for our own reading alone).

@@ -151,9 +151,14 @@ LumPicture ThresholdPicture(const LumPicture& source, int radius) {
   for (int y = 0; y < h; ++y) {
     if (y > 0) {
       const int enter = y + radius, leave = y - radius - 1;
-      for (int x = 0; x < w; ++x) {
-        if (enter < h) column[static_cast<std::size_t>(x)] += at(x, enter);
-        if (leave >= 0) column[static_cast<std::size_t>(x)] -= at(x, leave);
+      std::uint32_t* sums = column.data();
+      if (enter < h) {
+        const std::uint8_t* entering = &source.pixels[static_cast<std::size_t>(enter) * static_cast<std::size_t>(w)];
+        for (int x = 0; x < w; ++x) sums[x] += entering[x];
+      }
+      if (leave >= 0) {
+        const std::uint8_t* leaving = &source.pixels[static_cast<std::size_t>(leave) * static_cast<std::size_t>(w)];
+        for (int x = 0; x < w; ++x) sums[x] -= leaving[x];
       }
     }
     const int rows = std::min(h, y + radius + 1) - std::max(0, y - radius);
@@ -165,11 +170,12 @@ LumPicture ThresholdPicture(const LumPicture& source, int radius) {
         if (x - radius - 1 >= 0) sum -= column[static_cast<std::size_t>(x - radius - 1)];
       }
       const int columns = std::min(w, x + radius + 1) - std::max(0, x - radius);
-      const double mean = static_cast<double>(sum) / (rows * columns);
       const std::uint8_t v = at(x, y);
       // A flat light area stays white: only clearly darker pixels turn black.
+      // v < mean - 8, without a division for every pixel.
+      const bool darker = static_cast<std::uint64_t>(v + 8) * static_cast<std::uint64_t>(rows * columns) < sum;
       out.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-          (v < mean - 8 || v < 80) ? 0 : 255;
+          (darker || v < 80) ? 0 : 255;
     }
   }
   return out;

@@ -1,5 +1,6 @@
 // brelvo-read: a Brelvo sheet, or photos or screenshots of it, back to the
 // JPEG it carries, or exactly what is missing when that cannot be done.
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -8,6 +9,7 @@
 #include "common/result_file/result_file.h"
 #include "common/result_file/terminal_text.h"
 #include "reader/finding/picture_search.h"
+#include "reader/joining/look_combining.h"
 #include "reader/joining/sequence_join.h"
 #include "reader/program/picture_loading.h"
 #include "reader/program/read_options.h"
@@ -41,6 +43,51 @@ int Finish(const ReadOptions& options, const std::vector<PictureReport>& picture
   if (!problem.empty()) Say(problem);
   if (options.json) std::fputs(JsonReport(pictures, sequences, output, status, problem).c_str(), stdout);
   return FinishStandardOutput(status);
+}
+
+// What the pictures gave, unless it is one sheet's sequence and nothing else:
+// kExitWhole, or the status and refusal in words (the sequences said first).
+int RefuseWhatIsNotOneSheet(const ReadOptions& options, const std::vector<SymbolRead>& all,
+                            const std::vector<JoinedSequence>& sequences, std::string& refusal) {
+  // A symbol with no Structured Append header is no sheet's: brelvo heads
+  // every symbol, one alone too.
+  const auto unplaced = std::count_if(all.begin(), all.end(), [](const SymbolRead& s) { return !HasHeader(s); });
+  const std::string others = std::to_string(unplaced) + (unplaced == 1 ? " symbol" : " symbols") + " of no sheet";
+  if (sequences.empty()) {
+    const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
+    refusal = "no symbol of a sheet found in " + where + (unplaced > 0 ? " (" + others + ")" : "");
+    return kExitBadInput;
+  }
+  for (const JoinedSequence& s : sequences) Say(DescribeSequence(s));
+  if (unplaced > 0) {
+    refusal = others + " (no Structured Append header) beside the sheet's; give pictures of the sheet alone; no JPEG written";
+    return kExitIncomplete;
+  }
+  if (sequences.size() > 1) {
+    refusal = std::to_string(sequences.size()) + " sequences found, from different sheets; give the pictures of one sheet; no JPEG written";
+    return kExitIncomplete;
+  }
+  if (!IsWhole(sequences.front())) {
+    refusal = "no JPEG written";
+    return kExitIncomplete;
+  }
+  return kExitWhole;
+}
+
+// Symbols that no picture read with margin alone: the looks at each in
+// several pictures read together, kept with the first look's picture, and
+// the sequences joined again when that read any.
+void ReadPicturesTogether(std::vector<PictureReport>& pictures, std::vector<SymbolRead>& all,
+                          const std::vector<std::vector<std::uint8_t>>& zbarSets, std::vector<JoinedSequence>& sequences) {
+  std::vector<SymbolLook> looks;
+  for (const PictureReport& report : pictures) looks.insert(looks.end(), report.findings.looks.begin(), report.findings.looks.end());
+  std::vector<SymbolRead> together = ReadLooksTogether(looks, {});
+  if (together.empty()) return;
+  for (SymbolRead& s : together) {
+    all.push_back(s);
+    pictures[static_cast<std::size_t>(s.picture)].findings.symbols.push_back(std::move(s));
+  }
+  sequences = JoinSequences(all, zbarSets);
 }
 
 }  // namespace
@@ -92,27 +139,27 @@ int main(int argc, char** argv) {
     PictureReport report;
     report.file = options.pictures[i];
     SearchPicture(picture, static_cast<int>(i), ZxingAndZbar(), report.findings);
+    if (report.findings.tooManyOutlines) {
+      pictures.push_back(std::move(report));
+      return Finish(options, pictures, {}, "", kExitBadInput,
+                    options.pictures[i] + ": its finder patterns outline more symbols than sheets hold; the search stopped there, no JPEG written");
+    }
     int withHeader = 0;
     for (const SymbolRead& s : report.findings.symbols) withHeader += HasHeader(s) ? 1 : 0;
-    if (options.pictures.size() > 1) Say(report.file + ": " + std::to_string(withHeader) + " symbols read");
+    if (options.pictures.size() > 1) Say(report.file + ": " + SymbolCount(withHeader) + " read");
     all.insert(all.end(), report.findings.symbols.begin(), report.findings.symbols.end());
     zbarSets.insert(zbarSets.end(), report.findings.zbarJoined.begin(), report.findings.zbarJoined.end());
     pictures.push_back(std::move(report));
   }
 
-  const std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
-  if (sequences.empty()) {
-    const std::string where = options.pictures.size() == 1 ? options.pictures[0] : std::string("any picture");
-    return Finish(options, pictures, sequences, "", kExitBadInput, "no symbol of a sheet found in " + where);
+  std::vector<JoinedSequence> sequences = JoinSequences(all, zbarSets);
+  if (options.pictures.size() > 1 && !(sequences.size() == 1 && IsWhole(sequences.front()))) {
+    ReadPicturesTogether(pictures, all, zbarSets, sequences);
   }
-  for (const JoinedSequence& s : sequences) Say(DescribeSequence(s));
-  if (sequences.size() > 1) {
-    return Finish(options, pictures, sequences, "", kExitIncomplete,
-                  std::to_string(sequences.size()) +
-                      " sequences found, from different sheets; give the pictures of one sheet; no JPEG written");
-  }
+  std::string refusal;
+  const int status = RefuseWhatIsNotOneSheet(options, all, sequences, refusal);
+  if (status != kExitWhole) return Finish(options, pictures, sequences, "", status, refusal);
   const JoinedSequence& sequence = sequences.front();
-  if (!IsWhole(sequence)) return Finish(options, pictures, sequences, "", kExitIncomplete, "no JPEG written");
 
   if (WriteResultFile(output, sequence.jpeg.data(), sequence.jpeg.size(), "the JPEG", error, named) == 0) {
     return Finish(options, pictures, sequences, "", kExitBadInput, error);

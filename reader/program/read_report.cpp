@@ -41,6 +41,7 @@ const char* PassName(SearchPass pass) {
     case SearchPass::finderPatterns: return "finder patterns";
     case SearchPass::zbarPlace: return "zbar place";
     case SearchPass::formerPlace: return "former place";
+    case SearchPass::combinedLooks: return "looks combined";
   }
   return "?";
 }
@@ -70,9 +71,11 @@ std::string Account(const SymbolRead& s) {
 
 }  // namespace
 
+std::string SymbolCount(int count) { return std::to_string(count) + (count == 1 ? " symbol" : " symbols"); }
+
 std::string DescribeSequence(const JoinedSequence& s) {
-  std::string text = std::to_string(s.total - static_cast<int>(s.missing.size())) + " of " + std::to_string(s.total) +
-                     " symbols, version " + VersionText(s.version, s.level) + ", parity " + Hex(s.parity);
+  std::string text = std::to_string(s.total - static_cast<int>(s.missing.size())) + " of " + SymbolCount(s.total) +
+                     ", version " + VersionText(s.version, s.level) + ", parity " + Hex(s.parity);
   if (IsWhole(s)) return text + ", JPEG " + std::to_string(s.jpeg.size()) + " bytes";
   return text + ": " + s.problem;
 }

@@ -13,6 +13,9 @@ struct PictureReport {
   PictureFindings findings;
 };
 
+// "1 symbol", "12 symbols".
+std::string SymbolCount(int count);
+
 // "12 of 12 symbols, version 10-L, parity 0x5A, JPEG 3037 bytes", or with
 // what is missing or which check failed in place of the JPEG's size.
 std::string DescribeSequence(const JoinedSequence& sequence);

@@ -6,6 +6,8 @@
 #include "qr/symbol_tables.h"
 #include "reader/finding/finders_near_guess.h"
 #include "reader/sampling/anchor_grid.h"
+#include "reader/sampling/bend_following.h"
+#include "reader/sampling/blind_patches.h"
 #include "reader/sampling/blur_fit.h"
 #include "reader/sampling/grid_fit.h"
 #include "reader/sampling/module_thresholds.h"
@@ -27,14 +29,18 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, bool nearAli
   FitWholeSymbol(grid, first, global);
   FindAlignmentPatterns(p, version, nearAlignment, first, grid, global);
   PlaceMissingAnchors(global, grid);
-  const CellMappings cells = MapCells(grid, global);
+  sampled.cells = MapCells(grid, global);
 
   sampled.version = version;
   sampled.side = side;
   // The quiet zone around too: the blur fit needs the edge modules' neighbours.
-  sampled.ringed = ReadModuleValues(p, cells, side, kBlurReach);
+  sampled.ringed = ReadModuleValues(p, sampled.cells, side, kBlurReach);
   for (int c = 0; c < 4; ++c) sampled.fitted.corner[c] = MapPoint(global, square[c]);
   return 1;
+}
+
+void FollowBends(const LumPicture& p, SampledGrid& sampled) {
+  if (sampled.side > 0) sampled.ringed = ReadFollowingBends(p, sampled.cells, sampled.side, kBlurReach);
 }
 
 void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, SampledModules& modules) {
@@ -49,12 +55,17 @@ void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, 
     for (int c = 0; c < side; ++c) {
       value[static_cast<std::size_t>(r * side + c)] = sampled.ringed[static_cast<std::size_t>((r + kBlurReach) * span + c + kBlurReach)];
     }
-  // What every symbol of the version shows, for the blur fit and the spill.
-  const std::vector<std::int8_t> fixed = style.fitBlur ? FixedModules(version) : std::vector<std::int8_t>{};
+  // What every symbol of the version shows, for the blur fit, the spill and the blind patches.
+  const bool needFixed = style.fitBlur || style.blindUnsure;
+  const std::vector<std::int8_t> fixed = needFixed ? FixedModules(version) : std::vector<std::int8_t>{};
+  // The patches without contrast are found in the values as sampled, before
+  // any sharpening makes noise look like contrast.
+  const std::vector<double> sampledValue = style.blindUnsure ? value : std::vector<double>{};
   const bool blurFitted = style.fitBlur && UndoFittedBlur(fixed, side, sampled.ringed, value);
   if (style.sharpen > 0) SharpenModules(style.sharpen, side, value);
   ThresholdModules(value, side, modules);
   if (blurFitted) CancelSpill(fixed, side, sampled.ringed, value, modules);
+  if (style.blindUnsure) MarkBlindModules(sampledValue, fixed, side, modules);
 }
 
 int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledModules& modules,
@@ -62,6 +73,7 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
   modules = {};
   SampledGrid sampled;
   if (!SampleGrid(p, rough, version, style.nearAlignment, sampled)) return 0;
+  if (style.followBends) FollowBends(p, sampled);
   ReadSampledModules(sampled, style, modules);
   fitted = sampled.fitted;
   return 1;

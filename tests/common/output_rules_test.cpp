@@ -341,15 +341,29 @@ TEST_F(OutputRules, ChosenNamesAndArgumentsAlike) {
   WriteWholeFile(at("notes"), {'m', 'i', 'n', 'e'});
   std::filesystem::create_symlink("notes", at("picture-sheet.png"));
   std::filesystem::create_symlink("notes", at("sheet-read.jpg"));
-  for (const auto& [program, arguments] :
-       std::vector<std::pair<const char*, std::vector<std::string>>>{
-           {BRELVO_PROGRAM, {"picture.png", "--beside", "--filter", library, "--accept"}},
-           {BRELVO_PROGRAM, {"picture.png", "--filter", library, "--accept"}},
-           {BRELVO_READ_PROGRAM, {"sheet.png"}}}) {
-    SCOPED_TRACE(arguments.front());
-    const ProgramRun run = RunWithUmask027(program, arguments, directory);
-    EXPECT_EQ(run.status, 2) << run.err;
-    EXPECT_NE(run.err.find("it is a symbolic link"), std::string::npos) << run.err;
+  // --beside never takes the name of something already there, so it passes
+  // the link by for the next free name; the others refuse it.
+  struct ChosenNameCase {
+    const char* program;
+    std::vector<std::string> arguments;
+    const char* writtenInstead;  // null: refused
+  };
+  for (const ChosenNameCase& run_case :
+       std::vector<ChosenNameCase>{{BRELVO_PROGRAM, {"picture.png", "--beside", "--filter", library, "--accept"},
+                                    "picture-sheet-2.png"},
+                                   {BRELVO_PROGRAM, {"picture.png", "--filter", library, "--accept"}, nullptr},
+                                   {BRELVO_READ_PROGRAM, {"sheet.png"}, nullptr}}) {
+    SCOPED_TRACE(run_case.arguments.front() + (run_case.writtenInstead != nullptr ? " --beside" : ""));
+    const ProgramRun run = RunWithUmask027(run_case.program, run_case.arguments, directory);
+    if (run_case.writtenInstead != nullptr) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(at(run_case.writtenInstead))));
+      EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(at("picture-sheet.png"))));
+      std::filesystem::remove(at(run_case.writtenInstead));
+    } else {
+      EXPECT_EQ(run.status, 2) << run.err;
+      EXPECT_NE(run.err.find("it is a symbolic link"), std::string::npos) << run.err;
+    }
     EXPECT_TRUE(ReadWholeFile(at("notes")) == std::vector<std::uint8_t>({'m', 'i', 'n', 'e'}));
   }
 

@@ -85,6 +85,15 @@ inline std::uint32_t Detail(int x, int y) {
   return static_cast<std::uint32_t>(r) << 24 | static_cast<std::uint32_t>(g) << 16 |
          static_cast<std::uint32_t>(b) << 8 | 0xFF;
 }
+// Detail everywhere, so that the JPEG is large and slow to write and read.
+inline std::uint32_t Noise(int x, int y) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  return (h & 0xFFFFFF00u) | 0xFF;
+}
+
 constexpr int kPictureWidth = 240;
 constexpr int kPictureHeight = 200;
 
@@ -112,22 +121,28 @@ class ConfigureWindow : public ::testing::Test {
     std::vector<std::string> argv{BRELVO_PROGRAM};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     argv.insert(argv.end(), {"--filter", library});
-    return BackgroundRun(argv, directory.path(), GtkEnvironment(server, reportPath()));
+    std::map<std::string, std::string> environment = GtkEnvironment(server, reportPath());
+    for (const auto& [name, value] : extraEnvironment) environment[name] = value;
+    return BackgroundRun(argv, directory.path(), environment);
   }
 
   std::string reportPath() const { return directory.file("report.txt"); }
 
-  // Waits for the dialog to be shown whole; its X window in window.
-  WidgetReport AwaitDialog(BackgroundRun& run, std::string* window) {
+  // Waits for the dialog to be shown whole; its X window in window, found by
+  // its title, which names the picture.
+  WidgetReport AwaitDialog(BackgroundRun& run, std::string* window, const std::string& picture = "picture.png") {
     const WidgetReport report = AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
       return r.controls.size() == kConfigureDialogItemCount;
     });
     if (report.complete && window != nullptr)
-      *window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+      *window = server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^Configure - " + picture +
+                              " - Brelvo$'");
     return report;
   }
 
   XServer server;
+  // Added to GtkEnvironment for the runs a test starts.
+  std::map<std::string, std::string> extraEnvironment;
   host_test::PrivateDirectory directory;
   std::string library;
 };

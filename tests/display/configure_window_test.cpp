@@ -97,7 +97,7 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
     return r.controls.size() == kConfigureDialogItemCount;
   });
   ASSERT_TRUE(report.complete) << run.err();
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
 
@@ -221,22 +221,66 @@ TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShow
                                   << jpeg.size();
 }
 
-TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocusedButton) {
+// Every value from the keyboard alone: Tab in reading order (the JPEG options
+// top to bottom, then the QR options, then the buttons on the right), a radio
+// group one stop with the arrows inside it, the bars answering the arrows,
+// Page Up and Down, Home and End, and the focus staying where Space left it.
+TEST_F(ConfigureWindow, TheKeyboardReachesAndChangesEveryValue) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
-  const WidgetReport report = display_test::AwaitWidgetReport(directory.file("report.txt"), run, [](const WidgetReport& r) {
-    return r.controls.size() == kConfigureDialogItemCount;
-  });
-  ASSERT_TRUE(report.complete) << run.err();
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
-  ASSERT_FALSE(window.empty());
+  std::string window;
+  const WidgetReport opened = AwaitDialog(run, &window);
+  ASSERT_TRUE(opened.complete) << run.err();
   server.Run("xdotool windowfocus --sync " + window);
-  // The focus opens on OK; the tab stops after it are 4:4, 4:2, 4:1, Grayscale.
-  // A click of a sampling radio or a check box puts the focus back on OK.
-  server.Key("Tab");
-  server.Key("space");
-  for (int i = 0; i < 4; ++i) server.Key("Tab");
-  server.Key("space");
+  const auto orderOf = [&opened](int id) {
+    for (std::size_t i = 0; i < opened.controls.size(); ++i)
+      if (opened.controls[i].first == id) return static_cast<int>(i);
+    return -1;
+  };
+  struct Step {
+    const char* keys;
+    int focus;              // the control with the focus afterwards
+    int shown = 0;          // a box that then shows text
+    const char* text = "";
+  };
+  const Step steps[] = {
+      {"Tab", IDCANCEL},
+      {"Tab", IDC_SAMPLING_420},  // the group's checked radio
+      {"Up", IDC_SAMPLING_422},
+      {"Down Down", IDC_SAMPLING_444},  // round the group
+      {"Tab", IDC_PROGRESSIVE},
+      {"space", IDC_PROGRESSIVE},
+      {"Tab Tab Tab Tab", IDC_QUALITY_BAR},
+      {"Right Right", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, "82"},
+      {"Next", IDC_QUALITY_BAR, IDC_QUALITY_EDIT, "87"},
+      {"Tab Tab", IDC_SMOOTHING_BAR},
+      {"End", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, "100"},
+      {"Prior", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, "95"},
+      {"Tab", IDC_VERSION_BAR},
+      {"shift+Tab", IDC_SMOOTHING_BAR},
+      {"Home", IDC_SMOOTHING_BAR, IDC_SMOOTHING_EDIT, "0"},
+      {"Tab", IDC_VERSION_BAR},
+      {"End Left", IDC_VERSION_BAR, IDC_VERSION_EDIT, "39"},
+      {"Tab", IDC_LEVEL_LIST},
+      {"Tab Tab Tab Tab", IDC_PREVIEW_BUTTON},
+      {"Tab", IDC_RATIO_1X},
+      {"Down", IDC_RATIO_2X},
+      {"Tab", IDOK},
+  };
+  for (const Step& step : steps) {
+    server.Key(step.keys);
+    const int focus = orderOf(step.focus);
+    const WidgetReport now = display_test::AwaitWidgetReport(reportPath(), run, [&](const WidgetReport& r) {
+      if (r.focus != focus) return false;
+      if (step.shown == 0) return true;
+      const auto text = r.texts.find(step.shown);
+      return text != r.texts.end() && text->second == step.text;
+    });
+    const WidgetReport last = display_test::ReadWidgetReport(reportPath());
+    ASSERT_TRUE(now.complete) << "after " << step.keys << ": focus on control #" << last.focus << ", not #" << focus
+                              << (step.shown != 0 ? ", box shows " + last.texts.at(step.shown) : std::string());
+  }
+  EXPECT_EQ(display_test::ReadWidgetReport(reportPath()).checks.at(IDC_RATIO_2X), 1);
   server.Key("Return");
   ASSERT_EQ(run.Wait(60), 0) << run.out() << run.err();
   EXPECT_EQ(run.err(), "");
@@ -244,10 +288,41 @@ TEST_F(ConfigureWindow, TheKeyboardFollowsTheTemplateOrderAndSpaceClicksTheFocus
   ASSERT_EQ(settings.size(), kSettingsFileSize);
   std::int32_t fields[8];
   std::memcpy(fields, settings.data(), sizeof fields);
-  const std::int32_t expected[8] = {80, 0, 0, 0, 1, 9, 0, 0};
+  // quality, sampling, progressive, smoothing, grayscale, version index, level, protect
+  const std::int32_t expected[8] = {87, 0, 1, 0, 0, 38, 0, 0};
   for (int i = 0; i < 8; ++i) EXPECT_EQ(fields[i], expected[i]) << "settings field " << i;
-  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("sheet.png"), kVersion10L, 4);
-  EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).components, 1);
+  const host_test::Sheet sheet = host_test::ReadSheet(directory.file("sheet.png"), host_test::SymbolKind{39, 2812}, 4);
+  EXPECT_EQ(host_test::InspectJpeg(sheet.jpeg).progressive, true);
+}
+
+// Mnemonics: Alt and the first free letter of a caption reach its control; a
+// button is clicked (Grayscale), a bar takes the focus (Quality, its value
+// box's caption), OK accepts.
+TEST_F(ConfigureWindow, AltAndACaptionsLetterReachItsControl) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, Detail);
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
+  std::string window;
+  const WidgetReport opened = AwaitDialog(run, &window);
+  ASSERT_TRUE(opened.complete) << run.err();
+  server.Run("xdotool windowfocus --sync " + window);
+  int bar = -1;
+  for (std::size_t i = 0; i < opened.controls.size(); ++i)
+    if (opened.controls[i].first == IDC_QUALITY_BAR) bar = static_cast<int>(i);
+  server.Key("alt+g");
+  server.Key("alt+q");
+  const WidgetReport reached = display_test::AwaitWidgetReport(reportPath(), run, [bar](const WidgetReport& r) {
+    return r.focus == bar && r.checks.at(IDC_GRAYSCALE) == 1;
+  });
+  ASSERT_TRUE(reached.complete) << "Alt+G and Alt+Q did not reach Grayscale and the quality bar";
+  server.Key("Right");
+  server.Key("alt+o");
+  ASSERT_EQ(run.Wait(60), 0) << run.err();
+  const std::vector<std::uint8_t> settings = ReadWholeFile(directory.file(kSettingsFileName));
+  ASSERT_EQ(settings.size(), kSettingsFileSize);
+  std::int32_t fields[8];
+  std::memcpy(fields, settings.data(), sizeof fields);
+  EXPECT_EQ(fields[0], 81) << "quality";
+  EXPECT_EQ(fields[4], 1) << "grayscale";
 }
 
 TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
@@ -258,7 +333,7 @@ TEST_F(ConfigureWindow, EscCancelsAndLeavesNothingBehind) {
   });
   ASSERT_TRUE(report.complete) << run.err();
   EXPECT_TRUE(directory.has("TEMP.jpg"));
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
@@ -282,12 +357,20 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   ASSERT_NE(sheet, nullptr);
   const int width = gdk_pixbuf_get_width(sheet);
   const int height = gdk_pixbuf_get_height(sheet);
-  // Scaled by a whole number to fit nine tenths of the 1280 x 1024 screen.
-  const int scale = std::min(1280 * 9 / 10 / width, 1024 * 9 / 10 / height);
-  ASSERT_GE(scale, 2);
+  // A module is a sheet pixel here (--scale 1): scaled by a whole number, at
+  // least two, and the whole window on the 1280 x 1024 screen.
+  const int scale = static_cast<int>(report.pictureScale);
   EXPECT_EQ(report.pictureScale, scale);
+  ASSERT_GE(scale, 2);
   EXPECT_EQ(report.picture.width, width * scale);
   EXPECT_EQ(report.picture.height, height * scale);
+  // A small sheet is shown whole.
+  EXPECT_GE(report.picture.x, report.view.x);
+  EXPECT_GE(report.picture.y, report.view.y);
+  EXPECT_LE(report.picture.x + report.picture.width, report.view.x + report.view.width);
+  EXPECT_LE(report.picture.y + report.picture.height, report.view.y + report.view.height);
+  EXPECT_GE(report.view.x, 0);
+  EXPECT_LE(report.view.y + report.view.height, 1024);
   GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
   ASSERT_NE(shot, nullptr);
   int wrong = 0;
@@ -303,7 +386,7 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
 
   // It stays until it is closed.
   EXPECT_TRUE(run.running());
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: sheet.png$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^sheet.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
@@ -356,7 +439,7 @@ TEST_F(ConfigureWindow, ShowPutsUpTheRunsOwnPixelsWhereverTheSheetWent) {
   EXPECT_EQ(wrong, 0);
   g_object_unref(shot);
   g_object_unref(own);
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: sheet.fifo$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^sheet.fifo - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Escape");
@@ -389,7 +472,7 @@ TEST_F(ConfigureWindow, ARunWaitingForAnotherRunsLockSaysSoInAWindow) {
   });
   ASSERT_TRUE(report.complete) << run.err();
   EXPECT_EQ(server.Output("xdotool search --onlyvisible --name '^Brelvo$'"), "") << "the notice went with the wait";
-  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
   server.Key("Return");
@@ -404,7 +487,7 @@ TEST_F(ConfigureWindow, ShiftHeldAtOkShowsTheTimingBoxAsARealWindow) {
     return r.controls.size() == kConfigureDialogItemCount;
   });
   ASSERT_TRUE(report.complete) << run.err();
-  const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure$'");
+  const std::string dialog = server.Output("xdotool search --sync --onlyvisible --name '^Configure - picture.png - Brelvo$'");
   server.Run("xdotool windowfocus --sync " + dialog);
   // Shift held on the real keyboard while OK is clicked, and let go at once:
   // what counts is Shift at the click.

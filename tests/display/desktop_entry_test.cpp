@@ -1,6 +1,7 @@
 // A picture opened from the file manager: the command of brelvo's desktop
 // entry run on it, as the file manager runs it, opens the dialog in a window;
 // OK writes the sheet beside the picture and shows it in a window of its own.
+// Opened again, it never replaces the earlier sheet.
 #include "configure_window_fixture.h"
 #include "support/sheet_reader.h"
 
@@ -50,7 +51,7 @@ TEST_F(DesktopEntry, APictureOpenedFromTheFileManagerGetsItsSheetBesideItShown) 
   BackgroundRun run(command, directory.path(), environment);
 
   std::string window;
-  const WidgetReport dialog = AwaitDialog(run, &window);
+  const WidgetReport dialog = AwaitDialog(run, &window, "beach.png");
   ASSERT_TRUE(dialog.complete) << "the dialog did not open in a window: " << run.err();
   ASSERT_FALSE(window.empty());
   server.Run("xdotool windowfocus --sync " + window);
@@ -62,13 +63,37 @@ TEST_F(DesktopEntry, APictureOpenedFromTheFileManagerGetsItsSheetBesideItShown) 
   });
   ASSERT_TRUE(shown.complete) << "the sheet was not shown: " << run.err();
   EXPECT_TRUE(std::filesystem::exists(sheet)) << run.err();
-  const std::string sheetWindow = server.Output("xdotool search --sync --onlyvisible --name '^brelvo: " + sheet + "$'");
+  EXPECT_EQ(shown.written, sheet) << "the sheet window does not say where the sheet went";
+  const std::string sheetWindow = server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^beach-sheet.png - Brelvo$'");
   ASSERT_FALSE(sheetWindow.empty()) << "no window shows " << sheet;
   server.Run("xdotool windowfocus --sync " + sheetWindow);
   server.Key("Escape");
   EXPECT_EQ(run.Wait(30), 0) << run.err();
   const host_test::Sheet read = host_test::ReadSheet(sheet, host_test::SymbolKind{10, 274}, 4);
   EXPECT_FALSE(read.jpeg.empty()) << "the sheet beside the picture does not read back";
+
+  // The same picture opened again: the earlier sheet stays, the new one takes
+  // the next name, and the window says which.
+  std::filesystem::remove(reportPath());
+  const std::vector<std::uint8_t> first = ReadWholeFile(sheet);
+  BackgroundRun again(command, directory.path(), environment);
+  ASSERT_TRUE(AwaitDialog(again, &window, "beach.png").complete) << again.err();
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Return");
+  const std::string second = directory.file("album/beach-sheet-2.png");
+  const WidgetReport shownAgain = display_test::AwaitWidgetReport(reportPath(), again, [](const WidgetReport& r) {
+    return r.picture.width > 0;
+  });
+  ASSERT_TRUE(shownAgain.complete) << again.err();
+  EXPECT_EQ(shownAgain.written, second);
+  const std::string secondWindow =
+      server.Output("timeout 30 xdotool search --sync --onlyvisible --name '^beach-sheet-2.png - Brelvo$'");
+  ASSERT_FALSE(secondWindow.empty());
+  server.Run("xdotool windowfocus --sync " + secondWindow);
+  server.Key("Escape");
+  EXPECT_EQ(again.Wait(30), 0) << again.err();
+  EXPECT_TRUE(ReadWholeFile(sheet) == first) << "the earlier sheet was replaced";
+  EXPECT_TRUE(std::filesystem::exists(second));
 }
 
 }  // namespace

@@ -216,6 +216,28 @@ std::vector<std::uint32_t> Ring(GdkPixbuf* shot, const ScreenRect& rect) {
   return ring;
 }
 
+// A File Size of more digits than the box holds in the dialog font (a large
+// picture at quality 100; the largest the filter takes makes nine) is drawn
+// smaller, whole, never cut to another number.
+TEST_F(ConfigureWindow, ANumberWiderThanItsBoxIsDrawnSmallerNotCut) {
+  host_test::SavePicture(directory.file("picture.png"), 6400, 5200, display_test::Noise);
+  display_test::WriteSettings(directory.file(kSettingsFileName), {100, 0, 0, 0, 0, 39, 0, 0});
+  BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
+  std::string window;
+  const WidgetReport report = AwaitDialog(run, &window);
+  ASSERT_TRUE(report.complete) << run.err();
+  const std::string size = report.texts.at(IDC_FILE_SIZE);
+  ASSERT_GE(size.size(), 8u) << size;
+  const TextExtent natural = Measure(size);
+  const ScreenRect room = report.textAreas.at(OrderOf(IDC_FILE_SIZE));
+  ASSERT_GT(natural.width, room.width) << size << " fits the box anyway: no case";
+  EXPECT_LE(report.drawnWidths.at(IDC_FILE_SIZE), room.width) << size << " is cut";
+  EXPECT_GE(report.drawnWidths.at(IDC_FILE_SIZE), room.width * 3 / 4) << size << " is drawn smaller than it need be";
+  server.Run("xdotool windowfocus --sync " + window);
+  server.Key("Escape");
+  EXPECT_EQ(run.Wait(60), 1) << run.err();
+}
+
 TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey) {
   host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
   BackgroundRun run = Start({"picture.png", "-o", "sheet.png", "-q"});
@@ -240,23 +262,25 @@ TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey
         << "box " << kLayout.items[i].id;
   }
 
-  // The first Tab takes the focus from OK to 4:4, and the screen shows it.
-  const int first = OrderOf(IDC_SAMPLING_444);
+  // The first Tab takes the focus from OK to Cancel below it, and the screen
+  // shows it.
+  const int first = OrderOf(IDCANCEL);
   server.Key("Tab");
   WidgetReport report = display_test::AwaitWidgetReport(reportPath(), run, [first](const WidgetReport& r) {
     return r.focus == first;
   });
-  ASSERT_TRUE(report.complete) << "the first Tab did not reach 4:4";
+  ASSERT_TRUE(report.complete) << "the first Tab did not reach Cancel";
   display_test::Pause(200);
   GdkPixbuf* tabbed = server.Screenshot(directory.file("tabbed.png"));
   ASSERT_NE(tabbed, nullptr);
   EXPECT_GT(Differences(before, tabbed, opened.controls[static_cast<std::size_t>(first)].second), 0)
       << "no focus is drawn after the first Tab";
 
-  // On to the quality box (after 4:2, 4:1 and Grayscale): the focus shows as
-  // its text selected, with neither a caret nor another frame.
+  // On to the quality box (after the sampling group, Progressive, Grayscale
+  // and Protect): the focus shows as its text selected, with neither a caret
+  // nor another frame.
   const int quality = OrderOf(IDC_QUALITY_EDIT);
-  for (int i = 0; i < 4; ++i) server.Key("Tab");
+  for (int i = 0; i < 5; ++i) server.Key("Tab");
   report = display_test::AwaitWidgetReport(reportPath(), run, [quality](const WidgetReport& r) {
     return r.focus == quality;
   });
@@ -273,6 +297,18 @@ TEST_F(ConfigureWindow, ReadOnlyBoxesLookReadOnlyAndTheFocusShowsFromTheFirstKey
   for (std::size_t i = 1; i < shots.size(); ++i)
     EXPECT_EQ(Differences(shots[0], shots[i], box), 0) << "the focused box blinks (a caret)";
   for (GdkPixbuf* shot : shots) g_object_unref(shot);
+
+  // On to the quality bar: the box looks as it did before it had the focus.
+  server.Key("Tab");
+  report = display_test::AwaitWidgetReport(reportPath(), run, [](const WidgetReport& r) {
+    return r.focus == OrderOf(IDC_QUALITY_BAR);
+  });
+  ASSERT_TRUE(report.complete) << "Tab did not reach the quality bar";
+  display_test::Pause(300);
+  GdkPixbuf* left = server.Screenshot(directory.file("left.png"));
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(Differences(before, left, box), 0) << "the box still looks focused";
+  g_object_unref(left);
   g_object_unref(tabbed);
   g_object_unref(before);
 

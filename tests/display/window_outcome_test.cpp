@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "res/resource_ids.h"
+
 namespace {
 
 using display_test::BackgroundRun;
@@ -32,9 +34,6 @@ TEST_F(WindowOutcome, AWindowRunSaysWhatThePlayedRunSays) {
   const Ending endings[] = {
       {"OK", {80, 2, 0, 0, 0, 9, 0, 0}, "Return", "ok", 0, "symbols, version 10-L, JPEG "},
       {"Esc", {80, 2, 0, 0, 0, 9, 0, 0}, "Escape", "cancel", 1, ": the dialog was cancelled; no sheet was written\n"},
-      // Version 1-L holds far less than this picture's JPEG: the block count
-      // shows OVER.
-      {"OK at OVER", {100, 0, 0, 0, 0, 0, 0, 0}, "Return", "ok", 1, "symbols at version 1-L (at most 16)"},
   };
   host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
   for (const Ending& ending : endings) {
@@ -63,6 +62,53 @@ TEST_F(WindowOutcome, AWindowRunSaysWhatThePlayedRunSays) {
     EXPECT_EQ(std::count(windowSaid.begin(), windowSaid.end(), '\n'), 1) << ending.what << ": " << windowSaid;
     std::filesystem::remove(directory.file("sheet.png"));
   }
+}
+
+// OK at OVER in a window: the reason the played run gives comes in a message
+// box on the screen, where a user who opened the picture from the file
+// manager looks; answered, the dialog comes again with the options chosen,
+// and nothing is written.
+TEST_F(WindowOutcome, OkThatBringsNoSheetSaysWhyInABoxAndOffersTheDialogAgain) {
+  host_test::SavePicture(directory.file("picture.png"), 40, 30, display_test::Detail);
+  // Version 1-L holds far less than this picture's JPEG: the block count
+  // shows OVER.
+  const std::int32_t over[8] = {100, 0, 0, 0, 0, 0, 0, 0};
+  display_test::WriteSettings(directory.file(kSettingsFileName), over);
+  BackgroundRun played = Start({"picture.png", "-o", "sheet.png", "--ui", "ok"});
+  ASSERT_EQ(played.Wait(60), 1) << played.err();
+  const std::string reason = played.err().substr(played.err().find(": ") + 2);
+  ASSERT_NE(reason.find("symbols at version 1-L (at most 16): lower the quality or raise the version"),
+            std::string::npos)
+      << reason;
+
+  display_test::WriteSettings(directory.file(kSettingsFileName), over);
+  BackgroundRun window = Start({"picture.png", "-o", "sheet.png"});
+  std::string id;
+  ASSERT_TRUE(AwaitDialog(window, &id).complete) << window.err();
+  server.Run("xdotool windowfocus --sync " + id);
+  server.Key("Return");
+  const WidgetReport box = display_test::AwaitWidgetReport(reportPath(), window, [](const WidgetReport& r) {
+    return !r.box.empty();
+  });
+  ASSERT_TRUE(box.complete) << "no box said why: " << window.err();
+  EXPECT_EQ(box.box + "\n", reason);
+  const std::string boxWindow = server.Output("xdotool search --sync --onlyvisible --name '^Brelvo$'");
+  ASSERT_FALSE(boxWindow.empty());
+  EXPECT_FALSE(directory.has("sheet.png"));
+  server.Run("xdotool windowfocus --sync " + boxWindow);
+  server.Key("Return");
+
+  // The dialog again, at the options chosen.
+  const WidgetReport again = AwaitDialog(window, &id);
+  ASSERT_TRUE(again.complete) << "the dialog was not offered again: " << window.err();
+  EXPECT_EQ(again.texts.at(IDC_VERSION_EDIT), "1");
+  EXPECT_EQ(again.texts.at(IDC_BLOCK_COUNT), "OVER");
+  server.Run("xdotool windowfocus --sync " + id);
+  server.Key("Escape");
+  EXPECT_EQ(window.Wait(60), 1) << window.err();
+  EXPECT_NE(window.err().find(reason), std::string::npos) << window.err();
+  EXPECT_NE(window.err().find("the dialog was cancelled; no sheet was written"), std::string::npos) << window.err();
+  EXPECT_FALSE(directory.has("sheet.png"));
 }
 
 // The refusal box stands where the dialog would: the user answers it in its

@@ -263,16 +263,22 @@ struct BarGeometry {
 struct WidgetReport {
   bool complete = false;
   ScreenRect client;
-  ScreenRect picture;  // the sheet window's picture
+  ScreenRect picture;  // the sheet window's picture, whole (parts of it may be scrolled out of view)
+  ScreenRect view;     // the part of the sheet window that shows the picture
+  int zoom = 0;        // screen pixels a module in the sheet window
+  std::string written;  // where the sheet window says the sheet was written
   double pictureScale = 0;
   std::vector<std::pair<int, ScreenRect>> controls;  // template order: id, rectangle
   std::map<int, BarGeometry> bars;
   std::map<int, std::string> texts;  // what the edits show
+  std::map<int, int> drawnWidths;    // how wide the edits' texts are drawn, in pixels
   std::map<int, int> lists;          // the lists' selections
   std::map<int, int> checks;         // the check boxes' and radio buttons' marks
   std::map<int, ScreenRect> textAreas;           // by template order: where the control's text is drawn
   std::map<int, std::vector<std::string>> items;  // the lists' entries
   int focus = -1;                                 // template order of the focused control
+  int pointerX = -1, pointerY = -1;               // the pointer's last place as the program saw it
+  std::string box;                                // a shown message box's text
 
   const ScreenRect* control(int id) const {
     for (const auto& [controlId, rect] : controls)
@@ -307,6 +313,9 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.texts[id] = text;
+    } else if (kind == "drawn") {
+      int id = 0;
+      words >> id >> report.drawnWidths[id];
     } else if (kind == "list") {
       int id = 0;
       words >> id >> report.lists[id];
@@ -324,6 +333,16 @@ inline WidgetReport ReadWidgetReport(const std::string& path) {
       std::string text;
       std::getline(words >> std::ws, text);
       report.items[id].push_back(text);
+    } else if (kind == "view") {
+      words >> report.view.x >> report.view.y >> report.view.width >> report.view.height;
+    } else if (kind == "zoom") {
+      words >> report.zoom;
+    } else if (kind == "written") {
+      std::getline(words >> std::ws, report.written);
+    } else if (kind == "box") {
+      std::getline(words >> std::ws, report.box);
+    } else if (kind == "pointer") {
+      words >> report.pointerX >> report.pointerY;
     } else if (kind == "focus") {
       words >> report.focus;
     } else if (kind == "picture") {

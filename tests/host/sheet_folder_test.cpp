@@ -70,4 +70,15 @@ TEST_F(UserFolders, ASheetGoesBesideItsPictureInAFolderTheUserMayWrite) {
   for (const auto& [picture, sheet] : cases) EXPECT_EQ(SheetBesidePicture(picture), sheet) << picture;
 }
 
+// An earlier sheet, or anything else of the name (a link too), stays: the
+// next free number is taken.
+TEST_F(UserFolders, AnEarlierSheetIsNeverReplaced) {
+  std::filesystem::create_directories(home.file("album"));
+  const std::string picture = home.file("album/beach.jpg");
+  std::ofstream(home.file("album/beach-sheet.png")) << "first";
+  EXPECT_EQ(SheetBesidePicture(picture), home.file("album/beach-sheet-2.png"));
+  std::filesystem::create_symlink(home.file("nowhere"), home.file("album/beach-sheet-2.png"));
+  EXPECT_EQ(SheetBesidePicture(picture), home.file("album/beach-sheet-3.png"));
+}
+
 }  // namespace

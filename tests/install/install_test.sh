@@ -31,6 +31,14 @@ command -v desktop-file-validate >/dev/null || fail "desktop-file-validate is mi
 validation=$(desktop-file-validate "$prefix/share/applications/brelvo.desktop" 2>&1) ||
   fail "the desktop entry is not valid: $validation"
 [ -z "$validation" ] || fail "desktop-file-validate warns: $validation"
+# Exec names the program by the path it was installed at, so that a prefix off
+# PATH launches; the entry speaks Japanese too.
+exec_line=$(sed -n 's/^Exec=//p' "$prefix/share/applications/brelvo.desktop")
+[ "$exec_line" = "\"$work/staged/bin/brelvo\" --beside --show %F" ] ||
+  fail "the desktop entry's Exec does not name the installed program: $exec_line"
+for key in 'Name\[ja\]' 'Comment\[ja\]'; do
+  grep -q "^$key=." "$prefix/share/applications/brelvo.desktop" || fail "the desktop entry has no $key"
+done
 icon=$(sed -n 's/^Icon=//p' "$prefix/share/applications/brelvo.desktop")
 [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "the desktop entry's icon '$icon' is not installed"
 

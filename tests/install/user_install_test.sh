@@ -112,7 +112,10 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 chmod a-w "$work/shared"
 read -r -a command <<<"${exec_line/\%F/}"
-command[0]=$prefix/bin/${command[0]}
+# The program by the path it was installed at, quoted.
+command[0]=${command[0]//\"/}
+[ "${command[0]}" = "$prefix/bin/brelvo" ] || fail "the desktop entry's Exec does not name the installed program: $exec_line"
+
 opened=$(as_user 2 "${command[@]}" -q --json "$work/home2/album/beach.png" "$work/shared/harbour.png") ||
   fail "the desktop entry's command failed: $opened"
 read_back "$work/home2/album/beach-sheet.png"

@@ -2,11 +2,14 @@
 // on a grey background at another scale, turned, in perspective, blurred,
 // with noise, saved as PNG or as a JPEG of a given quality, whole or in part;
 // and as a phone takes them: bulged by its lens, the light falling off across
-// the page and towards the corners, paper never white and ink never black.
+// the page and towards the corners, paper never white and ink never black,
+// glare and shadow, a curled or folded page, out of focus or moved, through a
+// colour sensor's mosaic and a phone's sharpening, or as frames of a video.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/qr_readers.h"
 
@@ -32,7 +35,26 @@ struct PhotoOptions {
   // bottom right, 4 bottom left; 0 none), this fraction of its width and height.
   int hiddenCorner = 0;
   double hiddenPart = 0.4;
+  // As a phone sees a page it cannot hold flat or light evenly:
+  double glare = 0;               // a specular patch that saturates: its radius, a fraction of the photo's smaller side
+  double glareX = 0.5, glareY = 0.5;  // its centre, fractions of the photo's width and height
+  double shadow = 0;              // a soft shadow over the photo's left part takes this fraction of the light
+  double shadowEdge = 0.5;        // where its edge runs, a fraction of the photo's width; it softens over a tenth
+  double curl = 0;                // the page curled: its rows bow by this many of the photo's pixels at the middle
+  double fold = 0;                // the page folded upright at foldAt: past it the rows turn by this slope
+  double foldAt = 0.5;            // a fraction of the photo's width
+  double defocus = 0;             // out of focus: a disk of this many pixels' radius
+  double motion = 0;              // moved while taken: a line of this many pixels
+  double motionDegrees = 0;       // its direction, clockwise from the rows
+  bool bayer = false;             // a colour sensor's mosaic, its demosaic, and the grey taken back from the colours
+  double sharpen = 0;             // a phone's sharpening with its halos: this share of the detail added back
 };
+
+// Frames of a hand-held pass over a sheet as a phone's video takes them:
+// count frames of the sheet at pixelsPerModule, each showing a window of
+// half its width moving from the left edge to the right, shaking a little,
+// blurred by the motion and compressed, drawn from seed.
+std::vector<PhotoOptions> HandHeldPass(int count, double pixelsPerModule, std::uint32_t seed);
 
 // A photo as a phone takes it, drawn from seed (which also seeds its noise)
 // over the range phones give: 2.6 to 4.5 pixels per module at the centre,
@@ -41,6 +63,13 @@ struct PhotoOptions {
 // paper at 185 to 235 and ink at 35 to 95, Gaussian blur of 0.4 to 1.3
 // pixels, noise of 4 to 14 levels, JPEG quality 55 to 85.
 PhotoOptions PhoneLikePhoto(std::uint32_t seed);
+
+// The same photo with what a phone adds drawn from seed as well: in half of
+// them glare that saturates (a radius of 3 to 9 hundredths of the photo), a
+// soft shadow taking up to 0.7 of the light, a curl of up to 6 pixels or a
+// fold of up to 0.03, defocus as a disk of up to 1.2 pixels or motion of up
+// to 2 pixels, a colour sensor's mosaic, sharpening of up to 1.
+PhotoOptions PhoneEffectsPhoto(std::uint32_t seed);
 
 // Draws the photo of sheet (one pixel per module) into photo, unsaved (its
 // jpegQuality is not applied). Returns 0 when the options make no picture.

@@ -14,7 +14,9 @@
 #include "qr/codeword_stream.h"
 #include "qr/encode_symbol.h"
 #include "reader/decoding/reed_solomon.h"
+#include "reader/decoding/own_reading.h"
 #include "reader/decoding/symbol_decoding.h"
+#include "reader/joining/look_combining.h"
 #include "reader/sampling/module_sampling.h"
 #include "reader/sampling/symbol_layout.h"
 #include "support/structured_segments.h"
@@ -330,8 +332,10 @@ TEST(SymbolDecoding, ASymbolOfAnotherEncoderReadsAsUnmarked) {
 }
 
 // The modules drawn at scale pixels each inside four of quiet zone, ink on
-// paper, softened by a Gaussian of sigma pixels, under noise of up to noise levels.
-LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int ink, int paper, int noise) {
+// paper, softened by a Gaussian of sigma pixels, under noise of up to noise
+// levels drawn from seed.
+LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int ink, int paper, int noise,
+                       std::uint32_t seed = 12345) {
   const int pixels = static_cast<int>(std::ceil((m.side + 8) * scale));
   std::vector<double> sharp(static_cast<std::size_t>(pixels * pixels));
   for (int y = 0; y < pixels; ++y)
@@ -364,7 +368,7 @@ LumPicture SoftPicture(const SampledModules& m, double scale, double sigma, int 
   const std::vector<double> soft = pass(pass(sharp, true), false);
   LumPicture picture;
   picture.width = picture.height = pixels;
-  std::uint32_t state = 12345;
+  std::uint32_t state = seed;
   for (double v : soft) {
     state = state * 1664525u + 1013904223u;
     const double shake = (static_cast<double>(state >> 8) / (1u << 24) * 2 - 1) * noise;
@@ -411,6 +415,210 @@ TEST(ModuleSampling, TheBlurTheFixedPatternsShowIsUndone) {
   ASSERT_EQ(SampleSymbol(picture, corners, 14, plain, plainOut, placed), 1);
   ASSERT_EQ(SampleSymbol(picture, corners, 14, fitted, fittedOut, placed), 1);
   EXPECT_TRUE(plainOut.dark == fittedOut.dark);
+}
+
+// Glare that saturates over a disc of share of the symbol's area, with a
+// soft rim of a module and a half, centred at (across, down) as fractions
+// of the symbol's side.
+void AddGlare(LumPicture& picture, double scale, int side, double share, double across = 0.5, double down = 0.5) {
+  const double x0 = (across * side + 4) * scale, y0 = (down * side + 4) * scale;
+  const double radius = std::sqrt(share * side * side / 3.14159265358979) * scale, rim = 1.5 * scale;
+  for (int y = 0; y < picture.height; ++y)
+    for (int x = 0; x < picture.width; ++x) {
+      const double d = std::hypot(x + 0.5 - x0, y + 0.5 - y0);
+      const double light = 400 * std::clamp((radius + rim - d) / rim, 0.0, 1.0);
+      std::uint8_t& p = picture.pixels[static_cast<std::size_t>(y * picture.width + x)];
+      p = static_cast<std::uint8_t>(std::min(255.0, p + light));
+    }
+}
+
+TEST(ModuleSampling, GlareThatSaturatesIsReadAsErasuresAndCostsHalf) {
+  // 2: reads with margin (counts alone); 1: reads without it (counts only
+  // with a second way agreeing); 0: does not read.
+  struct Case {
+    double share;    // of the symbol's area under saturating glare
+    int asErrors;    // what the glare hides left to the decoder to find
+    int asErasures;  // the flat patch found and its codewords erased
+  };
+  // 20-M: 16 blocks of 67 codewords, 26 of them error correction and 4 of
+  // those the margin: 11 errors a block, or 22 erasures. As measured.
+  const Case cases[] = {
+      {0.05, 2, 2}, {0.10, 2, 2}, {0.14, 1, 2}, {0.18, 1, 2}, {0.22, 0, 1}, {0.26, 0, 1}, {0.30, 0, 0},
+  };
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 31);
+  const SampledModules truth = EncodedModules(Segment(3, 6, data, 19, 1), 19, 1);
+  const double scale = 3.5;
+  const double lo = 4 * scale, hi = (truth.side + 4) * scale;
+  const Quad corners{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.share);
+    LumPicture picture = SoftPicture(truth, scale, 0.8, 50, 200, 8);
+    AddGlare(picture, scale, truth.side, c.share);
+    for (const bool blindUnsure : {false, true}) {
+      SamplingStyle style;
+      style.blindUnsure = blindUnsure;
+      SampledModules m;
+      Quad placed;
+      ASSERT_EQ(SampleSymbol(picture, corners, 20, style, m, placed), 1);
+      OwnDecoding read;
+      const bool decoded = DecodeModules(m, {}, read) == 1;
+      const int outcome = !decoded ? 0 : read.withMargin ? 2 : 1;
+      EXPECT_EQ(outcome, blindUnsure ? c.asErasures : c.asErrors)
+          << (blindUnsure ? "as erasures" : "as errors") << ": " << read.errors << " errors, " << read.erasures << " erasures";
+      // Whatever reads is the symbol's own.
+      if (decoded) {
+        EXPECT_TRUE(read.bytes == data);
+      }
+    }
+  }
+  // A clean symbol has no flat patch: nothing is erased.
+  SampledModules m;
+  Quad placed;
+  ASSERT_EQ(SampleSymbol(SoftPicture(truth, scale, 0.8, 50, 200, 8), corners, 20, SamplingStyle{}, m, placed), 1);
+  EXPECT_EQ(std::count(m.sureness.begin(), m.sureness.end(), 0), 0);
+}
+
+// The page folded upright at pixel column foldX: past it every row turns down by slope.
+LumPicture Folded(const LumPicture& flat, double foldX, double slope) {
+  LumPicture folded = flat;
+  const int extra = static_cast<int>(std::ceil(std::max(0.0, slope) * flat.width)) + 1;
+  folded.height = flat.height + extra;
+  folded.pixels.assign(static_cast<std::size_t>(folded.width * folded.height), flat.pixels.front());
+  for (int y = 0; y < folded.height; ++y)
+    for (int x = 0; x < folded.width; ++x) {
+      const double from = y - std::max(0.0, x + 0.5 - foldX) * slope;
+      const int y0 = static_cast<int>(std::floor(from)), y1 = y0 + 1;
+      const double f = from - y0;
+      auto at = [&](int yy) { return flat.pixels[static_cast<std::size_t>(std::clamp(yy, 0, flat.height - 1) * flat.width + x)]; };
+      folded.pixels[static_cast<std::size_t>(y * folded.width + x)] = static_cast<std::uint8_t>(std::lround((1 - f) * at(y0) + f * at(y1)));
+    }
+  return folded;
+}
+
+TEST(ModuleSampling, AFoldBetweenTheAnchorsIsFollowed) {
+  // 10-M: alignment patterns at modules 6, 28 and 50; the fold between the
+  // first two, where the grid through them is furthest from the page.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(9, 1) - 3, 61);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 9, 1), 9, 1);
+  const double scale = 3.2;
+  // As measured: the grid through the anchors reads 127, 358 and 464
+  // modules wrong; followed, 0, 1 and 15.
+  struct Case {
+    double slope;           // rows turn down by this past the fold
+    bool plainWithMargin;   // read with margin through the anchors' grid alone
+  };
+  for (const Case c : {Case{0.1, true}, Case{0.18, false}, Case{0.25, false}}) {
+    const double slope = c.slope;
+    SCOPED_TRACE(slope);
+    const LumPicture picture = Folded(SoftPicture(truth, scale, 0.7, 50, 200, 6), (4 + 17) * scale, slope);
+    const double lo = 4 * scale, hi = (truth.side + 4) * scale, drop = slope * (truth.side - 17) * scale;
+    const Quad corners{{{lo, lo}, {hi, lo + drop}, {hi, hi + drop}, {lo, hi}}};
+    SampledModules plain, following;
+    Quad placed;
+    ASSERT_EQ(SampleSymbol(picture, corners, 10, SamplingStyle{}, plain, placed), 1);
+    ASSERT_EQ(SampleSymbol(picture, corners, 10, SamplingStyle{.followBends = true}, following, placed), 1);
+    OwnDecoding read;
+    const bool plainRead = DecodeModules(plain, {}, read) == 1;
+    EXPECT_EQ(plainRead && read.withMargin, c.plainWithMargin);
+    EXPECT_LE(WrongModules(following, truth), 20);
+    ASSERT_EQ(DecodeModules(following, {}, read), 1);
+    EXPECT_TRUE(read.withMargin);
+    EXPECT_TRUE(read.bytes == data);
+  }
+}
+
+// A look at the symbol in picture, by our own reading, its corners known.
+SymbolLook LookAt(const LumPicture& picture, double scale, int side, int pictureIndex, SymbolRead& alone, bool& read) {
+  const double lo = 4 * scale, hi = (side + 4) * scale;
+  SymbolLook look;
+  read = ReadOwnLook(picture, Quad{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}}, {}, (side - 17) / 4, alone, look) == 1;
+  look.picture = pictureIndex;
+  return look;
+}
+
+TEST(LookCombining, ASymbolNoLookReadsWithMarginReadsFromSeveralTogether) {
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 41);
+  const SampledModules truth = EncodedModules(Segment(4, 6, data, 19, 1), 19, 1);
+  const double scale = 3.5;
+  struct Case {
+    const char* name;
+    std::vector<LumPicture> pictures;
+  };
+  std::vector<Case> cases;
+  // Glare over a third of the symbol, on its left in one photo and on its right in the other.
+  Case glare{"two photos, glare on either side", {}};
+  for (const double across : {0.3, 0.7}) {
+    glare.pictures.push_back(SoftPicture(truth, scale, 0.8, 50, 200, 8, across < 0.5 ? 7 : 8));
+    AddGlare(glare.pictures.back(), scale, truth.side, 0.3, across, 0.5);
+  }
+  cases.push_back(std::move(glare));
+  // Three frames of soft modules, each under strong noise of its own.
+  Case frames{"three noisy frames", {}};
+  for (const std::uint32_t seed : {1u, 2u, 3u}) frames.pictures.push_back(SoftPicture(truth, 3.0, 1.0, 70, 180, 70, seed));
+  cases.push_back(std::move(frames));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const double pictureScale = c.pictures.front().width / static_cast<double>(truth.side + 8);
+    std::vector<SymbolLook> looks;
+    for (std::size_t i = 0; i < c.pictures.size(); ++i) {
+      SymbolRead alone;
+      bool read = false;
+      looks.push_back(LookAt(c.pictures[i], pictureScale, truth.side, static_cast<int>(i), alone, read));
+      EXPECT_FALSE(read && alone.own.withMargin) << "picture " << i << " reads alone";
+      EXPECT_GE(looks.back().fixedAgreement, kLeastLookAgreement);
+    }
+    const std::vector<SymbolRead> together = ReadLooksTogether(looks, {});
+    ASSERT_EQ(together.size(), 1u);
+    EXPECT_TRUE(together[0].bytes == data);
+    EXPECT_EQ(together[0].position, 4);
+    EXPECT_EQ(together[0].parity, 0x5A);
+    EXPECT_TRUE(together[0].own.withMargin);
+    EXPECT_EQ(together[0].pass, SearchPass::combinedLooks);
+    // The same look twice is one picture: it is not counted again.
+    std::vector<SymbolLook> once{looks[0], looks[0]};
+    EXPECT_TRUE(ReadLooksTogether(once, {}).empty());
+  }
+}
+
+TEST(LookCombining, LooksOfDifferentSymbolsOrAgainstAReadingAloneGiveNothing) {
+  const double scale = 3.5;
+  // A damaged symbol of one sheet, and the clean symbol at the same place of
+  // another sheet: the same version, level and position, other bytes.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 51);
+  const SampledModules damagedTruth = EncodedModules(Segment(2, 6, data, 19, 1), 19, 1);
+  Bytes otherSegment(kSegmentCapacity);
+  const Bytes other = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 52);
+  otherSegment.resize(brelvo_test::WriteSegment(2, 6, 0x33, other.data(), static_cast<std::uint32_t>(other.size()), 19, 1,
+                                                otherSegment.data()));
+  const SampledModules cleanTruth = EncodedModules(otherSegment, 19, 1);
+  LumPicture damagedPicture = SoftPicture(damagedTruth, scale, 0.8, 50, 200, 8);
+  AddGlare(damagedPicture, scale, damagedTruth.side, 0.3);
+  SymbolRead alone;
+  bool damagedRead = false, cleanRead = false;
+  const SymbolLook damaged = LookAt(damagedPicture, scale, damagedTruth.side, 0, alone, damagedRead);
+  const SymbolLook clean = LookAt(SoftPicture(cleanTruth, scale, 0.8, 50, 200, 8), scale, cleanTruth.side, 1, alone, cleanRead);
+  EXPECT_FALSE(damagedRead);
+  ASSERT_TRUE(cleanRead);
+  EXPECT_TRUE(alone.bytes == other);
+  EXPECT_EQ(LooksAlike(damaged.modules, clean.modules), 0);
+  SampledModules combined;
+  EXPECT_EQ(CombineLooks({&damaged.modules, &clean.modules}, combined), 0);
+  EXPECT_TRUE(combined.dark.empty());
+  SymbolRead read;
+  EXPECT_EQ(ReadCombinedLooks({&damaged, &clean}, {}, read), 0);
+  EXPECT_TRUE(ReadLooksTogether({damaged, clean}, {}).empty());
+
+  // Two looks at one symbol whose combination reads other bytes than one of
+  // them read alone: the combination is refused, whichever is right.
+  SymbolLook first = clean, second = clean;
+  second.picture = 2;
+  EXPECT_EQ(ReadCombinedLooks({&first, &second}, {}, read), 1);
+  EXPECT_TRUE(read.bytes == other);
+  second.bytes.back() ^= 1;
+  EXPECT_EQ(ReadCombinedLooks({&first, &second}, {}, read), 0);
+  second = clean;
+  second.parity ^= 1;
+  EXPECT_EQ(ReadCombinedLooks({&first, &second}, {}, read), 0);
 }
 
 }  // namespace

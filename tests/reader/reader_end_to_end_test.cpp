@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "encoded_sheet.h"
+#include "ordinary_symbols.h"
 #include "photo_maker.h"
 #include "reader_test_support.h"
 #include "settings/settings_fields.h"
@@ -16,6 +17,27 @@
 namespace {
 
 using host_test::PrivateDirectory;
+
+// top above bottom on white, as wide as the wider, gap pixels apart.
+brelvo_test::LumImage Stack(const brelvo_test::LumImage& top, const brelvo_test::LumImage& bottom, int gap) {
+  brelvo_test::LumImage both;
+  both.width = std::max(top.width, bottom.width);
+  both.height = top.height + gap + bottom.height;
+  both.pixels.assign(static_cast<std::size_t>(both.width) * static_cast<std::size_t>(both.height), 255);
+  for (const auto& [image, offset] : {std::pair{&top, 0}, std::pair{&bottom, top.height + gap}})
+    for (int y = 0; y < image->height; ++y)
+      for (int x = 0; x < image->width; ++x)
+        both.pixels[static_cast<std::size_t>((offset + y) * both.width + x)] = image->pixels[static_cast<std::size_t>(y * image->width + x)];
+  return both;
+}
+
+// Whites out the cells of positions of a sheet laid out in columns of cell pixels.
+void BlankCells(brelvo_test::LumImage& sheet, int columns, int cell, std::initializer_list<int> positions) {
+  for (int position : positions)
+    for (int y = position / columns * cell; y < (position / columns + 1) * cell; ++y)
+      for (int x = position % columns * cell; x < (position % columns + 1) * cell; ++x)
+        sheet.pixels[static_cast<std::size_t>(y * sheet.width + x)] = 255;
+}
 using host_test::ProgramRun;
 using reader_test::JsonList;
 
@@ -92,7 +114,8 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     const ProgramRun run = Read({sheet, "-o", output, "--json"});
     ASSERT_EQ(run.status, 0) << run.err << run.out;
     EXPECT_TRUE(ReadWholeFile(directory.file(output)) == expected);
-    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) + " symbols, version " +
+    const std::string summary = std::to_string(c.symbols) + " of " + std::to_string(c.symbols) +
+                                (c.symbols == 1 ? " symbol, version " : " symbols, version ") +
                                 c.version + ", parity 0x";
     EXPECT_NE(run.err.find(summary), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("JPEG " + std::to_string(expected.size()) + " bytes"), std::string::npos) << run.err;
@@ -103,6 +126,13 @@ TEST_F(ReaderTest, EverySheetBrelvoMakesReadsBackToItsExactJpeg) {
     EXPECT_EQ(reader_test::Count(run.out, "\"reader\": \"brelvo\""), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"marking\": true"), c.symbols) << run.out;
     EXPECT_EQ(reader_test::Count(run.out, "\"errors\": 0, \"erasures\": 0"), c.symbols) << run.out;
+    if (c.symbols != 1) continue;
+    // Read from two pictures, each is counted on its own line, in the singular.
+    ASSERT_EQ(reader_test::SaveLumBmp(Load(sheet), directory.file("copy.bmp")), 1);
+    const ProgramRun twice = Read({sheet, "copy.bmp", "-o", output});
+    ASSERT_EQ(twice.status, 0) << twice.err;
+    EXPECT_NE(twice.err.find("copy.bmp: 1 symbol read\n"), std::string::npos) << twice.err;
+    EXPECT_EQ(twice.err.find("symbols"), std::string::npos) << twice.err;
   }
 }
 
@@ -206,6 +236,98 @@ TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
   }
 }
 
+// The base photo with change made to it.
+template <typename Change>
+reader_test::PhotoOptions With(reader_test::PhotoOptions base, Change change) {
+  change(base);
+  return base;
+}
+
+// A phone's photo of small modules, a little soft and compressed.
+constexpr reader_test::PhotoOptions kPhone{3.2, 4, 0.05, 0, 0, 85};
+
+// What a phone does to a page that a flat scan does not, on the same 12-symbol sheet.
+const PhotoCase kPhoneEffects[] = {
+    {"glare that saturates over part of a symbol", With(kPhone, [](auto& o) { o.glare = 0.06, o.glareX = 0.35, o.glareY = 0.4; }), 0},
+    {"a soft shadow over half the page", With(kPhone, [](auto& o) { o.shadow = 0.7; }), 0},
+    {"a deep shadow", With(kPhone, [](auto& o) { o.shadow = 0.85, o.shadowEdge = 0.3; }), 0},
+    {"out of focus by a disk of 1.5 pixels", With(kPhone, [](auto& o) { o.defocus = 1.5; }), 0},
+    {"moved by 3 pixels while taken", With(kPhone, [](auto& o) { o.motion = 3, o.motionDegrees = 25; }), 0},
+    {"a colour sensor's mosaic", With(kPhone, [](auto& o) { o.bayer = true; }), 0},
+    {"sharpened with halos", With(kPhone, [](auto& o) { o.blurSigma = 0.8, o.sharpen = 1.2; }), 0},
+    {"2.2 pixels per module, as a video frame of a whole sheet", With(kPhone, [](auto& o) { o.pixelsPerModule = 2.2, o.blurSigma = 0.5; }), 0},
+    {"the page curled", With(kPhone, [](auto& o) { o.curl = 8; }), 0},
+    {"the page curled by a tenth of its height", With(kPhone, [](auto& o) { o.curl = 60; }), 0},
+    {"curled and tilted", With(kPhone, [](auto& o) { o.curl = 40, o.perspective = 0.25; }), 0},
+    {"curled and tilted at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 25, o.perspective = 0.2, o.pixelsPerModule = 2.65; }), 0},
+    {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
+    // Folded by about ten degrees inside a column of symbols, between the
+    // alignment patterns: the grid through them misses by a module there.
+    {"the page folded inside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.18, o.foldAt = 0.6; }), 0},
+    {"the page folded the other way", With(kPhone, [](auto& o) { o.fold = -0.18, o.foldAt = 0.4; }), 0},
+    {"all at once", With(kPhone, [](auto& o) {
+       o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
+     }), 0},
+};
+
+TEST_F(ReaderTest, PhotosAsAPhoneTakesThemReadBack) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  for (const PhotoCase& c : kPhoneEffects) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
+    EXPECT_EQ(run.status, c.status) << run.err;
+    if (c.status == 0) {
+      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+    }
+  }
+}
+
+TEST_F(ReaderTest, ASymbolGlareHidesInEveryPhotoReadsFromThemTogether) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Position 6 (row 2, column 2): glare over its left half in one photo,
+  // over its right half in the other, each past what it alone can mend.
+  std::vector<std::string> photos;
+  for (const double across : {0.3, 0.45}) {
+    reader_test::PhotoOptions o = With(kPhone, [&](auto& p) { p.glare = 0.09, p.glareX = across, p.glareY = 0.5; });
+    o.seed = static_cast<std::uint32_t>(across * 100);
+    o.noise = 4;
+    photos.push_back("glare-" + std::to_string(photos.size()) + ".jpg");
+    ASSERT_EQ(reader_test::MakePhoto(clean, o, directory.file(photos.back())), 1);
+    const ProgramRun alone = Read({photos.back(), "-o", "out.jpg"});
+    EXPECT_EQ(alone.status, 1) << alone.err;
+    EXPECT_NE(alone.err.find("missing position 6"), std::string::npos) << alone.err;
+  }
+  const ProgramRun both = Read({photos[0], photos[1], "-o", "out.jpg", "--json"});
+  ASSERT_EQ(both.status, 0) << both.err;
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+  EXPECT_EQ(reader_test::Count(both.out, "\"foundBy\": \"looks combined\""), 1) << both.out;
+}
+
+TEST_F(ReaderTest, FramesOfAHandHeldPassReadBackTogether) {
+  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+  const brelvo_test::LumImage clean = Load(sheet);
+  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+  ASSERT_FALSE(expected.empty());
+  // Modules of about 2.2 pixels, as a 1080p frame of a whole sheet gives them.
+  std::vector<std::string> arguments;
+  for (const reader_test::PhotoOptions& frame : reader_test::HandHeldPass(12, 2.2, 5)) {
+    arguments.push_back("frame-" + std::to_string(arguments.size()) + ".jpg");
+    ASSERT_EQ(reader_test::MakePhoto(clean, frame, directory.file(arguments.back())), 1);
+  }
+  arguments.insert(arguments.end(), {"-o", "out.jpg"});
+  const ProgramRun run = Read(arguments);
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+}
+
 TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
   const std::string sheet = MakeSheet("big", 222, 222, 255, "quality=90 version=40 level=L ok", 1);
   const brelvo_test::LumImage clean = Load(sheet);
@@ -286,6 +408,76 @@ TEST_F(ReaderTest, TwoSheetsOfDifferentPicturesStayTwoSequences) {
   EXPECT_EQ(reader_test::Count(run.err, "5 of 5 symbols, version 10-L"), 2) << run.err;
   EXPECT_EQ(reader_test::Count(run.out, "\"jpeg\": \"passed\""), 2) << run.out;
   EXPECT_FALSE(directory.has("out.jpg"));
+}
+
+// One picture holding a whole sheet and more: all of it is read before the
+// JPEG is written, and anything beside the sheet refuses it.
+TEST_F(ReaderTest, WhatLiesBesideAWholeSheetInOnePictureRefusesIt) {
+  const brelvo_test::LumImage five = Load(MakeSheet("five", 40, 40, 40, "ok", 4));
+  const brelvo_test::LumImage twelve = Load(MakeSheet("twelve", 66, 66, 60, "ok", 4));
+  // Three of a six-symbol sequence of small symbols, whichever version and
+  // level cut the record into six; the sheet's grid has three columns.
+  const std::vector<std::uint8_t> tiny = brelvo_test::ExpectedRecord(reader_test::TinyJpeg());
+  // Data codewords of versions 1 to 4 at L, M, Q, H; a header takes 4 of them.
+  constexpr int kDataCodewords[4][4] = {{19, 16, 13, 9}, {34, 28, 22, 16}, {55, 44, 34, 26}, {80, 64, 48, 36}};
+  std::int32_t versionIndex = 0;
+  int level = 0;
+  auto symbols = [&] {
+    const std::size_t payload = static_cast<std::size_t>(kDataCodewords[versionIndex][level] - 4);
+    return (tiny.size() + payload - 1) / payload;
+  };
+  while (symbols() != 6 && !(versionIndex == 3 && level == 3)) {
+    if (++level == 4) level = 0, ++versionIndex;
+  }
+  ASSERT_EQ(symbols(), 6u) << tiny.size();
+  brelvo_test::LumImage six = reader_test::EncodeSheet(tiny, versionIndex, level, reader_test::RecordParity(tiny));
+  const int cell = 4 * versionIndex + 29;
+  ASSERT_EQ(six.width, 3 * cell);
+  BlankCells(six, 3, cell, {1, 3, 5});
+  brelvo_test::LumImage label = reader_test::OrdinarySymbols(1, 1);
+  struct Case {
+    const char* name;
+    brelvo_test::LumImage beside;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"a second sheet", twelve, "2 sequences found"},
+      {"three of six symbols", reader_test::Enlarge(six, 4), "3 of 6 symbols"},
+      {"a symbol of no sheet", reader_test::Enlarge(label, 4), "1 symbol of no sheet"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(reader_test::SaveLumPng(Stack(five, c.beside, 40), directory.file("pasted.png")), 1);
+    const ProgramRun run = Read({"pasted.png", "-o", "out.jpg"});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find("5 of 5 symbols, version 10-L"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("no JPEG written"), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+  }
+}
+
+// Pages of many small ordinary symbols: those of a few are read and named as
+// no sheet's; past what sheets hold the search stops at once and says why.
+TEST_F(ReaderTest, PicturesOfManyOrdinarySymbolsEndWithAClearMessage) {
+  struct Case {
+    int symbols;
+    const char* message;
+  };
+  const Case cases[] = {
+      {20, "no symbol of a sheet found in many.png (20 symbols of no sheet)"},
+      {50, "many.png: its finder patterns outline more symbols than sheets hold; the search stopped there, no JPEG written"},
+      {100, "many.png: its finder patterns outline more symbols than sheets hold"},
+      {1000, "many.png: its finder patterns outline more symbols than sheets hold"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.symbols);
+    ASSERT_EQ(reader_test::SaveLumPng(reader_test::OrdinarySymbols(c.symbols, 4), directory.file("many.png")), 1);
+    const ProgramRun run = Read({"many.png", "-o", "out.jpg"});
+    EXPECT_EQ(run.status, 2) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_FALSE(directory.has("out.jpg"));
+  }
 }
 
 TEST_F(ReaderTest, AWrongParityInEveryHeaderIsCaught) {

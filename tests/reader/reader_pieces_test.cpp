@@ -3,11 +3,14 @@
 // library to ask, its command line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "encoded_sheet.h"
+#include "ordinary_symbols.h"
 #include "reader/finding/finder_patterns.h"
 #include "reader/finding/picture_search.h"
 #include "reader/finding/symbol_geometry.h"
@@ -446,3 +449,57 @@ TEST(ReaderLibraryAlone, SheetsOfOurEncoderReadWithoutTheLibraries) {
 }
 
 }  // namespace
+
+namespace {
+
+LumPicture PageOf(int symbols, int scale) {
+  const brelvo_test::LumImage page = reader_test::OrdinarySymbols(symbols, scale);
+  LumPicture picture;
+  picture.width = page.width;
+  picture.height = page.height;
+  picture.pixels = page.pixels;
+  return picture;
+}
+
+}  // namespace
+
+// A page of ordinary symbols in a square grid of 33-module cells: every
+// symbol is outlined where it lies, and a page past what sheets hold is
+// neither grouped nor searched.
+TEST(FinderPatterns, APageOfSymbolsIsOutlinedSymbolBySymbolUpToTheCap) {
+  constexpr int kSymbols = 20, kScale = 3, kColumns = 5, kCell = 33, kSide = 25;
+  bool tooMany = true;
+  const std::vector<FinderTriple> triples = GroupFinderPatterns(FindFinderPatterns(PageOf(kSymbols, kScale)), &tooMany);
+  EXPECT_FALSE(tooMany);
+  for (int i = 0; i < kSymbols; ++i) {
+    SCOPED_TRACE(i);
+    const double left = (i % kColumns * kCell + 4) * kScale, top = (i / kColumns * kCell + 4) * kScale, side = kSide * kScale;
+    const PlanePoint corners[4] = {{left, top}, {left + side, top}, {left + side, top + side}, {left, top + side}};
+    const bool outlined = std::any_of(triples.begin(), triples.end(), [&](const FinderTriple& t) {
+      for (int k = 0; k < 4; ++k) {
+        if (std::hypot(t.corners.corner[k].x - corners[k].x, t.corners.corner[k].y - corners[k].y) > 2 * kScale) return false;
+      }
+      return true;
+    });
+    EXPECT_TRUE(outlined);
+  }
+  // Fifty in rows and columns outline tens of thousands of squares between them.
+  EXPECT_TRUE(GroupFinderPatterns(FindFinderPatterns(PageOf(50, 4)), &tooMany).empty());
+  EXPECT_TRUE(tooMany);
+}
+
+TEST(PictureSearch, APageOfManySymbolsStopsTheSearchAndAFewAreReadAsNoSheets) {
+  struct Case {
+    int symbols;
+    bool stopped;
+  };
+  for (const Case c : {Case{20, false}, Case{50, true}, Case{1000, true}}) {
+    SCOPED_TRACE(c.symbols);
+    PictureFindings findings;
+    SearchPicture(PageOf(c.symbols, 4), 0, LibraryReaders{}, findings);
+    EXPECT_EQ(findings.tooManyOutlines, c.stopped);
+    // Our own reading alone reads every one of a few, none with a header.
+    EXPECT_EQ(findings.symbols.size(), c.stopped ? 0u : static_cast<std::size_t>(c.symbols));
+    EXPECT_TRUE(std::none_of(findings.symbols.begin(), findings.symbols.end(), [](const SymbolRead& s) { return HasHeader(s); }));
+  }
+}

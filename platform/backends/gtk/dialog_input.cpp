@@ -75,26 +75,6 @@ void DeliverScroll(DialogView& dialog, const GdkEventScroll& event) {
   }
 }
 
-// Tab and Shift+Tab: the next or previous control in the template's order that
-// is a visible, enabled tab stop.
-void MoveFocus(DialogView& dialog, bool forward) {
-  const std::vector<HWND>& order = dialog.controls;
-  const int count = static_cast<int>(order.size());
-  if (count == 0) return;
-  int at = -1;
-  for (int i = 0; i < count; ++i)
-    if (order[static_cast<std::size_t>(i)] == GetFocus()) at = i;
-  for (int step = 1; step <= count; ++step) {
-    const int next = ((at < 0 && !forward ? 0 : at) + (forward ? step : count - step) + count) % count;
-    const HWND candidate = order[static_cast<std::size_t>(next)];
-    const WindowRecord* record = ReadWindowRecord(candidate);
-    if (record != nullptr && (record->style & WS_TABSTOP) && IsWindowReachable(*record)) {
-      DeliverFocus(candidate);
-      return;
-    }
-  }
-}
-
 // Returns true when GTK is not to see the key.
 bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
   // GTK draws the focus once the keyboard is used; it never sees the keys
@@ -118,7 +98,7 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
       return true;
     case GDK_KEY_space:
     case GDK_KEY_KP_Space:
-      DeliverKey(dialog.handle, UserKey::space);
+      ClickFocusedWithSpace(dialog);
       return true;
     case GDK_KEY_F4:
       // Alt+F4 that no window manager took for itself: the system's close key.
@@ -130,6 +110,7 @@ bool DeliverKeyPress(DialogView& dialog, const GdkEventKey& event) {
     default:
       break;
   }
+  if (DeliverMnemonic(dialog, event) || DeliverNavigationKey(dialog, event)) return true;
   // Keys that would click or move between buttons behind the window manager's
   // back do nothing on them.
   const ControlView* focus = FindControlView(GetFocus());
@@ -193,9 +174,17 @@ gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// A box that loses the focus shows no selection: one control looks focused
+// at a time.
+gboolean OnFocusOut(GtkWidget* widget, GdkEvent*, gpointer) {
+  gtk_editable_select_region(GTK_EDITABLE(widget), 0, 0);
+  return FALSE;
+}
+
 }  // namespace
 
 void ConnectControlSignals(ControlView& view) {
+  if (view.kind == ControlKind::edit) g_signal_connect(view.widget, "focus-out-event", G_CALLBACK(OnFocusOut), nullptr);
   if (view.kind == ControlKind::scrollBar)
     g_signal_connect(view.widget, "change-value", G_CALLBACK(OnChangeValue), view.handle);
   if (view.kind == ControlKind::comboBox)
@@ -208,14 +197,18 @@ int ShiftAtLastInput() { return shiftAtLastInput; }
 
 namespace {
 
-void HandleEvent(GdkEvent* event) {
+void HandleEventNow(GdkEvent* event) {
   DialogView* dialog = DialogOfGdkWindow(event->any.window);
   const bool ours = dialog != nullptr && IsOpen(*dialog);
   if (ours) NoteShift(event);
   bool passOn = true;
   switch (event->type) {
     case GDK_MOTION_NOTIFY:
-      if (ours) DeliverMouseMove(RootPoint(event->motion.x_root, event->motion.y_root));
+      if (ours) {
+        dialog->pointer = RootPoint(event->motion.x_root, event->motion.y_root);
+        DeliverMouseMove(dialog->pointer);
+        ScheduleWidgetReport(*dialog);
+      }
       break;
     case GDK_BUTTON_PRESS:
       if (ours) {
@@ -257,6 +250,20 @@ void HandleEvent(GdkEvent* event) {
   }
   if (passOn) gtk_main_do_event(event);
   if (event->type == GDK_BUTTON_RELEASE) EndScrolls();
+}
+
+// The user's own input at an open dialog may start a step that takes a while.
+void HandleEvent(GdkEvent* event) {
+  const DialogView* dialog = DialogOfGdkWindow(event->any.window);
+  const GdkEventType type = event->type;
+  const bool input = type == GDK_BUTTON_PRESS || type == GDK_BUTTON_RELEASE || type == GDK_KEY_PRESS ||
+                     type == GDK_SCROLL || type == GDK_MOTION_NOTIFY;
+  if (dialog == nullptr || !input || !IsOpen(*dialog)) {
+    HandleEventNow(event);
+    return;
+  }
+  BusyWhileHandling busy(*dialog);
+  HandleEventNow(event);
 }
 
 // Pointer motion waits until nothing else is to be handled, and a newer one

@@ -58,7 +58,9 @@ void InstallDialogStyle(const char* fontName, int pointSize) {
       "#brelvo-dialog entry.brelvo-read-only { background-color: @theme_bg_color; caret-color: transparent; }\n"
       "#brelvo-dialog radio, #brelvo-dialog check { margin: 0 3px 0 0; }\n"
       "#brelvo-dialog checkbutton, #brelvo-dialog radiobutton { padding: 0; }\n"
-      "#brelvo-dialog checkbutton label, #brelvo-dialog radiobutton label { padding: 0; margin: 0; }\n";
+      "#brelvo-dialog checkbutton label, #brelvo-dialog radiobutton label { padding: 0; margin: 0; }\n"
+      // A bar with the keyboard's focus shows it in its thumb.
+      "#brelvo-dialog scrollbar:focus slider { background-color: @theme_selected_bg_color; }\n";
   GdkScreen* screen = gdk_screen_get_default();
   if (installed != nullptr) gtk_style_context_remove_provider_for_screen(screen, GTK_STYLE_PROVIDER(installed));
   else installed = gtk_css_provider_new();

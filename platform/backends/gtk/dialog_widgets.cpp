@@ -58,15 +58,26 @@ GtkWidget* MakeButton(DialogView& dialog, const WindowRecord& record, ControlVie
   return widget;
 }
 
-// The margin inside an edit box goes when the text would not fit beside it.
+// The margin inside an edit box goes when the text would not fit beside it;
+// a text wider than the whole box is drawn smaller until it fits (a File Size
+// of nine digits), for a number cut short reads as another number.
 void FitEditText(GtkWidget* widget) {
   int width = 0;
   gtk_widget_get_size_request(widget, &width, nullptr);
+  PangoLayout* layout = gtk_widget_create_pango_layout(widget, gtk_entry_get_text(GTK_ENTRY(widget)));
   int textWidth = 0;
-  pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(widget)), &textWidth, nullptr);
+  pango_layout_get_pixel_size(layout, &textWidth, nullptr);
+  g_object_unref(layout);
   GtkStyleContext* style = gtk_widget_get_style_context(widget);
   if (textWidth > width - 2 * (kEditFrame + kEditMargin)) gtk_style_context_add_class(style, "brelvo-tight");
   else gtk_style_context_remove_class(style, "brelvo-tight");
+  // One pixel spare: the caret's room at the end of the text.
+  const int room = width - 2 * kEditFrame - 1;
+  PangoAttrList* attributes = pango_attr_list_new();
+  if (textWidth > room && room > 0)
+    pango_attr_list_insert(attributes, pango_attr_scale_new(static_cast<double>(room) / textWidth));
+  gtk_entry_set_attributes(GTK_ENTRY(widget), attributes);
+  pango_attr_list_unref(attributes);
 }
 
 GtkWidget* MakeEdit(const WindowRecord& record) {
@@ -332,7 +343,15 @@ GdkCursor* MakeCursor(const CursorTemplate& image) {
   return cursor;
 }
 
+std::string documentName;
+
 }  // namespace
+
+void NameDocument(const char* name) { documentName = name != nullptr ? name : ""; }
+
+std::string DialogTitle(const std::string& caption) {
+  return documentName.empty() ? caption : caption + " - " + documentName + " - Brelvo";
+}
 
 ControlView* FindControlView(HWND window) {
   const auto found = controls.find(window);
@@ -367,7 +386,7 @@ void ViewWindowCreated(HWND window) {
     view->handle = window;
     view->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_widget_set_name(view->window, "brelvo-dialog");
-    gtk_window_set_title(GTK_WINDOW(view->window), record->text.c_str());
+    gtk_window_set_title(GTK_WINDOW(view->window), DialogTitle(record->text).c_str());
     gtk_window_set_resizable(GTK_WINDOW(view->window), FALSE);
     gtk_window_set_type_hint(GTK_WINDOW(view->window), GDK_WINDOW_TYPE_HINT_DIALOG);
     // No system menu, so no close box; where a window manager draws one anyway,
@@ -403,8 +422,9 @@ void ViewWindowCreated(HWND window) {
     case ControlKind::comboBox: view->widget = gtk_combo_box_text_new(); break;
     default: return;
   }
-  // The tab order is the template's, kept by the window manager.
-  gtk_widget_set_can_focus(view->widget, (record->style & WS_TABSTOP) && record->kind != ControlKind::scrollBar);
+  // The keyboard's order is the back end's own (dialog_keyboard.cpp); a
+  // scroll bar holds a value, so it takes the focus too.
+  gtk_widget_set_can_focus(view->widget, (record->style & WS_TABSTOP) || record->kind == ControlKind::scrollBar);
   const RECT& place = record->rect;
   gtk_widget_set_size_request(view->widget, place.right - place.left, place.bottom - place.top);
   gtk_fixed_put(GTK_FIXED(dialog->fixed), view->widget, place.left, place.top);
@@ -444,7 +464,7 @@ void ViewWindowChanged(HWND window) {
   const WindowRecord* record = ReadWindowRecord(window);
   if (record == nullptr) return;
   if (DialogView* dialog = FindDialogView(window); dialog != nullptr) {
-    gtk_window_set_title(GTK_WINDOW(dialog->window), record->text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog->window), DialogTitle(record->text).c_str());
     return;
   }
   ControlView* view = FindControlView(window);
@@ -494,6 +514,8 @@ void RunDialogView(HWND dialog) {
       defaultButton = shown->widget;
     if (GetFocus() == control) gtk_window_set_focus(GTK_WINDOW(view->window), shown->widget);
   }
+  NameControlsForScreenReaders(*view);
+  AssignMnemonics(*view);
   gtk_widget_show(view->window);
   // Shown, every widget has its windows.
   DeliverMotionAtOnce(gtk_widget_get_window(view->window));

@@ -2,6 +2,9 @@
 // pointer, the Shift key and the capture, as the window manager asks for them.
 #include <pthread.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "display_backend.h"
 #include "gtk_views.h"
 
@@ -11,6 +14,17 @@ bool opened = false;
 pthread_t gtkThread{};
 
 bool OnGtkThread() { return opened && pthread_equal(pthread_self(), gtkThread); }
+
+// The style of a dialog window, kept for looking up the theme's colours.
+GtkStyleContext* ThemeStyle() {
+  static GtkWidget* sample = nullptr;
+  if (sample == nullptr) {
+    sample = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_widget_set_name(sample, "brelvo-dialog");
+    g_object_ref_sink(sample);
+  }
+  return gtk_widget_get_style_context(sample);
+}
 
 int ScreenSize(int* width, int* height) {
   if (!OnGtkThread()) return 0;
@@ -25,8 +39,26 @@ int ScreenSize(int* width, int* height) {
   return 1;
 }
 
-int BaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY) {
+// The desktop's font size (gtk-font-name) against GTK's own default of 10
+// points: the template's font grows or shrinks with it, and the dialog's units
+// with the font, as they do on the original system with a larger font.
+int UserPointSize(int pointSize) {
+  gchar* name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-font-name", &name, nullptr);
+  PangoFontDescription* font = name != nullptr ? pango_font_description_from_string(name) : nullptr;
+  const int size = font != nullptr ? pango_font_description_get_size(font) : 0;
+  const bool absolute = font != nullptr && pango_font_description_get_size_is_absolute(font);
+  if (font != nullptr) pango_font_description_free(font);
+  g_free(name);
+  constexpr int kDefaultPoints = 10;
+  if (size <= 0 || absolute) return pointSize;
+  const double scaled = static_cast<double>(pointSize) * size / (kDefaultPoints * PANGO_SCALE);
+  return std::max(1, static_cast<int>(std::lround(scaled)));
+}
+
+int BaseUnits(const char* fontName, int templatePoints, int* baseX, int* baseY) {
   if (!OnGtkThread()) return 0;
+  const int pointSize = UserPointSize(templatePoints);
   if (MeasureBaseUnits(fontName, pointSize, baseX, baseY) == 0) return 0;
   InstallDialogStyle(fontName, pointSize);
   return 1;
@@ -42,6 +74,14 @@ int WindowPlace(HWND window, RECT* outer, POINT* clientOrigin) {
     int x = 0;
     int y = 0;
     gdk_window_get_origin(gdkWindow, &x, &y);
+    // The client area is where the controls' layout begins: below a title
+    // bar and inside the shadow the toolkit draws itself (client-side
+    // decorations, and always on Wayland), at the window's corner otherwise.
+    int contentX = 0;
+    int contentY = 0;
+    gtk_widget_translate_coordinates(view->fixed, view->window, 0, 0, &contentX, &contentY);
+    x += contentX;
+    y += contentY;
     GdkRectangle frame{};
     gdk_window_get_frame_extents(gdkWindow, &frame);
     view->clientOrigin = POINT{x, y};
@@ -98,6 +138,18 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type, int* answer) 
   return 1;
 }
 
+// The dialog's face, as the theme paints a window's background; the other
+// colours stay the platform's.
+int SystemColour(int index, COLORREF* colour) {
+  if (!OnGtkThread() || index != COLOR_BTNFACE) return 0;
+  GtkStyleContext* style = ThemeStyle();
+  GdkRGBA face{};
+  if (style == nullptr || !gtk_style_context_lookup_color(style, "theme_bg_color", &face)) return 0;
+  const auto channel = [](double value) { return static_cast<BYTE>(std::lround(std::clamp(value, 0.0, 1.0) * 255)); };
+  *colour = RGB(channel(face.red), channel(face.green), channel(face.blue));
+  return 1;
+}
+
 // A wait on the GTK thread leaves GTK's own events handled.
 void HandlePendingEvents() {
   if (!OnGtkThread()) return;
@@ -130,6 +182,7 @@ const WindowBackend gtkBackend{
     .whileWaiting = HandlePendingEvents,
     .waitNotice = WaitNotice,
     .waitCancelled = WaitCancelled,
+    .systemColour = SystemColour,
 };
 
 }  // namespace
@@ -173,6 +226,7 @@ const DisplayBackend gtkDisplay{
     .openDisplay = OpenDisplay,
     .showDialogs = ShowDialogs,
     .showPicture = ShowPictureWindow,
+    .nameDocument = NameDocument,
 };
 
 }  // namespace

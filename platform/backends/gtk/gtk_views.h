@@ -2,11 +2,13 @@
 // shared by the files that make them, feed their input and report them.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
 // The platform's declarations first: GLib's TRUE and FALSE macros must not
 // reach their definitions.
+#include "display_backend.h"
 #include "window_backend.h"
 #include "win32_input.h"
 
@@ -48,6 +50,10 @@ struct DialogView {
   bool placeKnown = false;
   RECT outer{};
   POINT clientOrigin{};
+  // The pointer's last place as GDK gave it (for the widget report: on
+  // Wayland it is in the window's own coordinates).
+  POINT pointer{-1, -1};
+  std::map<gunichar, HWND> mnemonics;  // lower-case letter: the control Alt and it reach
 };
 
 ControlView* FindControlView(HWND window);
@@ -82,6 +88,29 @@ void HandleGdkEvent(GdkEvent* event, gpointer data);
 void WatchInput();
 void ConnectControlSignals(ControlView& view);
 
+// While it lives, the pointer over the dialog turns busy once a tenth of a
+// second has passed (busy_cursor.cpp): held around the handling of one input.
+class BusyWhileHandling {
+ public:
+  explicit BusyWhileHandling(const DialogView& dialog);
+  ~BusyWhileHandling();
+  BusyWhileHandling(const BusyWhileHandling&) = delete;
+  BusyWhileHandling& operator=(const BusyWhileHandling&) = delete;
+
+ private:
+  bool watching_ = false;
+};
+
+// The keyboard (dialog_keyboard.cpp): Tab and Shift+Tab in reading order; the
+// arrows in a radio group and the keys of a scroll bar with the focus (true
+// when the key was taken); Space that clicks the focused button and leaves
+// the focus there.
+void MoveFocus(DialogView& dialog, bool forward);
+bool DeliverNavigationKey(DialogView& dialog, const GdkEventKey& event);
+void ClickFocusedWithSpace(DialogView& dialog);
+// Alt and a mnemonic's letter (true when the key was taken).
+bool DeliverMnemonic(DialogView& dialog, const GdkEventKey& event);
+
 // An edit box's frame, drawn inside it, and the margin between the frame and
 // the text, in pixels.
 constexpr int kEditFrame = 1;
@@ -91,12 +120,30 @@ constexpr int kEditMargin = 2;
 void InstallDialogStyle(const char* fontName, int pointSize);
 int MeasureBaseUnits(const char* fontName, int pointSize, int* baseX, int* baseY);
 
+// The picture the dialogs are for, and a dialog's window title with it:
+// "Configure - photo.jpg - Brelvo".
+void NameDocument(const char* name);
+std::string DialogTitle(const std::string& caption);
+
+// Names and relations for screen readers (accessible_names.cpp).
+void NameControlsForScreenReaders(const DialogView& dialog);
+// The static text that captions a box or a bar, or null.
+const WindowRecord* CaptionOfControl(const DialogView& dialog, const WindowRecord& control);
+
+// Gives the captions of the buttons and the bars a mnemonic each, the first
+// letter of the caption that no control before it in reading order took;
+// Alt and the letter then reach the control (a button is clicked).
+void AssignMnemonics(DialogView& dialog);
+
 // Writes where every widget of the dialog is to the file BRELVO_WIDGET_REPORT
 // names, if it names one, once GTK has laid the dialog out.
 void ScheduleWidgetReport(DialogView& dialog);
 
-// A picture in a window of its own, as the back end's table offers it to a host.
-int ShowPictureWindow(const unsigned char* rgb, int width, int height, int stride, const char* title);
+// Writes a shown message box's text to the file BRELVO_WIDGET_REPORT names.
+void ReportMessageBox(const char* text);
+
+// The sheet in a window of its own, as the back end's table offers it to a host.
+int ShowPictureWindow(const ShownSheet* sheet);
 
 // A real message box; the answer as MessageBoxA gives it.
 int RunMessageBoxWindow(HWND owner, LPCSTR text, LPCSTR caption, UINT type);

@@ -93,6 +93,7 @@ int RunMessageBoxWindow(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
   gtk_widget_show_all(window);
   gtk_widget_grab_default(ok);
   gtk_widget_grab_focus(ok);
+  ReportMessageBox(body);
 
   g_main_loop_run(run.loop);
   gtk_widget_destroy(window);

@@ -59,6 +59,7 @@ void Write(const DialogView& dialog, const char* path) {
   GetWindowRect(dialog.handle, &outer);
   std::fprintf(file, "client %d %d %d %d\n", originX, originY, gtk_widget_get_allocated_width(dialog.window),
                gtk_widget_get_allocated_height(dialog.window));
+  std::fprintf(file, "pointer %ld %ld\n", static_cast<long>(dialog.pointer.x), static_cast<long>(dialog.pointer.y));
   std::fprintf(file, "window %ld %ld %ld %ld\n", static_cast<long>(outer.left), static_cast<long>(outer.top),
                static_cast<long>(outer.right - outer.left), static_cast<long>(outer.bottom - outer.top));
   int order = 0;
@@ -74,13 +75,21 @@ void Write(const DialogView& dialog, const char* path) {
       std::fprintf(file, "textarea %d %d %d %d %d\n", order - 1, originX + area.x, originY + area.y, area.width,
                    area.height);
     // What the control shows, so that a test knows its input was taken in.
-    if (view->kind == ControlKind::edit)
+    if (view->kind == ControlKind::edit) {
       std::fprintf(file, "text %d %s\n", GetDlgCtrlID(control), gtk_entry_get_text(GTK_ENTRY(view->widget)));
+      // How wide the text is drawn, as GTK lays it out.
+      int drawn = 0;
+      pango_layout_get_pixel_size(gtk_entry_get_layout(GTK_ENTRY(view->widget)), &drawn, nullptr);
+      std::fprintf(file, "drawn %d %d\n", GetDlgCtrlID(control), drawn);
+    }
     if (view->kind == ControlKind::comboBox) {
       std::fprintf(file, "list %d %d\n", GetDlgCtrlID(control), gtk_combo_box_get_active(GTK_COMBO_BOX(view->widget)));
       for (const std::string& item : view->items) std::fprintf(file, "item %d %s\n", GetDlgCtrlID(control), item.c_str());
     }
-    if (gtk_widget_has_focus(view->widget)) std::fprintf(file, "focus %d\n", order - 1);
+    // A list's focus is on the button inside it.
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog.window));
+    if (focus != nullptr && (focus == view->widget || gtk_widget_is_ancestor(focus, view->widget)))
+      std::fprintf(file, "focus %d\n", order - 1);
     if (view->pushLike && GTK_IS_TOGGLE_BUTTON(view->widget))
       std::fprintf(file, "check %d %d\n", GetDlgCtrlID(control),
                    gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(view->widget)) ? 1 : 0);
@@ -127,4 +136,14 @@ void ScheduleWidgetReport(DialogView& dialog) {
   if (dialog.reportPending) return;
   dialog.reportPending = true;
   g_idle_add_full(G_PRIORITY_LOW, WriteWhenIdle, dialog.handle, nullptr);
+}
+
+void ReportMessageBox(const char* text) {
+  const char* path = std::getenv("BRELVO_WIDGET_REPORT");
+  if (path == nullptr || path[0] == '\0') return;
+  const std::string temporary = std::string(path) + ".part";
+  std::FILE* file = std::fopen(temporary.c_str(), "w");
+  if (file == nullptr) return;
+  std::fprintf(file, "box %s\nend\n", text);
+  if (std::fclose(file) == 0) std::rename(temporary.c_str(), path);
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "gdi_objects.h"
+#include "window_backend.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ bool DescribeSource(const BITMAPINFO* info, const void* bits, Source* source) {
 
 DWORD GetSysColor(int index) {
   if (index < 0 || index >= static_cast<int>(kSystemColours.size())) return 0;
+  if (COLORREF themed = 0; ActiveWindowBackend().systemColour(index, &themed) != 0) return themed;
   return kSystemColours[static_cast<std::size_t>(index)];
 }
 

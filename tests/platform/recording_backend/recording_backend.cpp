@@ -89,11 +89,14 @@ const DisplayBackend display{
     },
     .showDialogs = [] { SelectWindowBackend(&recording); },
     .showPicture =
-        [](const unsigned char* rgb, int width, int height, int, const char* title) {
-          Note("picture " + std::to_string(width) + "x" + std::to_string(height) + " first " +
-               std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + " " + title);
+        [](const ShownSheet* sheet) {
+          const unsigned char* rgb = sheet->rgb;
+          Note("picture " + std::to_string(sheet->width) + "x" + std::to_string(sheet->height) + " first " +
+               std::to_string(rgb[0]) + "," + std::to_string(rgb[1]) + "," + std::to_string(rgb[2]) + " " +
+               sheet->title + " module " + std::to_string(sheet->pixelsPerModule) + " at " + sheet->path);
           return 1;
         },
+    .nameDocument = [](const char* name) { Note(std::string("document ") + name); },
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,8 +127,10 @@ TEST(RecordingBackEnd, TheSheetReachesTheBackEndAsRgbRows) {
   RgbPicture picture{5, 3, {}};
   for (int i = 0; i < 5 * 3; ++i) picture.rgb.insert(picture.rgb.end(), {10, 20, 30});
   std::string error;
-  EXPECT_EQ(ShowSheetWindow(session, picture, "recording-sheet.png", error), 1) << error;
-  EXPECT_TRUE(InOrder(Lines(recorded()), {"picture 5x3 first 10,20,30 brelvo: recording-sheet.png"}));
+  const std::string path = "recording-sheet.png";
+  EXPECT_EQ(ShowSheetWindow(session, picture, path, 1, "a sheet", error), 1) << error;
+  const std::string whole = std::filesystem::absolute(path).string();
+  EXPECT_TRUE(InOrder(Lines(recorded()), {"picture 5x3 first 10,20,30 recording-sheet.png - Brelvo module 1 at " + whole}));
 }
 
 }  // namespace
