@@ -424,9 +424,21 @@ void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const Library
   for (const Quad& place : findings.lookFirst) {
     const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
     if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
-    // With no library to agree here, only a read with margin counts.
+    // Before this picture shows a symbol, the sheet read before tells its
+    // version and level. With no library to agree here, only a read with
+    // margin counts.
+    DecodingHints hints = SheetHints(picture, findings);
+    if (hints.version == 0) {
+      for (const SymbolRead& s : findings.readBefore) {
+        if (HasHeader(s) && s.version > 0) {
+          hints.version = s.version;
+          hints.level = s.level;
+          break;
+        }
+      }
+    }
     SymbolRead own;
-    if (!ReadOwn(picture, place, SheetHints(picture, findings), 0, own) || !own.own.withMargin) continue;
+    if (!ReadOwn(picture, place, hints, 0, own) || !own.own.withMargin) continue;
     own.backing = SymbolRead::Backing::ownMargin;
     if (Keep({own}, pictureIndex, SearchPass::formerPlace, findings) == 0) continue;
     ReadAllGrids(picture, pictureIndex, readers, findings);
