@@ -19,6 +19,7 @@ enum class SearchPass {
   globalThreshold,  // zxing-cpp with one threshold for the whole picture
   finderPatterns,   // the region outlined by three finder patterns we located, cut out upright
   zbarPlace,        // the region where zbar saw a symbol, cut out upright
+  formerPlace,      // where a symbol lay in the frame before, read our own way
   combinedLooks,    // looks at the same symbol in several pictures, read together
 };
 

@@ -120,8 +120,10 @@ struct SequenceKey {
 // The positions a sequence still lacks in this picture.
 std::vector<int> MissingPositions(const PictureFindings& findings, SequenceKey key) {
   std::vector<bool> seen(static_cast<std::size_t>(key.total), false);
-  for (const SymbolRead& s : findings.symbols) {
-    if (HasHeader(s) && s.total == key.total && s.parity == key.parity) seen[static_cast<std::size_t>(s.position)] = true;
+  for (const std::vector<SymbolRead>* list : {&findings.symbols, &findings.readBefore}) {
+    for (const SymbolRead& s : *list) {
+      if (HasHeader(s) && s.total == key.total && s.parity == key.parity) seen[static_cast<std::size_t>(s.position)] = true;
+    }
   }
   std::vector<int> missing;
   for (int i = 0; i < key.total; ++i) {
@@ -144,8 +146,15 @@ std::vector<SequenceKey> Sequences(const PictureFindings& findings) {
 bool AnyMissing(const PictureFindings& findings) {
   const std::vector<SequenceKey> keys = Sequences(findings);
   if (keys.empty()) return true;
+  // A sheet read before that this picture has not shown yet keeps it looking.
+  for (const SymbolRead& s : findings.readBefore) {
+    if (HasHeader(s) && !MissingPositions(findings, {s.total, s.parity}).empty()) return true;
+  }
   return std::any_of(keys.begin(), keys.end(), [&](SequenceKey k) { return !MissingPositions(findings, k).empty(); });
 }
+
+// Nothing more to look for: every sequence seen is whole, and no other sheet is sought.
+bool Done(const PictureFindings& findings) { return !findings.otherSheetsToo && !AnyMissing(findings); }
 
 // The sequence's version: from a full symbol's payload, else the version
 // our own decoding read one at, else from the timing patterns of one read
@@ -218,6 +227,33 @@ int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int 
   return FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture);
 }
 
+// Puts the positions read in earlier pictures where the grid has them in
+// this one, without reading them again.
+void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey key, int side,
+                     const std::vector<const SymbolRead*>& read, PictureFindings& findings) {
+  for (const SymbolRead& before : findings.readBefore) {
+    if (!HasHeader(before) || before.total != key.total || before.parity != key.parity) continue;
+    const auto here = [&](const SymbolRead& s) {
+      return s.picture == pictureIndex && s.position == before.position && s.total == key.total && s.parity == key.parity;
+    };
+    if (std::any_of(findings.symbols.begin(), findings.symbols.end(), here) ||
+        std::any_of(findings.placed.begin(), findings.placed.end(), here)) {
+      continue;
+    }
+    Homography sheetToPicture;
+    if (!LocalSheetFit(read, before.position, key.total, side, sheetToPicture)) continue;
+    PlanePoint corners[4];
+    SheetCorners(before.position, key.total, side, corners);
+    const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
+    if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
+    SymbolRead placed = before;
+    placed.picture = pictureIndex;
+    placed.pass = SearchPass::gridCell;
+    for (int i = 0; i < 4; ++i) placed.where.corner[i] = MapPoint(sheetToPicture, corners[i]);
+    findings.placed.push_back(std::move(placed));
+  }
+}
+
 // Predicts every missing cell of a sequence from the symbols read so far and
 // reads each on its own. The grid is regular, so the symbols read fix where
 // the others are, through rotation, perspective and a lens's bulge alike.
@@ -236,6 +272,7 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
     if (s.picture == pictureIndex) read.push_back(&s);
   }
   if (read.empty()) return 0;
+  PlaceReadBefore(picture, pictureIndex, key, side, read, findings);
   int added = 0;
   const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
   for (int position : MissingPositions(findings, key)) {
@@ -273,22 +310,27 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryRead
   for (int round = 0; round < 4; ++round) {
     int added = 0;
     for (SequenceKey key : Sequences(findings)) {
-      if (!MissingPositions(findings, key).empty()) added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+      // With symbols read before, the grid also places those it need not read.
+      if (!MissingPositions(findings, key).empty() || !findings.readBefore.empty()) {
+        added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+      }
     }
     if (added == 0) break;
   }
 }
 
-// 1 when point lies inside a symbol already read in this picture.
+// 1 when point lies inside a symbol already read in this picture, or placed there.
 bool InsideKnownSymbol(const PictureFindings& findings, int pictureIndex, PlanePoint point) {
-  for (const SymbolRead& s : findings.symbols) {
-    if (s.picture != pictureIndex) continue;
-    bool inside = true;
-    for (int i = 0; i < 4 && inside; ++i) {
-      const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
-      inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+  for (const std::vector<SymbolRead>* list : {&findings.symbols, &findings.placed}) {
+    for (const SymbolRead& s : *list) {
+      if (s.picture != pictureIndex) continue;
+      bool inside = true;
+      for (int i = 0; i < 4 && inside; ++i) {
+        const PlanePoint a = s.where.corner[i], b = s.where.corner[(i + 1) % 4];
+        inside = (b.x - a.x) * (point.y - a.y) - (b.y - a.y) * (point.x - a.x) >= 0;
+      }
+      if (inside) return true;
     }
-    if (inside) return true;
   }
   return false;
 }
@@ -377,6 +419,33 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Finder
   }
 }
 
+// Reads our own way where symbols lay before, until one places its sheet's grid.
+void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  for (const Quad& place : findings.lookFirst) {
+    const PlanePoint centre{(place.corner[0].x + place.corner[2].x) / 2, (place.corner[0].y + place.corner[2].y) / 2};
+    if (InsideKnownSymbol(findings, pictureIndex, centre)) continue;
+    // Before this picture shows a symbol, the sheet read before tells its
+    // version and level. With no library to agree here, only a read with
+    // margin counts.
+    DecodingHints hints = SheetHints(picture, findings);
+    if (hints.version == 0) {
+      for (const SymbolRead& s : findings.readBefore) {
+        if (HasHeader(s) && s.version > 0) {
+          hints.version = s.version;
+          hints.level = s.level;
+          break;
+        }
+      }
+    }
+    SymbolRead own;
+    if (!ReadOwn(picture, place, hints, 0, own) || !own.own.withMargin) continue;
+    own.backing = SymbolRead::Backing::ownMargin;
+    if (Keep({own}, pictureIndex, SearchPass::formerPlace, findings) == 0) continue;
+    ReadAllGrids(picture, pictureIndex, readers, findings);
+    if (Done(findings)) return;
+  }
+}
+
 // zxing-cpp's passes over the whole picture, cheapest first, while a
 // sequence is short of symbols (or none was found).
 // With more patterns than one sheet shows only the first: each costs more
@@ -389,19 +458,21 @@ void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite
 
   // Small modules and soft edges: an enlarged copy, then a hard-thresholded
   // one, then one threshold for the whole picture.
-  if (static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
+  // Without zxing-cpp these copies would be made for no reader.
+  const bool zxing = readers.readWithZxing != nullptr;
+  if (zxing && static_cast<double>(picture.width) * picture.height * 4 <= kMaxScaledPixels) {
     Homography half;
     half.m[0] = half.m[4] = 0.5;
     Keep(Confirm(picture, MapBack(readers.ReadZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::enlarged, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (AnyMissing(findings)) {
+  if (zxing && AnyMissing(findings)) {
     Keep(Confirm(picture, readers.ReadZxing(blackAndWhite, ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
   }
-  if (AnyMissing(findings)) {
+  if (zxing && AnyMissing(findings)) {
     Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::global), SheetHints(picture, findings), findings), pictureIndex,
          SearchPass::globalThreshold, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings);
@@ -409,6 +480,10 @@ void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite
 }
 
 void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+  // A frame after one that showed symbols: where they lay first, and no
+  // survey of the whole frame when that was all there was to read.
+  ReadFormerPlaces(picture, pictureIndex, readers, findings);
+  if (!findings.symbols.empty() && Done(findings)) return;
   FinderSurvey survey;
   survey.blackAndWhite = ThresholdPicture(picture, 12);
   std::size_t patterns = 0;
@@ -419,7 +494,7 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
   ReadFinderRegions(picture, pictureIndex, survey, readers, findings);
   if (findings.tooManyOutlines) return;
   ReadAllGrids(picture, pictureIndex, readers, findings);
-  if (!AnyMissing(findings)) return;
+  if (Done(findings)) return;
 
   ZbarFindings zbar;
   readers.ReadZbar(picture, zbar);

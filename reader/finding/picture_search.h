@@ -26,6 +26,20 @@
 struct PictureFindings {
   std::vector<SymbolRead> symbols;                    // every distinct symbol read, with or without a header
   std::vector<std::vector<std::uint8_t>> zbarJoined;  // complete sets as zbar joined them
+  // Symbols of earlier pictures of the same view (a camera's frames): their
+  // positions count as read, so the grid reads only the others, and a
+  // picture in which nothing is missing any more is left as soon as one of
+  // its symbols places its sheet.
+  std::vector<SymbolRead> readBefore;
+  // Where symbols lay in the picture before: each is read first, our own way,
+  // before any search of the whole picture.
+  std::vector<Quad> lookFirst;
+  // Symbols of readBefore that this picture shows where its sheet's grid
+  // puts them, placed there without being read again.
+  std::vector<SymbolRead> placed;
+  // A frame may show a sheet not read before beside one read whole: the
+  // search goes on past whole sheets to every finder pattern outside them.
+  bool otherSheetsToo = false;
   bool tooManyOutlines = false;                       // the search stopped: more symbols than sheets hold
   std::vector<SymbolLook> looks;  // places our own reading read without margin or not at all, as sampled
 };

@@ -40,6 +40,7 @@ const char* PassName(SearchPass pass) {
     case SearchPass::globalThreshold: return "global threshold";
     case SearchPass::finderPatterns: return "finder patterns";
     case SearchPass::zbarPlace: return "zbar place";
+    case SearchPass::formerPlace: return "former place";
     case SearchPass::combinedLooks: return "looks combined";
   }
   return "?";

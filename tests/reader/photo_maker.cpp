@@ -314,7 +314,7 @@ int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path) { re
 
 int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, -1); }
 
-int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const std::string& path) {
+int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, brelvo_test::LumImage& photo) {
   if (sheet.width <= 0 || sheet.height <= 0 || o.pixelsPerModule <= 0 || o.right <= o.left || o.bottom <= o.top) return 0;
   const double x0 = o.left * sheet.width, x1 = o.right * sheet.width;
   const double y0 = o.top * sheet.height, y1 = o.bottom * sheet.height;
@@ -338,7 +338,7 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
   const Matrix3 shift{{1, 0, margin - minX, 0, 1, marginY - minY, 0, 0, 1}};
   forward = Multiply(shift, forward);
   const Matrix3 back = Invert(forward);
-  brelvo_test::LumImage photo;
+  photo = brelvo_test::LumImage{};
   photo.width = static_cast<int>(std::ceil(maxX - minX + 2 * margin));
   photo.height = static_cast<int>(std::ceil(maxY - minY + 2 * marginY));
   if (photo.width <= 0 || photo.height <= 0 || photo.width > 20000 || photo.height > 20000) return 0;
@@ -399,7 +399,12 @@ int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const s
   }
   if (o.bayer) BayerMosaic(photo);
   if (o.sharpen > 0) Sharpen(photo, o.sharpen);
-  return Save(photo, path, o.jpegQuality);
+  return 1;
+}
+
+int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, const std::string& path) {
+  brelvo_test::LumImage photo;
+  return DrawPhoto(sheet, o, photo) && Save(photo, path, o.jpegQuality);
 }
 
 }  // namespace reader_test

@@ -71,6 +71,10 @@ PhotoOptions PhoneLikePhoto(std::uint32_t seed);
 // to 2 pixels, a colour sensor's mosaic, sharpening of up to 1.
 PhotoOptions PhoneEffectsPhoto(std::uint32_t seed);
 
+// Draws the photo of sheet (one pixel per module) into photo, unsaved (its
+// jpegQuality is not applied). Returns 0 when the options make no picture.
+int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, brelvo_test::LumImage& photo);
+
 // Writes the photo of sheet (one pixel per module) to path. Returns 0 when the
 // options make no picture or the file could not be written.
 int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, const std::string& path);

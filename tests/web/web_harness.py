@@ -57,7 +57,7 @@ class SiteServer:
 class WebSession:
     """A served site and a browser on it, both the test's own."""
 
-    def __init__(self, site, isolated=True, downloads=None, window=(1280, 900)):
+    def __init__(self, site, isolated=True, downloads=None, window=(1280, 900), flags=(), language=None):
         if not os.path.isfile(os.path.join(site, "index.html")):
             raise RuntimeError(f"no site in {site} (bash scripts/build-web)")
         for program in (CHROMIUM, CHROMEDRIVER):
@@ -68,6 +68,8 @@ class WebSession:
         self.profile = None
         self.downloads = downloads
         self.window = window
+        self.flags = tuple(flags)  # more of Chromium's switches, such as a fake camera's
+        self.language = language
         self.driver = None
         self.requests = []
 
@@ -95,13 +97,20 @@ class WebSession:
                      f"--user-data-dir={self.profile}", f"--window-size={self.window[0]},{self.window[1]}",
                      "--force-device-scale-factor=1", "--force-color-profile=srgb"):
             options.add_argument(flag)
+        for flag in self.flags:
+            options.add_argument(flag)
+        if self.language:
+            options.add_argument(f"--lang={self.language}")
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")
         options.set_capability("goog:loggingPrefs", {"performance": "ALL", "browser": "ALL"})
-        options.add_experimental_option("prefs", {
+        prefs = {
             "download.default_directory": self.downloads,
             "download.prompt_for_download": False,
-        })
+        }
+        if self.language:
+            prefs["intl.accept_languages"] = self.language
+        options.add_experimental_option("prefs", prefs)
         log = os.path.join(self.profile, "chromedriver.log")
         driver = webdriver.Chrome(service=Service(CHROMEDRIVER, log_path=log), options=options)
         driver.set_script_timeout(300)
