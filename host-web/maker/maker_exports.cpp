@@ -21,7 +21,7 @@ std::string answer;
 
 // The formats the header check knows; the browser decodes more (WebP, HEIC),
 // whose size is judged once decoded, before the filter sees a pixel.
-constexpr PictureFormats kJudgedFormats = kPngJpegBmpGifTiff;
+constexpr PictureFormats kJudgedFormats = kBrelvoFormats;
 
 std::string Escaped(const std::string& text) {
   std::string out;
