@@ -2,7 +2,9 @@
 same pictures (headless Chromium, as the web tests drive it):
 
   whole run: picture in, sheet out (the dialog's OK pressed as it opens), in
-    the page with threads and with one thread, against brelvo --accept;
+    the page with threads and with one thread, against brelvo --accept; a
+    run of either takes a few milliseconds, so each is repeated and the
+    medians are compared;
   quality step: one step of the quality bar in the dialog (recompress and
     preview, until the dialog shows the new file size) on a 3000 x 2000
     picture, against the same steps of the headless brelvo (--ui with 40
@@ -18,6 +20,7 @@ that it reports.
 import os
 import random
 import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -74,7 +77,7 @@ def page_whole_run(site, picture, isolated, repeats):
             times.append(float(web.driver.execute_script("return document.body.dataset.runMilliseconds")) / 1000)
             if outcome != "sheet":
                 raise RuntimeError("the page made no sheet: " + maker.status())
-    return min(times)
+    return statistics.median(times)
 
 
 # One step of the quality bar as its keyboard makes it, until the file size shown changes.
@@ -117,12 +120,12 @@ def main():
         blocks_picture(whole, 320, 240)
         noisy_picture(steps_picture, *((300, 200) if smoke else (3000, 2000)))
         steps = 2 if smoke else STEPS
-        repeats = 1 if smoke else 3
+        repeats = 1 if smoke else 15
 
         native_runs = [native_seconds(brelvo, whole, work, "ok") for _ in range(repeats)]
         if any(result.returncode != 0 for _, result in native_runs):
             raise RuntimeError("brelvo made no sheet: " + native_runs[0][1].stderr)
-        native = min(seconds for seconds, _ in native_runs)
+        native = statistics.median(seconds for seconds, _ in native_runs)
         threads = page_whole_run(site, whole, True, repeats)
         single = page_whole_run(site, whole, False, repeats)
 
@@ -136,7 +139,7 @@ def main():
         if smoke:
             print("web_bench smoke: every case ran")
             return
-        print(f"whole run, 320 x 240: native {native * 1000:.0f} ms, "
+        print(f"whole run, 320 x 240, medians of {repeats}: native {native * 1000:.0f} ms, "
               f"page with threads {threads * 1000:.0f} ms ({threads / native:.2f} x), "
               f"one thread {single * 1000:.0f} ms ({single / native:.2f} x)")
         print(f"quality step, 3000 x 2000: native headless {native_step * 1000:.1f} ms, "

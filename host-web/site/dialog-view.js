@@ -2,6 +2,7 @@
 // places them (the window manager's pixels) and scaled to the page. The view
 // shows the state the worker posts and sends the user's input back; a control
 // changes only when the dialog changes it, as on the original system.
+import { assignMnemonics, captionOf, mnemonicLetter, nameFromText, pansThePreview, unitOf } from "./dialog-captions.js";
 
 // The window manager's style bits that the view reads.
 const WS_VISIBLE = 0x10000000;
@@ -33,28 +34,20 @@ function isLabel(record) {
 }
 function isPreview(record) { return record.kind === "static" && (record.style & SS_TYPEMASK) === SS_OWNERDRAW; }
 
-// A control without a caption of its own is named by the text that labels it
-// on screen: the nearest label above it or to its left on the same line.
+// The list is named by the label on its left on the same line, else by its
+// group box; value boxes and bars by their captions (dialog-captions.js).
 function labelFor(record, records) {
-  return labelNear(record, records, false) || (record.kind === "scrollbar" ? labelNear(record, records, true) : null);
-}
-
-// The bars are named by the label under them where none stands above.
-function labelNear(record, records, below) {
   const [left, top, , bottom] = record.rect;
   let best = null;
   let bestDistance = Infinity;
   for (const other of records) {
     if (!isLabel(other)) continue;
     const [l, t, r, b] = other.rect;
-    const above = below ? t >= bottom - 2 && Math.abs(l - left) <= 12 && t - bottom < 24
-      : b <= top + 2 && Math.abs(l - left) <= 12 && top - b < 24;
     const beside = r <= left + 2 && t < bottom && b > top && left - r < 200;
-    if (!above && !beside) continue;
-    if (beside && records.some((between) => between !== record && between !== other && !isGroupBox(between) &&
+    if (!beside) continue;
+    if (records.some((between) => between !== record && between !== other && !isGroupBox(between) &&
         between.rect[0] >= r && between.rect[2] <= left && between.rect[1] < bottom && between.rect[3] > top)) continue;
-    const distance = above ? Math.abs(below ? t - bottom : top - b) : left - r;
-    if (distance < bestDistance) { best = other; bestDistance = distance; }
+    if (left - r < bestDistance) { best = other; bestDistance = left - r; }
   }
   return best;
 }
@@ -63,10 +56,8 @@ function labelNear(record, records, below) {
 function panName(record, records) {
   const preview = records.find(isPreview);
   if (!preview) return "";
-  const [pl, pt, pr, pb] = preview.rect;
-  const [l, t, r, b] = record.rect;
-  if (record.style & SBS_VERT) return r >= pr && l <= pr + 4 && t < pb && b > pt ? "Pan the preview up and down" : "";
-  return t >= pb && t <= pb + 4 && l < pr && r > pl ? "Pan the preview across" : "";
+  if (!pansThePreview(records, record)) return "";
+  return record.style & SBS_VERT ? "Pan the preview up and down" : "Pan the preview across";
 }
 
 // Else the group box around it names it.
@@ -111,6 +102,13 @@ export class DialogView {
     this.size = [description.width, description.height];
 
     const records = description.controls;
+    // letter: the control's handle; a caption's handle: where its letter is.
+    this.mnemonics = new Map();
+    this.marks = new Map();
+    for (const { letter, control, caption, at } of assignMnemonics(records)) {
+      this.mnemonics.set(letter, control.handle);
+      this.marks.set(caption.handle, at);
+    }
     let radioGroup = 0;
     let order = 0;
     for (const record of records) {
@@ -126,6 +124,9 @@ export class DialogView {
       const focusable = this.focusTarget(element);
       if (focusable && focusable !== element.parentNode) {
         focusable.tabIndex = (record.style & WS_TABSTOP) ? ++order : -1;
+      }
+      for (const [letter, handle] of this.mnemonics) {
+        if (handle === record.handle && focusable) focusable.setAttribute("aria-keyshortcuts", "Alt+" + letter.toUpperCase());
       }
       this.show(record);
     }
@@ -155,9 +156,12 @@ export class DialogView {
 
   make(record, records, radioGroup) {
     const named = (element) => {
-      const label = labelFor(record, records);
-      const name = label ? label.text : panName(record, records) || groupName(record, records);
+      const label = record.kind === "combobox" ? labelFor(record, records) : captionOf(records, record);
+      const name = label ? label.text : record.kind === "edit" ? "" : panName(record, records) || groupName(record, records);
       if (name) element.setAttribute("aria-label", name);
+      else if (record.kind === "edit") element.dataset.namedByText = "";
+      const unit = record.kind === "edit" ? unitOf(records, record) : null;
+      if (unit) element.setAttribute("aria-describedby", "control-" + unit.handle);
       return element;
     };
     switch (record.kind) {
@@ -244,11 +248,11 @@ export class DialogView {
     const target = this.focusTarget(element);
     if (target) target.disabled = (record.style & WS_DISABLED) !== 0;
     switch (element.tagName) {
-      case "BUTTON": element.textContent = record.text; break;
+      case "BUTTON": this.caption(element, record); break;
       case "FIELDSET": element.querySelector("legend").textContent = record.text; break;
-      case "SPAN": element.textContent = record.text; break;
+      case "SPAN": this.caption(element, record); break;
       case "LABEL":
-        element.querySelector("span").textContent = record.text;
+        this.caption(element.querySelector("span"), record);
         element.querySelector("input").checked = record.check === 1;
         element.querySelector("input").indeterminate = record.check === 2;
         break;
@@ -260,12 +264,26 @@ export class DialogView {
           if (!this.dragging || this.dragging !== element) element.value = position;
         } else {
           element.value = record.text;
+          if ("namedByText" in element.dataset) element.setAttribute("aria-label", nameFromText(record.text));
         }
         break;
       case "SELECT": this.showList(element, record); break;
       default: break;
     }
     this.applying = false;
+  }
+
+  // A caption's text, its mnemonic's letter underlined.
+  caption(node, record) {
+    const at = this.marks.get(record.handle);
+    if (at === undefined || at >= record.text.length) {
+      node.textContent = record.text;
+      return;
+    }
+    const letter = document.createElement("u");
+    letter.className = "mnemonic";
+    letter.textContent = record.text[at];
+    node.replaceChildren(record.text.slice(0, at), letter, record.text.slice(at + 1));
   }
 
   showList(select, record) {
@@ -333,13 +351,26 @@ export class DialogView {
   }
 
   onKey(event) {
-    if (event.key === "Enter" && event.target.tagName !== "SELECT") {
+    const letter = mnemonicLetter(event);
+    if (letter !== null && this.mnemonics.has(letter)) {
+      event.preventDefault();
+      this.reach(this.mnemonics.get(letter));
+    } else if (event.key === "Enter" && event.target.tagName !== "SELECT") {
       event.preventDefault();
       this.send({ type: Event.key, a: 0 });
     } else if (event.key === "Escape") {
       event.preventDefault();
       this.send({ type: Event.key, a: 1 });
     }
+  }
+
+  // Alt and a mnemonic's letter: its control takes the focus, a button is clicked.
+  reach(handle) {
+    const record = this.records.get(handle);
+    const target = this.focusTarget(this.elements.get(handle));
+    if (!record || !target || target.disabled || !(record.style & WS_VISIBLE)) return;
+    target.focus({ preventScroll: true });
+    if (record.kind === "button") this.send({ type: Event.click, handle });
   }
 
   // The preview takes the pointer: a drag pans, the right button previews
@@ -384,8 +415,8 @@ export class DialogView {
   valueLabelled(text) {
     const records = Array.from(this.records.values());
     for (const record of records) {
-      const label = labelFor(record, records);
-      if (label && label.text === text) {
+      const label = record.kind === "combobox" ? labelFor(record, records) : captionOf(records, record);
+      if (label && label.text === text && record.kind !== "scrollbar") {
         return record.kind === "combobox" ? record.items[record.selection] || "" : record.text;
       }
     }

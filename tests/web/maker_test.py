@@ -14,6 +14,7 @@ import tempfile
 import unittest
 import zlib
 
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.actions.action_builder import ActionBuilder
 from selenium.webdriver.common.actions.mouse_button import MouseButton
 from selenium.webdriver.common.keys import Keys
@@ -224,6 +225,49 @@ class MakerTest(unittest.TestCase):
             values = {n.get("name", {}).get("value"): n.get("value", {}).get("value") for n in tree
                       if n.get("role", {}).get("value") == "slider"}
             self.assertEqual(str(values["Quality"]), "80")
+            # Each value box and bar by its caption, as the Linux face names them, a unit as the description.
+            boxes = [(n.get("role", {}).get("value"), n.get("name", {}).get("value"),
+                      n.get("description", {}).get("value", "")) for n in tree
+                     if n.get("role", {}).get("value") in ("textbox", "slider") and not n.get("ignored")]
+            for expected in [("textbox", "Quality", ""), ("slider", "Quality", ""), ("textbox", "Smoothing", ""),
+                             ("slider", "Smoothing", ""), ("textbox", "Ver.", ""), ("slider", "Ver.", ""),
+                             ("textbox", "File Size", "Byte"), ("textbox", "Divide", "Blocks"),
+                             ("textbox", "MAX", ""), ("slider", "Pan the preview across", ""),
+                             ("slider", "Pan the preview up and down", "")]:
+                self.assertEqual(boxes.count(expected), 1, f"{expected} in {boxes}")
+            self.assertEqual(len(boxes), 11, boxes)
+
+    def test_alt_and_a_captions_letter_reach_its_control(self):
+        with web_harness.WebSession(SITE) as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            # The first free letter of each caption in reading order, underlined; 2x has none left.
+            shown = web.driver.execute_script(
+                "return [...document.querySelectorAll('.dialog-frame u.mnemonic')].map(u => "
+                "[u.parentNode.textContent, u.textContent])")
+            self.assertEqual(dict(shown), {
+                "4:4-Best Quality": "B", "4:2-Balanced": "a", "4:1-Best Compress": "e", "Progressive": "P",
+                "Grayscale": "G", "Protect": "r", "Quality": "Q", "Smoothing": "S", "Ver.": "V",
+                "Preview": "i", "1x": "x", "OK": "O", "Cancel": "C"})
+            self.assertEqual(maker.control("Quality").get_attribute("aria-keyshortcuts"), "Alt+Q")
+            # A button is clicked, a bar takes the focus, Alt+O is OK.
+            web.driver.execute_script("arguments[0].focus()", maker.button("Cancel"))
+            keys = ActionChains(web.driver)
+            keys.key_down(Keys.ALT).send_keys("g").key_up(Keys.ALT)
+            keys.key_down(Keys.ALT).send_keys("q").key_up(Keys.ALT).perform()
+            web.wait_for("[...document.querySelectorAll('.dialog-frame label.choice')].some(l => "
+                         "l.innerText === 'Grayscale' && l.querySelector('input').checked)",
+                         message="Alt+G did not check Grayscale", timeout=10)
+            web.wait_for("document.activeElement === document.querySelector("
+                         "'.dialog-frame input[type=range][aria-label=\"Quality\"]')",
+                         message="Alt+Q did not reach the quality bar", timeout=10)
+            ActionChains(web.driver).send_keys(Keys.ARROW_RIGHT).perform()
+            web.wait_for("document.querySelector('.dialog-frame input[aria-label=\"Quality\"][type=text]')"
+                         ".value === '81'", message="the arrow did not move the quality bar", timeout=30)
+            ActionChains(web.driver).key_down(Keys.ALT).send_keys("o").key_up(Keys.ALT).perform()
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+            self.assertSameSheet(maker.save_sheet(), ["quality=81", "grayscale", "ok"])
 
 
 if __name__ == "__main__":
