@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_record.h"
 #include "encoded_sheet.h"
 #include "reader/joining/frame_join.h"
 #include "support/expected_record.h"
@@ -15,23 +16,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The record cut into symbols of payload bytes, as a reader gives them back.
-std::vector<SymbolRead> Cut(const Bytes& record, std::size_t payload, int parity) {
-  std::vector<SymbolRead> symbols;
-  const int total = static_cast<int>((record.size() + payload - 1) / payload);
-  for (int i = 0; i < total; ++i) {
-    SymbolRead s;
-    s.position = i;
-    s.total = total;
-    s.parity = parity;
-    s.level = 'L';
-    const std::size_t start = static_cast<std::size_t>(i) * payload;
-    s.bytes.assign(record.begin() + static_cast<std::ptrdiff_t>(start),
-                   record.begin() + static_cast<std::ptrdiff_t>(std::min(record.size(), start + payload)));
-    symbols.push_back(s);
-  }
-  return symbols;
-}
 
 std::vector<SymbolRead> Pick(const std::vector<SymbolRead>& symbols, std::initializer_list<int> positions) {
   std::vector<SymbolRead> picked;

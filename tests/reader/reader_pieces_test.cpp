@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cut_record.h"
 #include "encoded_sheet.h"
 #include "ordinary_symbols.h"
 #include "reader/finding/finder_patterns.h"
@@ -49,24 +50,6 @@ std::uint8_t Parity(const Bytes& b) {
   return p;
 }
 
-// The record cut into total symbols of payload bytes each, as a reader gives them back.
-std::vector<SymbolRead> Cut(const Bytes& record, std::size_t payload, int parity, int picture = 0) {
-  std::vector<SymbolRead> symbols;
-  const int total = static_cast<int>((record.size() + payload - 1) / payload);
-  for (int i = 0; i < total; ++i) {
-    SymbolRead s;
-    s.picture = picture;
-    s.position = i;
-    s.total = total;
-    s.parity = parity;
-    s.level = 'L';
-    const std::size_t start = static_cast<std::size_t>(i) * payload;
-    s.bytes.assign(record.begin() + static_cast<std::ptrdiff_t>(start),
-                   record.begin() + static_cast<std::ptrdiff_t>(std::min(record.size(), start + payload)));
-    symbols.push_back(s);
-  }
-  return symbols;
-}
 
 TEST(SequenceJoin, AWholeSequenceFromSeveralPicturesJoinsAndPassesEveryCheck) {
   const Bytes record = ExpectedRecord(SmallJpeg());
