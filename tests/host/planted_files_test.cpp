@@ -220,7 +220,9 @@ TEST_F(PlantedFiles, OptionsSavedInAGroupFolderStayTheGroupsOrTheRunSaysWhy) {
 
   ASSERT_EQ(chmod(directory.file("brelvo.dat").c_str(), 0600), 0);
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
-  for (const char* name : {"picture.png", "libbrelvo.so", "brelvo.lck"}) chmod(directory.file(name).c_str(), 0666);
+  for (const char* name : {"picture.png", "brelvo.lck"}) chmod(directory.file(name).c_str(), 0666);
+  // Read by the other user; one that others could write is not loaded.
+  chmod(directory.file("libbrelvo.so").c_str(), 0644);
   const uid_t other = FreeUid();
   const ProgramRun refused = host_test::RunBrelvo({"picture.png", "--json", "-o", "other.png", "--filter", library},
                                                   directory, {.user = other, .group = other});
