@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
@@ -34,8 +35,9 @@ std::string UntrustedLibrary(int folderDescriptor, const struct stat& status) {
   const uid_t user = getuid();
   if (status.st_uid != user && status.st_uid != 0) {
     const struct passwd* owner = getpwuid(status.st_uid);
-    return "it belongs to " + (owner != nullptr ? std::string(owner->pw_name) + " " : std::string()) + "(uid " +
-           std::to_string(status.st_uid) + "), not to the user who runs brelvo or root, so it is not loaded";
+    const std::string number = "uid " + std::to_string(status.st_uid);
+    return "it belongs to " + (owner != nullptr ? std::string(owner->pw_name) + " (" + number + ")" : number) +
+           ", not to the user who runs brelvo or root, so it is not loaded";
   }
   struct stat folder{};
   const bool ownFolder = fstat(folderDescriptor, &folder) == 0 && folder.st_uid == user;
@@ -68,6 +70,52 @@ int OpenCheckedLibrary(int folderDescriptor, const char* name, const std::string
   if (why.empty()) return descriptor;
   close(descriptor);
   error = CannotLoad(shownPath, why);
+  return -1;
+}
+
+// Whether no one but the user and root may change the folder's names.
+bool Shielded(int folderDescriptor) {
+  struct stat folder{};
+  return fstat(folderDescriptor, &folder) == 0 && (folder.st_uid == getuid() || folder.st_uid == 0) &&
+         (folder.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Opens the folder of the library at path by its resolved name, which goes to
+// folder, and sets name to the library's name in it. A link in the library's
+// place is followed only where no one else could swap it; elsewhere it is
+// refused. Returns the folder's descriptor, or -1 with a message.
+int OpenLibraryFolder(const std::string& path, std::string& name, std::string& folder, std::string& error) {
+  std::string at = path;
+  for (int hop = 0; hop < 8; ++hop) {
+    const std::size_t slash = at.find_last_of('/');
+    const std::string above = slash == std::string::npos ? "." : slash == 0 ? "/" : at.substr(0, slash);
+    name = slash == std::string::npos ? at : at.substr(slash + 1);
+    char* resolved = realpath(above.c_str(), nullptr);
+    if (resolved == nullptr) {
+      error = CannotLoad(path, std::strerror(errno));
+      return -1;
+    }
+    folder = resolved;
+    std::free(resolved);
+    const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) {
+      error = CannotLoad(path, std::strerror(errno));
+      return -1;
+    }
+    std::array<char, PATH_MAX> target{};
+    const ssize_t length = readlinkat(descriptor, name.c_str(), target.data(), target.size() - 1);
+    if (length < 0) return descriptor;  // not a link: what is there is checked as it is opened
+    if (!Shielded(descriptor)) {
+      close(descriptor);
+      error = CannotLoad(path, "it is a symbolic link in a folder others may write, who could swap it; name the "
+                               "library itself");
+      return -1;
+    }
+    close(descriptor);
+    const std::string link(target.data(), static_cast<std::size_t>(length));
+    at = link.front() == '/' ? link : folder + "/" + link;
+  }
+  error = CannotLoad(path, "too many levels of symbolic links");
   return -1;
 }
 
@@ -119,21 +167,10 @@ int LoadFilterLibraryAt(int folderDescriptor, const char* name, const std::strin
 
 int LoadFilterLibrary(const std::string& path, FilterLibrary& library, std::string& error) {
   library = FilterLibrary{};
-  char* fullName = realpath(path.c_str(), nullptr);
-  if (fullName == nullptr) {
-    error = CannotLoad(path, std::strerror(errno));
-    return 0;
-  }
-  const std::string full = fullName;
-  std::free(fullName);
-  const std::size_t slash = full.find_last_of('/');
-  const std::string folder = slash == 0 ? "/" : full.substr(0, slash);
-  const std::string name = full.substr(slash + 1);
-  const int folderDescriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderDescriptor < 0) {
-    error = CannotLoad(path, std::strerror(errno));
-    return 0;
-  }
+  std::string name;
+  std::string folder;
+  const int folderDescriptor = OpenLibraryFolder(path, name, folder, error);
+  if (folderDescriptor < 0) return 0;
   return LoadFilterLibraryAt(folderDescriptor, name.c_str(), folder, path, library, error);
 }
 
