@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "automation_messages.h"
+#include "automation_names.h"
 #include "host/cli/command_line.h"
 #include "host/cli/run_outcome.h"
 #include "host/cli/summary.h"
@@ -36,24 +37,9 @@
 
 namespace {
 
-// The filter's folder as the run reaches it (through the descriptor it was
-// loaded by) and as the user knows it: messages name the second.
-struct FolderNames {
-  std::string held;
-  std::string shown;
-};
-FolderNames folderNames;
-
-// text for the terminal: the folder under the user's name for it, control
-// bytes escaped.
-std::string ForTerminal(std::string text) {
-  const std::string& held = folderNames.held;
-  for (std::size_t at = 0; !held.empty() && (at = text.find(held, at)) != std::string::npos;) {
-    text.replace(at, held.size(), folderNames.shown);
-    at += folderNames.shown.size();
-  }
-  return TerminalText(text);
-}
+// text for the terminal: the filter's folder as the user knows it, not as
+// the run reaches it, and control bytes escaped.
+std::string ForTerminal(const std::string& text) { return TerminalText(AutomationShownText(text)); }
 
 // What a run ended by SIGINT or SIGTERM removes: the filter's temporary JPEG
 // and settings record, while this process holds their folder's lock (then no
@@ -127,10 +113,12 @@ int LoadChosenFilter(const HostOptions& options, FilterLibrary& library, std::st
   if (UserFilterFolder(folder, error) == 0) return 0;
   shownPath = folder + "/" + kFilterLibraryName;
   int folderDescriptor = -1;
-  if (RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, folderDescriptor, error) == 0) {
+  std::string resolved;
+  if (RefreshUserFilter(ShippedFile(kFilterLibraryName, BRELVO_INSTALL_LIBDIR), folder, folderDescriptor, resolved,
+                        error) == 0) {
     return 0;
   }
-  return LoadFilterLibraryAt(folderDescriptor, kFilterLibraryName, shownPath, library, error);
+  return LoadFilterLibraryAt(folderDescriptor, kFilterLibraryName, resolved, shownPath, library, error);
 }
 
 // Asks the filter for its title; a title that fills the buffer is cut.
@@ -277,7 +265,11 @@ RunOutcome RunAndDescribe(const HostOptions& options, const FilterLibrary& libra
   DestroyHostWindow(window);
   CheckWhatWasSaved(settingsPath, settingsBefore, delivery, driver, directory);
   dialogOpened = driver.opened;
-  return DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
+  // Every reader of the outcome (the terminal, --json, a refusal box) is
+  // shown the filter's folder as the user knows it.
+  RunOutcome outcome = DescribeRun(title, delivery, driver, AutomationMessageBoxes(), directory);
+  outcome.message = AutomationShownText(outcome.message);
+  return outcome;
 }
 
 // The summary line as the sheet's description: without the filter's title
@@ -335,7 +327,7 @@ int RunFilter(const HostOptions& options, const FilterLibrary& library, const st
       if (options.dialogMode != DialogMode::window ||
           !RefusedAfterOk(delivery, driver, outcome, AutomationMessageBoxes().size()))
         break;
-      std::fputs(outcome.message.c_str(), stderr);
+      std::fputs(ForTerminal(outcome.message).c_str(), stderr);
       ShowRefusal(RefusalReason(outcome));
     }
   }
@@ -385,12 +377,6 @@ int main(int argc, char** argv) {
   std::string shownFilterPath;
   FilterLibrary library;
   if (LoadChosenFilter(options, library, shownFilterPath, error) == 0) return Fail(error);
-  // The folder's own name for messages, found through the descriptor the
-  // library was loaded by.
-  char* realFolder = realpath(library.heldFolder.c_str(), nullptr);
-  const std::string filterFolder = realFolder != nullptr ? std::string(realFolder) : library.heldFolder;
-  std::free(realFolder);
-  folderNames = FolderNames{library.heldFolder, filterFolder};
   CleanUpOnSignals(library.heldFolder);
   DisplaySession session;
   ChooseDisplay(options, session);

@@ -12,12 +12,17 @@ struct FilterLibrary {
   void* handle = nullptr;
   FilterGetTitleFunction getTitle = nullptr;
   FilterProcFunction proc = nullptr;
-  // The library's folder, held open while it is loaded: the library is
-  // loaded, and keeps its files, through this descriptor, so no later lookup
-  // of the folder's name can lead elsewhere.
+  // The library's folder, held open while it is loaded: the library keeps its
+  // files through this descriptor, so no later lookup of the folder's name can
+  // lead elsewhere.
   int folderDescriptor = -1;
+  // The library file that was checked, held open while it is loaded: it is
+  // loaded through this descriptor, so no file put in its place meanwhile is.
+  int fileDescriptor = -1;
   // The folder's name as the descriptor reaches it ("/proc/self/fd/N").
   std::string heldFolder;
+  // The folder's resolved name as it was checked: what the user is shown.
+  std::string shownFolder;
 };
 
 // Loads the library at path and looks up FilterGetTitle and FilterProc: its
@@ -27,10 +32,13 @@ struct FilterLibrary {
 int LoadFilterLibrary(const std::string& path, FilterLibrary& library, std::string& error);
 
 // The same for the file name in the folder open at folderDescriptor, whose
-// ownership passes to the library (it is closed on failure too); shownPath
-// names the library in messages.
-int LoadFilterLibraryAt(int folderDescriptor, const char* name, const std::string& shownPath, FilterLibrary& library,
-                        std::string& error);
+// ownership passes to the library (it is closed on failure too): the file is
+// opened once without following a link, and loaded through that descriptor
+// only when it is a regular file of the user's or root's that no one else may
+// write (unless the folder is the user's own). shownFolder is the folder's
+// resolved name and shownPath names the library in messages.
+int LoadFilterLibraryAt(int folderDescriptor, const char* name, const std::string& shownFolder,
+                        const std::string& shownPath, FilterLibrary& library, std::string& error);
 
 void UnloadFilterLibrary(FilterLibrary& library);
 

@@ -146,25 +146,33 @@ int CheckWayToFolder(const std::string& folder, std::string& error) {
   return CheckFoldersAbove(path, folder, error);
 }
 
-// The folder open at held must be the user's own, and every folder above it
-// kept from other users: those are looked up where the descriptor's folder
-// stands, so that it cannot be moved while it is used.
-int CheckHeldFolder(int held, const std::string& folder, std::string& error) {
+// The name the folder open at held has where it stands now, or an empty
+// string.
+std::string ResolvedName(int held) {
+  std::array<char, PATH_MAX> resolved{};
+  const ssize_t length = readlink(HeldFolderName(held).c_str(), resolved.data(), resolved.size() - 1);
+  if (length <= 0 || resolved[0] != '/') return {};
+  return std::string(resolved.data(), static_cast<std::size_t>(length));
+}
+
+// The folder open at held, found at resolved, must be the user's own, and
+// every folder above it kept from other users: those are looked up where the
+// descriptor's folder stands, so that it cannot be moved while it is used.
+int CheckHeldFolder(int held, const std::string& resolved, const std::string& folder, std::string& error) {
   struct stat status{};
   if (fstat(held, &status) != 0 || !S_ISDIR(status.st_mode)) {
     error = "'" + folder + "' is not a folder; the filter files cannot be kept there";
     return 0;
   }
   if (CheckPrivate(folder, status, "the filter folder", error) == 0) return 0;
-  std::array<char, PATH_MAX> resolved{};
-  const ssize_t length = readlink(HeldFolderName(held).c_str(), resolved.data(), resolved.size() - 1);
-  if (length <= 0 || resolved[0] != '/') {
+  if (resolved.empty()) {
     error = "cannot find where the filter folder '" + folder + "' is: " + Reason();
     return 0;
   }
-  const std::string path(resolved.data(), static_cast<std::size_t>(length));
-  const std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? 1 : CheckFoldersAbove(slash == 0 ? "/" : path.substr(0, slash), folder, error);
+  const std::size_t slash = resolved.find_last_of('/');
+  return slash == std::string::npos
+             ? 1
+             : CheckFoldersAbove(slash == 0 ? "/" : resolved.substr(0, slash), folder, error);
 }
 
 // Whether the two open files hold the same bytes.
@@ -311,8 +319,9 @@ int UserFilterFolder(std::string& folder, std::string& error) {
 }
 
 int RefreshUserFilter(const std::string& shipped, const std::string& folder, int& folderDescriptor,
-                      std::string& error) {
+                      std::string& resolvedFolder, std::string& error) {
   folderDescriptor = -1;
+  resolvedFolder.clear();
   struct stat shippedStatus{};
   if (stat(shipped.c_str(), &shippedStatus) != 0) {
     error = "cannot load the filter library '" + shipped + "': " + Reason();
@@ -326,6 +335,7 @@ int RefreshUserFilter(const std::string& shipped, const std::string& folder, int
     error = "cannot open the filter folder '" + folder + "': " + Reason();
     return 0;
   }
+  const std::string resolved = ResolvedName(held);
   const std::string heldCopy = HeldFolderName(held) + "/" + kFilterLibraryName;
   const std::string shownCopy = folder + "/" + kFilterLibraryName;
   // The folder may be the shipped library's own folder: that library is the
@@ -334,10 +344,11 @@ int RefreshUserFilter(const std::string& shipped, const std::string& folder, int
   if (fstatat(held, kFilterLibraryName, &copyStatus, AT_SYMLINK_NOFOLLOW) == 0 &&
       copyStatus.st_dev == shippedStatus.st_dev && copyStatus.st_ino == shippedStatus.st_ino) {
     folderDescriptor = held;
+    resolvedFolder = resolved.empty() ? folder : resolved;
     return 1;
   }
   bool current = false;
-  int ready = CheckHeldFolder(held, folder, error);
+  int ready = CheckHeldFolder(held, resolved, folder, error);
   if (ready != 0) {
     RemoveLeftoverCopies(HeldFolderName(held));
     ready = CheckCopy(shipped, heldCopy, shownCopy, current, error);
@@ -348,5 +359,6 @@ int RefreshUserFilter(const std::string& shipped, const std::string& folder, int
     return 0;
   }
   folderDescriptor = held;
+  resolvedFolder = resolved;
   return 1;
 }

@@ -29,6 +29,7 @@ int UserFilterFolder(std::string& folder, std::string& error);
 // check and use goes through that descriptor, so a link on the way to it that
 // someone swaps meanwhile cannot lead the load elsewhere. Returns 1 with
 // folderDescriptor open on the folder (kFilterLibraryName in it is the copy to
-// load), or 0 with a message and nothing open.
+// load) and resolvedFolder the name the checks found it by, or 0 with a
+// message and nothing open.
 int RefreshUserFilter(const std::string& shipped, const std::string& folder, int& folderDescriptor,
-                      std::string& error);
+                      std::string& resolvedFolder, std::string& error);

@@ -121,6 +121,14 @@ TEST_F(WindowOutcome, ARunRefusedForItsLockSaysWhatThePlayedRunSays) {
   BackgroundRun window = Start({"picture.png", "-o", "sheet.png", "--json"});
   const std::string id = server.Output("timeout 60 xdotool search --sync --onlyvisible --name '^Brelvo$'");
   ASSERT_FALSE(id.empty()) << "no refusal box in a window: " << window.err();
+  // The box names the folder as the user knows it, not as the run reaches it.
+  const WidgetReport box = display_test::AwaitWidgetReport(reportPath(), window, [](const WidgetReport& r) {
+    return !r.box.empty();
+  });
+  ASSERT_TRUE(box.complete) << window.err();
+  EXPECT_NE(box.box.find("Brelvo cannot take the lock " + lock + ": it is a directory"), std::string::npos)
+      << box.box;
+  EXPECT_EQ(box.box.find("/proc/self/fd"), std::string::npos) << box.box;
   server.Run("xdotool windowfocus --sync " + id);
   server.Key("Return");
   const int windowStatus = window.Wait(60);

@@ -60,10 +60,15 @@ TEST_F(PlantedFiles, ALockThatCannotBeTakenRefusesTheRunWithTheReason) {
     SCOPED_TRACE(c.what);
     const std::string lock = directory.file("brelvo.lck");
     c.plant(lock);
-    const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png"});
+    const ProgramRun run = Run({"picture.png", "--accept", "-o", "sheet.png", "--json"});
     EXPECT_EQ(run.status, 2) << run.err;
     EXPECT_NE(run.err.find("brelvo: Brelvo cannot take the lock " + lock + ": " + c.reason), std::string::npos)
         << run.err;
+    // --json names the folder as the user knows it too, not as the run reaches it.
+    EXPECT_NE(host_test::JsonText(run.out, "message").find("Brelvo cannot take the lock " + lock + ": "),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ((run.out + run.err).find("/proc/self/fd"), std::string::npos) << run.out << run.err;
     EXPECT_NE(run.err.find("nothing was exported"), std::string::npos) << run.err;
     EXPECT_FALSE(directory.has("sheet.png"));
     EXPECT_FALSE(directory.has("brelvo.dat")) << "nothing saved";
@@ -220,7 +225,9 @@ TEST_F(PlantedFiles, OptionsSavedInAGroupFolderStayTheGroupsOrTheRunSaysWhy) {
 
   ASSERT_EQ(chmod(directory.file("brelvo.dat").c_str(), 0600), 0);
   ASSERT_EQ(chmod(directory.path().c_str(), 0777), 0);
-  for (const char* name : {"picture.png", "libbrelvo.so", "brelvo.lck"}) chmod(directory.file(name).c_str(), 0666);
+  for (const char* name : {"picture.png", "brelvo.lck"}) chmod(directory.file(name).c_str(), 0666);
+  // Read by the other user; one that others could write is not loaded.
+  chmod(directory.file("libbrelvo.so").c_str(), 0644);
   const uid_t other = FreeUid();
   const ProgramRun refused = host_test::RunBrelvo({"picture.png", "--json", "-o", "other.png", "--filter", library},
                                                   directory, {.user = other, .group = other});

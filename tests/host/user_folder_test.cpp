@@ -239,6 +239,26 @@ TEST_F(UserFolder, ALinkSwappedWhileTheRunStartsNeverLeadsTheLoadElsewhere) {
   std::printf("%d runs loaded her copy, %d refused the other folder\n", loaded, refused);
 }
 
+// What the user reads names the folder by the resolved name the run checked,
+// not by the descriptor the run reaches it through: the filter's own refusal
+// of its lock on standard error and in --json.
+TEST_F(UserFolder, TheFilterFolderIsNamedAsTheUserKnowsIt) {
+  const std::string real = directory.file("data-real");
+  std::filesystem::create_directories(real);
+  const std::string link = directory.file("data");
+  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ASSERT_EQ(Run({"photo.png", "-o", "sheet.png"}, {"XDG_DATA_HOME=" + link}).status, 0);
+  const std::string lock = std::filesystem::canonical(real).string() + "/brelvo/brelvo.lck";
+  ASSERT_TRUE(std::filesystem::remove(lock));
+  ASSERT_TRUE(std::filesystem::create_directory(lock));
+  const ProgramRun run = Run({"photo.png", "-o", "other.png", "--json"}, {"XDG_DATA_HOME=" + link});
+  EXPECT_EQ(run.status, 2);
+  const std::string said = "Brelvo cannot take the lock " + lock + ": it is a directory";
+  EXPECT_NE(run.err.find("brelvo: " + said), std::string::npos) << run.err;
+  EXPECT_NE(JsonText(run.out, "message").find(said), std::string::npos) << run.out;
+  EXPECT_EQ((run.out + run.err).find("/proc/self/fd"), std::string::npos) << run.out << run.err;
+}
+
 TEST_F(UserFolder, WithoutAnAbsoluteDataHomeTheFolderIsUnderHome) {
   for (const char* dataHome : {"XDG_DATA_HOME=", "XDG_DATA_HOME=relative/data"}) {
     std::filesystem::remove_all(directory.file("home"));
@@ -267,6 +287,97 @@ TEST_F(UserFolder, FilterNamingAFifoOrAFolderIsRefusedAtOnce) {
     EXPECT_EQ(run.status, 2) << name;
     EXPECT_NE(run.err.find("cannot load the filter library '" + std::string(name) + "': it is "), std::string::npos)
         << run.err;
+  }
+}
+
+// --filter loads the file it checked: in a folder others may write, another
+// process swaps the library's name between the library and a link to a
+// library of someone else's (here one without the filter's exports) in a tight
+// loop. A run either loads the library or refuses the link, never loads what
+// the link leads to.
+TEST_F(UserFolder, FilterSwappedWhileTheRunStartsNeverLoadsAnotherFile) {
+  const std::string shared = directory.file("shared");
+  std::filesystem::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  const std::string kept = shared + "/kept.so";
+  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, kept);
+  const std::string library = shared + "/filter.so";
+  ASSERT_EQ(link(kept.c_str(), library.c_str()), 0);
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    const std::string next = shared + "/filter.next";
+    for (unsigned turn = 0;; ++turn) {
+      if (turn % 2 == 0) {
+        (void)symlink(BRELVO_PLATFORM_LIBRARY, next.c_str());
+      } else {
+        (void)link(kept.c_str(), next.c_str());
+      }
+      (void)rename(next.c_str(), library.c_str());
+    }
+  }
+  ASSERT_GT(swapper, 0);
+  int loaded = 0;
+  int refused = 0;
+  std::string other;
+  for (int run = 0; run < 150; ++run) {
+    const ProgramRun result = Run({"photo.png", "-o", "sheet.png", "--filter", library}, {});
+    if (result.status == 0) {
+      ++loaded;
+    } else if (result.err.find("cannot load the filter library '" + library + "': it is a symbolic link") !=
+               std::string::npos) {
+      ++refused;
+    } else {
+      other += result.err;
+    }
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_EQ(other, "") << "a run loaded another file than the one it checked";
+  EXPECT_GT(loaded, 0);
+  std::printf("%d runs loaded the library, %d refused the link\n", loaded, refused);
+}
+
+// A library named by --filter that someone else owns, or that others may
+// write outside a folder of the user's own, is not loaded; the user's own
+// folder may hold one its group may write.
+TEST_F(UserFolder, FilterThatOthersCouldReplaceIsRefusedWithWhy) {
+  ASSERT_EQ(geteuid(), 0u) << "the test hands files to a throwaway owner, which takes root";
+  const uid_t other = FreeUid();
+  ASSERT_NE(other, 0u);
+  const std::string theirs = directory.file("theirs");
+  std::filesystem::create_directories(theirs);
+  const std::string library = theirs + "/libbrelvo.so";
+  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, library);
+  struct Case {
+    const char* what;
+    uid_t libraryOwner;
+    mode_t libraryMode;
+    uid_t folderOwner;
+    const char* said;  // empty: loaded
+  };
+  const Case cases[] = {
+      {"another user's library", other, 0755, 0, "belongs to uid " },
+      {"others may write it, in another's folder", 0, 0666, other, "can be written by other users (mode 0666)"},
+      {"its group may write it, in another's folder", 0, 0775, other, "can be written by its group (mode 0775)"},
+      {"its group may write it, in the user's own folder", 0, 0775, 0, ""},
+      {"root's library in another's folder", 0, 0755, other, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(chown(library.c_str(), c.libraryOwner, c.libraryOwner), 0);
+    ASSERT_EQ(chmod(library.c_str(), c.libraryMode), 0);
+    ASSERT_EQ(chown(theirs.c_str(), c.folderOwner, c.folderOwner), 0);
+    ASSERT_EQ(chmod(theirs.c_str(), 0777), 0);
+    const ProgramRun run = Run({"photo.png", "-o", "sheet.png", "--filter", library}, {});
+    ASSERT_EQ(chown(theirs.c_str(), 0, 0), 0);
+    if (std::string(c.said).empty()) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      continue;
+    }
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("cannot load the filter library '" + library + "': it " ), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(c.said), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(theirs + "/" + kSettingsFileName)) << "nothing of it ran";
   }
 }
 

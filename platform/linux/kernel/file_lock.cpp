@@ -2,6 +2,7 @@
 // through a link, and readable by everyone who may write its folder.
 #include "portable_calls.h"
 #include "automation_hooks.h"
+#include "automation_names.h"
 #include "window_backend.h"
 
 #include <fcntl.h>
@@ -142,12 +143,9 @@ FileLock AcquireFileLock(LPCSTR path, FileLockProblem* problem) {
     ReportLockWait(path);
     // A shown back end says so in a window, with Cancel, as on Windows.
     const WindowBackend& backend = ActiveWindowBackend();
-    // The folder by its own name, as the user knows it, not the descriptor
-    // it may be reached through.
-    char* real = ::realpath(FolderOf(path).c_str(), nullptr);
-    const std::string folder = real != nullptr ? std::string(real) : FolderOf(path);
-    const std::string notice = "Waiting for another run of Brelvo using this folder to end:\n" + folder;
-    std::free(real);
+    // The folder as the user knows it, not the descriptor it is reached by.
+    const std::string notice =
+        AutomationShownText("Waiting for another run of Brelvo using this folder to end:\n" + FolderOf(path));
     backend.waitNotice(notice.c_str());
     // Tried again and again rather than slept on, so that the back end's
     // windows go on answering meanwhile, as the thread's messages on Windows.

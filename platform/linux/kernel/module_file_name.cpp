@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "automation_names.h"
 #include "portable_calls.h"
 #include "win32_module.h"
 
@@ -23,7 +24,10 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   // The loader keeps the name a library was opened under, which may be
   // relative; the full name is the one that still holds after a change of the
   // working directory.
-  std::string name = info.dli_fname;
+  // A library the host loaded through a descriptor of the file it checked is
+  // named as the host knows it, beside the folder it keeps its files in.
+  const std::string known = AutomationModuleName(info.dli_fname);
+  std::string name = known.empty() ? std::string(info.dli_fname) : known;
   if (name.empty()) return 0;
   if (name.front() != '/') {
     while (name.rfind("./", 0) == 0) name.erase(0, 2);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "automation_messages.h"
+#include "automation_names.h"
 #include "win32_clipboard.h"
 #include "win32_dialog.h"
 #include "window_backend.h"
@@ -46,8 +47,9 @@ std::string Utf8(LPCWSTR text) {
 int ShowBox(HWND owner, std::string text, std::string caption, UINT type) {
   RecordedMessageBox box;
   box.owner = owner;
-  box.text = std::move(text);
-  box.caption = std::move(caption);
+  // The folder as the user knows it, not the descriptor it is reached by.
+  box.text = AutomationShownText(std::move(text));
+  box.caption = AutomationShownText(std::move(caption));
   box.type = type;
   box.clipboardSequence = GetClipboardSequenceNumber();
   MessageBoxPresenter presenter = nullptr;
