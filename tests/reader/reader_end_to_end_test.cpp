@@ -261,6 +261,11 @@ const PhotoCase kPhoneEffects[] = {
     {"curled and tilted", With(kPhone, [](auto& o) { o.curl = 40, o.perspective = 0.25; }), 0},
     {"curled and tilted at 2.65 pixels per module",
      With(kPhone, [](auto& o) { o.curl = 25, o.perspective = 0.2, o.pixelsPerModule = 2.65; }), 0},
+    // Curled to a radius of two page widths, so the rows bow by about a
+    // sixteenth of the page's width, and tilted by about 30 degrees: one
+    // perspective fitted over a cell's neighbours put it a module off.
+    {"curled round two page widths and tilted 30 degrees at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 44, o.perspective = 0.33, o.pixelsPerModule = 2.65; }), 0},
     {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
     // Folded by about ten degrees inside a column of symbols, between the
     // alignment patterns: the grid through them misses by a module there.
@@ -692,3 +697,4 @@ TEST_F(ReaderTest, BadInputEndsWithStatusTwo) {
 }
 
 }  // namespace
+
