@@ -266,6 +266,11 @@ const PhotoCase kPhoneEffects[] = {
     // perspective fitted over a cell's neighbours put it a module off.
     {"curled round two page widths and tilted 30 degrees at 2.65 pixels per module",
      With(kPhone, [](auto& o) { o.curl = 44, o.perspective = 0.33, o.pixelsPerModule = 2.65; }), 0},
+    // Tilted further: the curl turns an edge symbol's middle alignment
+    // pattern modules off where its finders put it, and a likeness of it in
+    // the data lies nearer.
+    {"curled round two page widths and tilted further at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 44, o.perspective = 0.4, o.pixelsPerModule = 2.65; }), 0},
     {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
     // Folded by about ten degrees inside a column of symbols, between the
     // alignment patterns: the grid through them misses by a module there.
