@@ -276,6 +276,10 @@ const PhotoCase kPhoneEffects[] = {
     // alignment patterns: the grid through them misses by a module there.
     {"the page folded inside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.18, o.foldAt = 0.6; }), 0},
     {"the page folded the other way", With(kPhone, [](auto& o) { o.fold = -0.18, o.foldAt = 0.4; }), 0},
+    // Folded by 11 to 14 degrees beside a column of symbols: the cells past
+    // the fold were placed through the symbols before it, a column missed.
+    {"the page folded by a quarter beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.25, o.foldAt = 0.35; }), 0},
+    {"the page folded by a fifth beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.2, o.foldAt = 0.55; }), 0},
     {"all at once", With(kPhone, [](auto& o) {
        o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
      }), 0},
