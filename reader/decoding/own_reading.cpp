@@ -54,6 +54,27 @@ void KeepTruest(const SampledModules& modules, const std::vector<std::int8_t>& f
   look.where = fitted;
 }
 
+// The ways a symbol is sampled, in order. The plain reading first. A soft
+// picture: the same grid with the blur its fixed patterns show undone, or
+// partly undone by a fixed share; a bent one: the alignment patterns held
+// close to their neighbours; then the far side of a tilted sheet, where
+// modules of two pixels or less blur into their neighbours most, with more
+// of the blur undone by a fixed share; a page folded or curled inside the
+// symbol: each tile of modules moved to follow it, plain and with the blur
+// undone; last, a fold that puts an alignment pattern modules off where its
+// neighbours say, where a likeness of it in the data lies nearer. A read
+// without margin counts only with a library's backing, so the other ways
+// are tried for one with it.
+constexpr SamplingStyle kStyles[] = {{},
+                                     {.fitBlur = true},
+                                     {.sharpen = 0.6},
+                                     {.nearAlignment = true},
+                                     {.sharpen = 2.0},
+                                     {.followBends = true},
+                                     {.fitBlur = true, .followBends = true},
+                                     {.pastFolds = true},
+                                     {.fitBlur = true, .pastFolds = true}};
+
 // Samples and decodes at one version, in each style until one reads with
 // margin (only the plain one unless allStyles); short of that, the first
 // that read. modules keeps the last sampling.
@@ -65,29 +86,17 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   at.version = version;
   Quad fitted;
   OwnDecoding decoding;
-  // The plain reading first. A soft picture: the same grid with the blur
-  // its fixed patterns show undone, or partly undone by a fixed share; a
-  // bent one: the alignment patterns held close to their neighbours; last,
-  // the far side of a tilted sheet, where modules of two pixels or less
-  // blur into their neighbours most, with more of the blur undone by a
-  // fixed share; a page folded or curled inside the symbol: each tile of
-  // modules moved to follow it, plain and with the blur undone. A read
-  // without margin counts only with a library's backing, so the other ways
-  // are tried for one with it.
-  const SamplingStyle styles[] = {{},
-                                  {.fitBlur = true},
-                                  {.sharpen = 0.6},
-                                  {.nearAlignment = true},
-                                  {.sharpen = 2.0},
-                                  {.followBends = true},
-                                  {.fitBlur = true, .followBends = true}};
-  // As laid, with the alignment patterns held near, and with the bends followed.
-  SampledGrid grids[3];
-  bool laid[3] = {false, false, false};
+  // As laid, with the alignment patterns held near, with the bends
+  // followed, and with the alignment patterns sought past a fold.
+  SampledGrid grids[4];
+  bool laid[4] = {false, false, false, false};
   double bestTiming = 0;
   int decoded = 0;
-  for (const SamplingStyle& style : styles) {
-    const int g = style.nearAlignment ? 1 : style.followBends ? 2 : 0;
+  bool gridWrong = false;
+  for (const SamplingStyle& style : kStyles) {
+    // A grid judged wrong is laid again only with the alignment patterns sought past a fold.
+    if (gridWrong && !style.pastFolds) continue;
+    const int g = style.nearAlignment ? 1 : style.followBends ? 2 : style.pastFolds ? 3 : 0;
     if (!laid[g] && g == 2) {
       if (!laid[0]) break;
       grids[2] = grids[0];
@@ -95,7 +104,7 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
       laid[2] = true;
     }
     if (!laid[g]) {
-      if (!SampleGrid(picture, corners, version, style.nearAlignment, grids[g])) break;
+      if (!SampleGrid(picture, corners, version, style, grids[g])) break;
       laid[g] = true;
     }
     ReadSampledModules(grids[g], style, modules);
@@ -110,7 +119,10 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
     // Blur may hide the timing patterns from the plain reading: the grid is
     // judged wrong only when the blur fit does not find them either.
     bestTiming = std::max(bestTiming, TimingAgreement(modules));
-    if (style.fitBlur && bestTiming < kTimingAgreement) break;
+    if (style.fitBlur && bestTiming < kTimingAgreement) {
+      if (style.pastFolds) break;
+      gridWrong = true;
+    }
   }
   if (!decoded) return 0;
   symbol = {};

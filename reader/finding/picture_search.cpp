@@ -202,29 +202,45 @@ void SheetCorners(int position, int total, int side, PlanePoint corners[4]) {
   corners[3] = {x, y + side};
 }
 
-// The mapping from the sheet to the picture near one cell, fitted to the
-// symbols read nearest to it: a lens bends the sheet, so far symbols would
-// place it wrong.
-int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int total, int side, Homography& sheetToPicture) {
-  const int columns = GridColumns(total);
-  std::vector<std::pair<int, const SymbolRead*>> byDistance;
-  for (const SymbolRead* s : read) {
-    const int dx = s->position % columns - position % columns, dy = s->position / columns - position / columns;
-    byDistance.push_back({dx * dx + dy * dy, s});
-  }
-  std::stable_sort(byDistance.begin(), byDistance.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<PlanePoint> sheet, seen;
-  for (std::size_t k = 0; k < byDistance.size(); ++k) {
-    // The nearest two, and any as near as the second.
-    if (k >= 2 && byDistance[k].first > byDistance[1].first) break;
+// Where each corner of a missing cell lies, carried over from the symbols
+// read nearest to that corner, each through its own mapping: a curled or
+// tilted page is one perspective only locally, so one fit over several
+// symbols would bend the cell's far side off its finders. The mapping from
+// the sheet to the picture near the cell follows from the four corners.
+int LocalSheetFit(const std::vector<const SymbolRead*>& read, int position, int total, int side, Quad& predicted,
+                  Homography& sheetToPicture) {
+  std::vector<Homography> own(read.size());
+  std::vector<int> fitted(read.size());
+  for (std::size_t k = 0; k < read.size(); ++k) {
     PlanePoint corners[4];
-    SheetCorners(byDistance[k].second->position, total, side, corners);
-    for (int i = 0; i < 4; ++i) {
-      sheet.push_back(corners[i]);
-      seen.push_back(byDistance[k].second->where.corner[i]);
-    }
+    SheetCorners(read[k]->position, total, side, corners);
+    fitted[k] = FitHomography(corners, read[k]->where.corner, 4, own[k]);
   }
-  return FitHomography(sheet.data(), seen.data(), static_cast<int>(sheet.size()), sheetToPicture);
+  PlanePoint cell[4];
+  SheetCorners(position, total, side, cell);
+  for (int i = 0; i < 4; ++i) {
+    std::vector<double> distance(read.size(), 1e300);
+    double nearest = 1e300;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      if (!fitted[k]) continue;
+      PlanePoint corners[4];
+      SheetCorners(read[k]->position, total, side, corners);
+      for (const PlanePoint& c : corners) distance[k] = std::min(distance[k], std::hypot(c.x - cell[i].x, c.y - cell[i].y));
+      nearest = std::min(nearest, distance[k]);
+    }
+    if (nearest >= 1e300) return 0;
+    // The nearest, and any about as near: a corner between two read
+    // symbols takes the mean of where each puts it.
+    PlanePoint sum{0, 0};
+    int count = 0;
+    for (std::size_t k = 0; k < read.size(); ++k) {
+      if (distance[k] > nearest + 1) continue;
+      const PlanePoint seen = MapPoint(own[k], cell[i]);
+      sum.x += seen.x, sum.y += seen.y, ++count;
+    }
+    predicted.corner[i] = {sum.x / count, sum.y / count};
+  }
+  return FitHomography(cell, predicted.corner, 4, sheetToPicture);
 }
 
 // Puts the positions read in earlier pictures where the grid has them in
@@ -277,13 +293,12 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
   const int cellPixels = (side + 2 * kQuietZone) * kCellScale;
   for (int position : MissingPositions(findings, key)) {
     Homography sheetToPicture;
-    if (!LocalSheetFit(read, position, key.total, side, sheetToPicture)) continue;
+    Quad predicted;
+    if (!LocalSheetFit(read, position, key.total, side, predicted, sheetToPicture)) continue;
     PlanePoint corners[4];
     SheetCorners(position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
     if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
-    Quad predicted;
-    for (int i = 0; i < 4; ++i) predicted.corner[i] = MapPoint(sheetToPicture, corners[i]);
     added += ReadPlace(picture, predicted, hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
       // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
       Homography cellToSheet;

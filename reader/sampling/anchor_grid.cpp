@@ -67,7 +67,12 @@ int FitWholeSymbol(const AnchorGrid& grid, const Homography& first, Homography& 
   return 1;
 }
 
-void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment, const Homography& first,
+// How far from its prediction, in modules, an alignment pattern is looked
+// for past a fold, and by how much better it must fit there.
+constexpr double kFoldReach = 3.5;
+constexpr double kClearlyBetterFit = 0.1;
+
+void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment, bool pastFolds, const Homography& first,
                            AnchorGrid& grid, Homography& global) {
   const int k = grid.k;
   for (int sum = 1; sum <= 2 * (k - 1); ++sum)
@@ -93,6 +98,16 @@ void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment,
       const double fit = FindPattern(p, local, within, 2, AlignmentTemplate);
       // Close to a good prediction a weaker fit is still the pattern.
       a.found = fit >= (within < 2 ? kNearPatternFit : kPatternFit);
+      // A fold between the patterns placed so far and this one puts it
+      // modules off their prediction, where a likeness of it in the data
+      // may lie nearer: when one was found near, the pattern is looked for
+      // further out too and taken there when it fits clearly better. One
+      // not found near (under glare, say) stays placed by its neighbours.
+      if (pastFolds && a.found) {
+        Affine wide = LocalAffine(global, a.module.x, a.module.y);
+        wide.origin = predicted;
+        if (FindPattern(p, wide, kFoldReach, 2, AlignmentTemplate) > fit + kClearlyBetterFit) local = wide;
+      }
       a.picture = a.found ? local.origin : predicted;
       if (a.found) FitWholeSymbol(grid, first, global);
     }

@@ -41,7 +41,8 @@ int FitWholeSymbol(const AnchorGrid& grid, const Homography& first, Homography& 
 
 // The alignment patterns outwards from the top left, each predicted from the
 // patterns already placed around it; global is refitted after each found.
-void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment, const Homography& first,
+// pastFolds: one found near its prediction is looked for further out too.
+void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment, bool pastFolds, const Homography& first,
                            AnchorGrid& grid, Homography& global);
 
 // Anchors not found are placed by their found neighbours where they have

@@ -13,7 +13,7 @@
 #include "reader/sampling/module_thresholds.h"
 #include "reader/sampling/symbol_layout.h"
 
-int SampleGrid(const LumPicture& p, const Quad& rough, int version, bool nearAlignment, SampledGrid& sampled) {
+int SampleGrid(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledGrid& sampled) {
   sampled = {};
   if (!IsWholePicture(p) || version < 1 || version > kVersionCount) return 0;
   const int side = 4 * version + 17;
@@ -27,7 +27,7 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, bool nearAli
   if (PlaceFinders(look, grid) < 2) return 0;
   Homography global = first;
   FitWholeSymbol(grid, first, global);
-  FindAlignmentPatterns(p, version, nearAlignment, first, grid, global);
+  FindAlignmentPatterns(p, version, style.nearAlignment, style.pastFolds, first, grid, global);
   PlaceMissingAnchors(global, grid);
   sampled.cells = MapCells(grid, global);
 
@@ -72,7 +72,7 @@ int SampleSymbol(const LumPicture& p, const Quad& rough, int version, const Samp
                  Quad& fitted) {
   modules = {};
   SampledGrid sampled;
-  if (!SampleGrid(p, rough, version, style.nearAlignment, sampled)) return 0;
+  if (!SampleGrid(p, rough, version, style, sampled)) return 0;
   if (style.followBends) FollowBends(p, sampled);
   ReadSampledModules(sampled, style, modules);
   fitted = sampled.fitted;

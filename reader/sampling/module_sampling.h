@@ -21,6 +21,7 @@ struct SamplingStyle {
   bool fitBlur = false;        // undoes the blur as the symbol's fixed patterns measure it
   bool blindUnsure = true;     // modules in a patch without contrast (glare, deep shadow) read as unsure
   bool followBends = false;    // each small tile of modules moved to where it shows most contrast, for a fold or curl
+  bool pastFolds = false;      // each alignment pattern looked for modules off its prediction too, past a fold
 };
 
 // The values of a symbol's modules where its grid was laid, and of the
@@ -35,7 +36,7 @@ struct SampledGrid {
 // Lays the grid of the symbol of version whose corners (top left, top right,
 // bottom right, bottom left, in any turn) are roughly at guess, and samples
 // it. Returns 0 when no finder pattern fits.
-int SampleGrid(const LumPicture& picture, const Quad& guess, int version, bool nearAlignment, SampledGrid& sampled);
+int SampleGrid(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style, SampledGrid& sampled);
 
 // The same grid sampled again with each tile of modules moved to follow a
 // bend between the anchors.

@@ -261,11 +261,25 @@ const PhotoCase kPhoneEffects[] = {
     {"curled and tilted", With(kPhone, [](auto& o) { o.curl = 40, o.perspective = 0.25; }), 0},
     {"curled and tilted at 2.65 pixels per module",
      With(kPhone, [](auto& o) { o.curl = 25, o.perspective = 0.2, o.pixelsPerModule = 2.65; }), 0},
+    // Curled to a radius of two page widths, so the rows bow by about a
+    // sixteenth of the page's width, and tilted by about 30 degrees: one
+    // perspective fitted over a cell's neighbours put it a module off.
+    {"curled round two page widths and tilted 30 degrees at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 44, o.perspective = 0.33, o.pixelsPerModule = 2.65; }), 0},
+    // Tilted further: the curl turns an edge symbol's middle alignment
+    // pattern modules off where its finders put it, and a likeness of it in
+    // the data lies nearer.
+    {"curled round two page widths and tilted further at 2.65 pixels per module",
+     With(kPhone, [](auto& o) { o.curl = 44, o.perspective = 0.4, o.pixelsPerModule = 2.65; }), 0},
     {"the page folded", With(kPhone, [](auto& o) { o.fold = 0.04, o.foldAt = 0.45; }), 0},
     // Folded by about ten degrees inside a column of symbols, between the
     // alignment patterns: the grid through them misses by a module there.
     {"the page folded inside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.18, o.foldAt = 0.6; }), 0},
     {"the page folded the other way", With(kPhone, [](auto& o) { o.fold = -0.18, o.foldAt = 0.4; }), 0},
+    // Folded by 11 to 14 degrees beside a column of symbols: the cells past
+    // the fold were placed through the symbols before it, a column missed.
+    {"the page folded by a quarter beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.25, o.foldAt = 0.35; }), 0},
+    {"the page folded by a fifth beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.2, o.foldAt = 0.55; }), 0},
     {"all at once", With(kPhone, [](auto& o) {
        o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
      }), 0},
@@ -692,3 +706,4 @@ TEST_F(ReaderTest, BadInputEndsWithStatusTwo) {
 }
 
 }  // namespace
+
