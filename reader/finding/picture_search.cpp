@@ -256,8 +256,9 @@ void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey ke
         std::any_of(findings.placed.begin(), findings.placed.end(), here)) {
       continue;
     }
+    Quad predicted;
     Homography sheetToPicture;
-    if (!LocalSheetFit(read, before.position, key.total, side, sheetToPicture)) continue;
+    if (!LocalSheetFit(read, before.position, key.total, side, predicted, sheetToPicture)) continue;
     PlanePoint corners[4];
     SheetCorners(before.position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
@@ -265,7 +266,7 @@ void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey ke
     SymbolRead placed = before;
     placed.picture = pictureIndex;
     placed.pass = SearchPass::gridCell;
-    for (int i = 0; i < 4; ++i) placed.where.corner[i] = MapPoint(sheetToPicture, corners[i]);
+    placed.where = predicted;
     findings.placed.push_back(std::move(placed));
   }
 }
