@@ -88,6 +88,20 @@ void ExpectCursorShown(const std::string& display, const CursorTemplate& cursor)
   EXPECT_EQ(wrong, 0) << "cursor pixels differ";
 }
 
+
+// The sheet window's picture on the screen against the sheet's own pixels,
+// each of them scale by scale screen pixels; says the first few that differ.
+void ExpectShownSheet(GdkPixbuf* shot, const WidgetReport& report, GdkPixbuf* sheet, int scale) {
+  int wrong = 0;
+  for (int y = 0; y < report.picture.height; ++y)
+    for (int x = 0; x < report.picture.width; ++x)
+      if (display_test::PixelAt(shot, report.picture.x + x, report.picture.y + y) !=
+              display_test::PixelAt(sheet, x / scale, y / scale) &&
+          wrong++ < 5)
+        ADD_FAILURE() << "sheet window pixel " << x << "," << y;
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(ConfigureWindow, RealInputTunesTheDialogAndTheSheetCarriesWhatThePaneShowed) {
   host_test::SavePicture(directory.file("picture.png"), kPictureWidth, kPictureHeight, Detail);
   WriteSettings(directory.file(kSettingsFileName), {80, 2, 0, 0, 0, 39, 0, 0});
@@ -373,14 +387,7 @@ TEST_F(ConfigureWindow, ShowPutsTheSheetOnTheScreenEveryModuleASharpSquare) {
   EXPECT_LE(report.view.y + report.view.height, 1024);
   GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
   ASSERT_NE(shot, nullptr);
-  int wrong = 0;
-  for (int y = 0; y < report.picture.height; ++y)
-    for (int x = 0; x < report.picture.width; ++x)
-      if (display_test::PixelAt(shot, report.picture.x + x, report.picture.y + y) !=
-              display_test::PixelAt(sheet, x / scale, y / scale) &&
-          wrong++ < 5)
-        ADD_FAILURE() << "sheet window pixel " << x << "," << y;
-  EXPECT_EQ(wrong, 0);
+  ExpectShownSheet(shot, report, sheet, scale);
   g_object_unref(shot);
   g_object_unref(sheet);
 
@@ -429,14 +436,7 @@ TEST_F(ConfigureWindow, ShowPutsUpTheRunsOwnPixelsWhereverTheSheetWent) {
   EXPECT_EQ(report.picture.width, gdk_pixbuf_get_width(own) * scale);
   GdkPixbuf* shot = server.Screenshot(directory.file("screen.png"));
   ASSERT_NE(shot, nullptr);
-  int wrong = 0;
-  for (int y = 0; y < report.picture.height; ++y)
-    for (int x = 0; x < report.picture.width; ++x)
-      if (display_test::PixelAt(shot, report.picture.x + x, report.picture.y + y) !=
-              display_test::PixelAt(own, x / scale, y / scale) &&
-          wrong++ < 5)
-        ADD_FAILURE() << "sheet window pixel " << x << "," << y;
-  EXPECT_EQ(wrong, 0);
+  ExpectShownSheet(shot, report, own, scale);
   g_object_unref(shot);
   g_object_unref(own);
   const std::string window = server.Output("xdotool search --sync --onlyvisible --name '^sheet.fifo - Brelvo$'");

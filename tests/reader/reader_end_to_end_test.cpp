@@ -217,24 +217,33 @@ const PhotoCase kPhotos[] = {
     {"blur over three modules wide", {4.0, 0, 0, 3}, 2},
 };
 
-TEST_F(ReaderTest, PhotosOfASheetReadBackOrNameWhatIsMissing) {
-  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
-  const brelvo_test::LumImage clean = Load(sheet);
-  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
-  ASSERT_FALSE(expected.empty());
-  for (const PhotoCase& c : kPhotos) {
-    SCOPED_TRACE(c.name);
-    ProgramRun run;
-    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
-    EXPECT_EQ(run.status, c.status) << run.err;
-    if (c.status == 0) {
-      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
-      continue;
+// Photos of the 12-symbol sheet made each case's way read back to its exact
+// JPEG, or fail as measured, naming what is missing and writing nothing.
+class PhotoCasesTest : public ReaderTest {
+ protected:
+  template <std::size_t N>
+  void ExpectPhotoCases(const PhotoCase (&cases)[N]) {
+    const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
+    const brelvo_test::LumImage clean = Load(sheet);
+    const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
+    ASSERT_FALSE(expected.empty());
+    for (const PhotoCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      ProgramRun run;
+      ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
+      EXPECT_EQ(run.status, c.status) << run.err;
+      if (c.status == 0) {
+        EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
+        continue;
+      }
+      EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos)
+          << run.err;
+      EXPECT_FALSE(directory.has("out.jpg"));
     }
-    EXPECT_NE(run.err.find(c.status == 1 ? "missing position" : "no symbol of a sheet found"), std::string::npos) << run.err;
-    EXPECT_FALSE(directory.has("out.jpg"));
   }
-}
+};
+
+TEST_F(PhotoCasesTest, PhotosOfASheetReadBackOrNameWhatIsMissing) { ExpectPhotoCases(kPhotos); }
 
 // The base photo with change made to it.
 template <typename Change>
@@ -285,21 +294,7 @@ const PhotoCase kPhoneEffects[] = {
      }), 0},
 };
 
-TEST_F(ReaderTest, PhotosAsAPhoneTakesThemReadBack) {
-  const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
-  const brelvo_test::LumImage clean = Load(sheet);
-  const std::vector<std::uint8_t> expected = reader_test::JpegOnSheet(reader_test::Enlarge(clean, 4));
-  ASSERT_FALSE(expected.empty());
-  for (const PhotoCase& c : kPhoneEffects) {
-    SCOPED_TRACE(c.name);
-    ProgramRun run;
-    ASSERT_NO_FATAL_FAILURE(ReadPhoto(clean, c.options, &run));
-    EXPECT_EQ(run.status, c.status) << run.err;
-    if (c.status == 0) {
-      EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected);
-    }
-  }
-}
+TEST_F(PhotoCasesTest, PhotosAsAPhoneTakesThemReadBack) { ExpectPhotoCases(kPhoneEffects); }
 
 TEST_F(ReaderTest, ASymbolGlareHidesInEveryPhotoReadsFromThemTogether) {
   const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
