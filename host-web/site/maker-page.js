@@ -3,10 +3,7 @@
 // this thread only shows and forwards.
 import { keepSiteOffline } from "./site.js";
 import { DialogView, Event } from "./dialog-view.js";
-import { sheetPng } from "./sheet-png.js";
 
-// brelvo's default scale: a phone reads the sheet off a screen.
-const SHEET_SCALE = 4;
 const IDOK = 1;
 const IDCANCEL = 2;
 
@@ -18,7 +15,7 @@ let running = false;
 let view = null;
 let run = null;  // { name, result, facts }
 let shiftDown = false;
-let sheetUrl = null;
+let sheetUrl = null;  // the picture shown, then the PNG saved
 
 function say(text) { status.textContent = text; }
 
@@ -39,17 +36,16 @@ function sheetName(pictureName) {
   return (stem || "picture") + "-sheet.png";
 }
 
-async function startRun(file) {
+function startRun(file) {
   if (!ready || running || !file) return;
   setRunning(true);
   $("sheet-area").hidden = true;
   run = { name: file.name || "pasted picture", result: 0, facts: null, started: performance.now() };
   say("Reading " + run.name + "…");
-  const bytes = await file.arrayBuffer();
   // Shift held as the run starts, or the switch for touch screens, asks for
   // the timing box.
   const shift = shiftDown || $("timing-switch").checked;
-  worker.postMessage({ type: "run", name: run.name, bytes, shift }, [bytes]);
+  worker.postMessage({ type: "run", name: run.name, file, shift });
 }
 
 function showDialog(description) {
@@ -103,22 +99,33 @@ function showMessageBox(message) {
   box.showModal();
 }
 
-async function showSheet(sheet) {
-  const blob = await sheetPng(sheet, SHEET_SCALE);
+function showUrl(url) {
   if (sheetUrl) URL.revokeObjectURL(sheetUrl);
-  sheetUrl = URL.createObjectURL(blob);
-  const name = sheetName(run.name);
-  $("sheet-picture").src = sheetUrl;
+  sheetUrl = url;
+  $("sheet-picture").src = url;
+}
+
+// The sheet as the worker drew it, at once; Save comes with its PNG.
+function showSheet(sheet) {
+  showUrl(URL.createObjectURL(sheet.picture));
   $("sheet-picture").style.aspectRatio = `${sheet.width} / ${sheet.height}`;
-  $("sheet-save").href = sheetUrl;
-  $("sheet-save").download = name;
-  $("sheet-save").textContent = "Save " + name;
   const facts = run.facts || {};
   const symbols = Number(facts.blocks) || 0;
   $("sheet-caption").textContent = (symbols === 1 ? "1 symbol" : symbols + " symbols") +
     ", version " + facts.version + "-" + ((facts.level || "").match(/-(.)/) || ["", "?"])[1] +
     ". The reader page of this site reads it back.";
+  $("sheet-save").hidden = true;
   $("sheet-area").hidden = false;
+}
+
+// The PNG is the file saved, and the picture shown from then on.
+function offerSheet(png) {
+  showUrl(URL.createObjectURL(png));
+  const name = sheetName(run.name);
+  $("sheet-save").href = sheetUrl;
+  $("sheet-save").download = name;
+  $("sheet-save").textContent = "Save " + name;
+  $("sheet-save").hidden = false;
   say("The sheet of " + run.name + " is ready: save it or print it.");
 }
 
@@ -138,8 +145,11 @@ worker.onerror = (event) => {
   console.error("maker worker: " + event.message + " at " + event.filename + ":" + event.lineno);
 };
 
-worker.onmessage = async (event) => {
-  const message = event.data;
+// One message at a time, in order: the sheet is shown before the run ends.
+let handled = Promise.resolve();
+worker.onmessage = (event) => { handled = handled.then(() => onWorkerMessage(event.data)); };
+
+async function onWorkerMessage(message) {
   switch (message.type) {
     case "ready":
       ready = true;
@@ -158,11 +168,17 @@ worker.onmessage = async (event) => {
     case "messageBox": showMessageBox(message); break;
     case "dialogEnded": closeDialog(message.result); break;
     case "outcome":
-      if (message.outcome === "sheet") await showSheet(message.sheet);
+      run.outcome = message.outcome;
+      if (message.outcome === "sheet") showSheet(message.sheet);
       else say(outcomeWords(message));
-      // From the picture chosen to the sheet shown (or the run's end).
+      // From the picture chosen to the sheet shown (or the words why not).
       document.body.dataset.runMilliseconds = (performance.now() - run.started).toFixed(1);
-      document.body.dataset.outcome = message.outcome;
+      break;
+    case "finished":
+      if (message.png && run.outcome === "sheet") offerSheet(message.png);
+      // To the Save link offered, the settings kept: the run's end.
+      document.body.dataset.endMilliseconds = (performance.now() - run.started).toFixed(1);
+      document.body.dataset.outcome = run.outcome;
       setRunning(false);
       break;
     case "log": console.warn("maker worker: " + message.text); break;
@@ -170,7 +186,7 @@ worker.onmessage = async (event) => {
     case "settings-loaded": say("The settings file was loaded (" + message.length + " bytes); the next run uses it."); break;
     default: break;
   }
-};
+}
 
 function saveSettings(bytes) {
   if (!bytes) {

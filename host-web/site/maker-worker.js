@@ -7,11 +7,13 @@
 
 const threaded = self.crossOriginIsolated === true;
 const script = threaded ? "maker.js" : "maker-single.js";
-importScripts(script);
+importScripts(script, "sheet-files.js");
 
 const FOLDER = "/brelvo";
 const SETTINGS = FOLDER + "/brelvo.dat";
 const TEMPORARY_JPEG = FOLDER + "/TEMP.jpg";
+// brelvo's default scale: a phone reads the sheet off a screen.
+const SHEET_SCALE = 4;
 
 // The back end's line to the page (page_link.cpp): what it posts, and the
 // queue of the page's input that its modal loop takes from.
@@ -117,6 +119,15 @@ async function lendPicture(bytes, name) {
   return "";
 }
 
+// The picture file's bytes, read here at once: the page only passes the file on.
+function fileBytes(file) {
+  try {
+    return new Uint8Array(new FileReaderSync().readAsArrayBuffer(file));
+  } catch (error) {
+    return null;
+  }
+}
+
 async function pictureRefusal(bytes, name) {
   const judged = judgeHeader(bytes);
   if (judged.refusal) return judged.refusal + shown(name) + ": " + judged.reason;
@@ -134,26 +145,57 @@ function takeSheet() {
   return { width, height, white: module.HEAPU8.slice(address, address + width * height) };
 }
 
-// One run; runs of several pages of this site take turns, as runs with one
-// filter folder do on Linux.
-async function run(message) {
-  const bytes = new Uint8Array(message.bytes);
-  const refusal = await pictureRefusal(bytes, message.name);
+// The filter folder's turn: runs of several pages of this site take turns, as
+// runs with one filter folder do on Linux. The turn is asked for as the run
+// starts and the folder read from storage as soon as it is granted, while the
+// picture is decoded; ready says when, release ends the turn (at once if it
+// has not come yet).
+function folderTurn() {
+  let release = null;
+  let ended = false;
+  const released = new Promise((resolve) => { release = () => { ended = true; resolve(); }; });
+  const ready = new Promise((resolve, reject) => {
+    navigator.locks.request("brelvo-filter-folder", async () => {
+      if (ended) return;  // a refused picture's turn, come too late to matter
+      try {
+        await syncFolder(true);
+        resolve();
+      } catch (error) {
+        reject(error);
+      }
+      await released;
+    });
+  });
+  ready.catch(() => {});  // a refused picture never waits for it
+  return { ready, release };
+}
+
+// The sheet's outcome goes to the page as soon as the filter has ended, the
+// picture to show with it; the run ends once the folder is back in storage
+// and the Save link's PNG is made. Returns that PNG, or null.
+async function run(message, turn) {
+  const bytes = fileBytes(message.file);
+  const refusal = bytes === null ? "cannot read picture " + shown(message.name) + ": the file could not be read"
+    : await pictureRefusal(bytes, message.name);
   if (refusal !== "") {
     self.postMessage({ type: "outcome", outcome: "refused", message: refusal });
-    return;
+    return null;
   }
-  await navigator.locks.request("brelvo-filter-folder", async () => {
-    await syncFolder(true);
-    const sheets = await module.ccall("brelvo_run_filter", "number", ["number"], [message.shift ? 1 : 0],
-      { async: true });
-    removeTemporaryJpeg();
-    await syncFolder(false);
+  await turn.ready;
+  const sheets = await module.ccall("brelvo_run_filter", "number", ["number"], [message.shift ? 1 : 0],
+    { async: true });
+  removeTemporaryJpeg();
+  const stored = syncFolder(false);
+  try {
     const outcome = { type: "outcome", outcome: sheets === 1 ? "sheet" : "none",
       error: callText("brelvo_sheet_error", [], []) };
-    if (sheets === 1) outcome.sheet = takeSheet();
-    self.postMessage(outcome, outcome.sheet ? [outcome.sheet.white.buffer] : []);
-  });
+    const sheet = sheets === 1 ? takeSheet() : null;
+    if (sheet) outcome.sheet = { width: sheet.width, height: sheet.height, picture: sheetBmp(sheet, 1) };
+    self.postMessage(outcome);
+    return sheet ? await sheetPng(sheet, SHEET_SCALE) : null;
+  } finally {
+    await stored;
+  }
 }
 
 function readSettings() {
@@ -178,12 +220,16 @@ async function handle(message) {
     pageLink.push(message.event);
   } else if (message.type === "run" && !running) {
     running = true;
+    const turn = folderTurn();
+    let png = null;
     try {
-      await run(message);
+      png = await run(message, turn);
     } catch (error) {
       self.postMessage({ type: "outcome", outcome: "failed", message: "the filter stopped: " + error });
     } finally {
+      turn.release();
       running = false;
+      self.postMessage({ type: "finished", png });
     }
   } else if (message.type === "settings-get") {
     const bytes = readSettings();

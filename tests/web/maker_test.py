@@ -43,6 +43,40 @@ def oversized_png(path, width, height):
                 chunk(b"IEND", b""))
 
 
+# Every picture the sheet's element shows, its bytes fetched as it is shown,
+# and whether the Save link was offered then.
+RECORD_SHOWN = """
+window.shownSheets = [];
+const picture = document.getElementById('sheet-picture');
+new MutationObserver(() => {
+  const entry = {offered: !document.getElementById('sheet-save').hidden};
+  window.shownSheets.push(entry);
+  entry.blob = fetch(picture.src).then(r => r.blob());
+}).observe(picture, {attributes: true, attributeFilter: ['src']});
+"""
+
+# The first and the last picture shown, each drawn at the last one's size
+# without smoothing: their types, sizes and whether every pixel is the same.
+COMPARE_SHOWN = """
+const done = arguments[arguments.length - 1];
+(async () => {
+  const shown = await Promise.all(window.shownSheets.map(async (e) => ({...e, blob: await e.blob})));
+  const [first, last] = [shown[0], shown[shown.length - 1]];
+  const bitmaps = await Promise.all([first, last].map(e => createImageBitmap(e.blob)));
+  const [w, h] = [bitmaps[1].width, bitmaps[1].height];
+  const pixels = bitmaps.map(b => {
+    const canvas = new OffscreenCanvas(w, h);
+    const context = canvas.getContext('2d');
+    context.imageSmoothingEnabled = false;
+    context.drawImage(b, 0, 0, w, h);
+    return context.getImageData(0, 0, w, h).data;
+  });
+  done({count: shown.length, types: [first.blob.type, last.blob.type], offered: shown.map(e => e.offered),
+        sizes: bitmaps.map(b => [b.width, b.height]), same: pixels[0].every((v, i) => v === pixels[1][i])});
+})();
+"""
+
+
 class MakerTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="brelvo-maker-test-")
@@ -78,6 +112,25 @@ class MakerTest(unittest.TestCase):
                 self.assertEqual(os.path.basename(sheet), "photo-sheet.png")
                 self.assertSameSheet(sheet, [])
                 self.assertEqual(web.foreign_requests(), [])
+
+    def test_sheet_shown_before_its_png_is_the_sheet_saved(self):
+        # The sheet is shown as soon as the filter ends, Save only once its PNG
+        # is made; what was shown first is the saved sheet, pixel for pixel.
+        with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
+            maker = web_harness.Maker(web).open()
+            web.driver.execute_script(RECORD_SHOWN)
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            maker.button("OK").click()
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+            shown = web.driver.execute_async_script(COMPARE_SHOWN)
+            self.assertEqual(shown["count"], 2, shown)
+            self.assertEqual(shown["types"], ["image/bmp", "image/png"], shown)
+            self.assertEqual(shown["offered"], [False, True], "Save was offered before its file was there")
+            (w, h), (png_w, png_h) = shown["sizes"]
+            self.assertEqual((w * 4, h * 4), (png_w, png_h), shown)
+            self.assertTrue(shown["same"], "the sheet shown first is not the sheet saved")
+            self.assertSameSheet(maker.save_sheet(), [])
 
     def test_changed_options_give_brelvos_sheet_read_back_and_kept(self):
         with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
