@@ -1,10 +1,16 @@
 """The sheet maker in the page against the Linux brelvo, in one run, on the
 same pictures (headless Chromium, as the web tests drive it):
 
-  whole run: picture in, sheet out (the dialog's OK pressed as it opens), in
-    the page with threads and with one thread, against brelvo --accept; a
-    run of either takes a few milliseconds, so each is repeated and the
-    medians are compared;
+  whole run, the dialog's OK pressed as it opens: in the page with threads
+    and with one thread, from the picture file chosen (the file chooser's
+    change) to the sheet shown (its picture given to the page), and to the
+    run's end (the Save link's PNG made, the options back in storage);
+    against brelvo --accept from its start to its exit (the picture file
+    read, the sheet's PNG written). Each is repeated and the medians are
+    compared. Two pictures: 320 x 240 flat blocks, whose sheet fits 16
+    symbols at the default options, and a 1600 x 1200 photo-like one, which
+    at those options needs far more, so that both sides do all the run's work
+    and end with the same refusal (no picture of that size fits);
   quality step: one step of the quality bar in the dialog (recompress and
     preview, until the dialog shows the new file size) on a 3000 x 2000
     picture, against the same steps of the headless brelvo (--ui with 40
@@ -61,9 +67,10 @@ def native_seconds(brelvo, picture, folder, ui):
     return seconds, result
 
 
-def page_whole_run(site, picture, isolated, repeats):
-    """Seconds from choosing the picture to the sheet shown, OK pressed as the dialog opens."""
-    times = []
+def page_whole_run(site, picture, isolated, repeats, outcome):
+    """Medians of the seconds from choosing the picture to the sheet shown (or
+    the words why not), and to the run's end; OK pressed as the dialog opens."""
+    shown, ended = [], []
     with web_harness.WebSession(site, isolated) as web:
         maker = web_harness.Maker(web).open()
         # OK is pressed as soon as the dialog is there, by the page itself.
@@ -73,11 +80,33 @@ def page_whole_run(site, picture, isolated, repeats):
             ".observe(document.getElementById('dialog-area'), {childList: true, subtree: true})")
         for _ in range(repeats):
             maker.choose(picture)
-            outcome = maker.wait_outcome()
-            times.append(float(web.driver.execute_script("return document.body.dataset.runMilliseconds")) / 1000)
-            if outcome != "sheet":
-                raise RuntimeError("the page made no sheet: " + maker.status())
-    return statistics.median(times)
+            if maker.wait_outcome() != outcome:
+                raise RuntimeError(f"the page's run did not end with {outcome}: " + maker.status())
+            times = web.driver.execute_script(
+                "return [document.body.dataset.runMilliseconds, document.body.dataset.endMilliseconds]")
+            shown.append(float(times[0]) / 1000)
+            ended.append(float(times[1]) / 1000)
+    return statistics.median(shown), statistics.median(ended)
+
+
+def whole_runs(site, brelvo, picture, work, repeats, made):
+    """The native median and the page's (shown, ended) medians with threads and with one."""
+    native_runs = [native_seconds(brelvo, picture, work, "ok") for _ in range(repeats)]
+    status = 0 if made else 1
+    if any(result.returncode != status for _, result in native_runs):
+        raise RuntimeError(f"brelvo did not exit with {status}: " + native_runs[0][1].stderr)
+    native = statistics.median(seconds for seconds, _ in native_runs)
+    outcome = "sheet" if made else "none"
+    return native, page_whole_run(site, picture, True, repeats, outcome), page_whole_run(
+        site, picture, False, repeats, outcome)
+
+
+def report_whole(name, repeats, native, threads, single):
+    ms = lambda seconds: f"{seconds * 1000:.0f} ms"  # noqa: E731
+    print(f"whole run, {name}, medians of {repeats}: native {ms(native)}; page to the sheet shown "
+          f"with threads {ms(threads[0])} ({threads[0] / native:.2f} x), one thread {ms(single[0])} "
+          f"({single[0] / native:.2f} x); to the run's end {ms(threads[1])} ({threads[1] / native:.2f} x) "
+          f"and {ms(single[1])} ({single[1] / native:.2f} x)")
 
 
 # One step of the quality bar as its keyboard makes it, until the file size shown changes.
@@ -115,19 +144,17 @@ def main():
     smoke = "--smoke" in sys.argv[3:]
     work = tempfile.mkdtemp(prefix="brelvo-web-bench-")
     try:
-        whole = os.path.join(work, "whole.png")
+        blocks = os.path.join(work, "blocks.png")
+        photo = os.path.join(work, "photo.png")
         steps_picture = os.path.join(work, "steps.png")
-        blocks_picture(whole, 320, 240)
+        blocks_picture(blocks, 320, 240)
+        noisy_picture(photo, *((400, 300) if smoke else (1600, 1200)))
         noisy_picture(steps_picture, *((300, 200) if smoke else (3000, 2000)))
         steps = 2 if smoke else STEPS
         repeats = 1 if smoke else 15
 
-        native_runs = [native_seconds(brelvo, whole, work, "ok") for _ in range(repeats)]
-        if any(result.returncode != 0 for _, result in native_runs):
-            raise RuntimeError("brelvo made no sheet: " + native_runs[0][1].stderr)
-        native = statistics.median(seconds for seconds, _ in native_runs)
-        threads = page_whole_run(site, whole, True, repeats)
-        single = page_whole_run(site, whole, False, repeats)
+        wholes = [("320 x 240 blocks, a sheet", whole_runs(site, brelvo, blocks, work, repeats, True)),
+                  ("1600 x 1200 photo-like, too many symbols", whole_runs(site, brelvo, photo, work, repeats, False))]
 
         ui = " ".join(f"quality={q}" for q in range(FIRST_QUALITY, FIRST_QUALITY + steps))
         with_steps, result = native_seconds(brelvo, steps_picture, work, ui + " cancel")
@@ -139,9 +166,8 @@ def main():
         if smoke:
             print("web_bench smoke: every case ran")
             return
-        print(f"whole run, 320 x 240, medians of {repeats}: native {native * 1000:.0f} ms, "
-              f"page with threads {threads * 1000:.0f} ms ({threads / native:.2f} x), "
-              f"one thread {single * 1000:.0f} ms ({single / native:.2f} x)")
+        for name, figures in wholes:
+            report_whole(name, repeats, *figures)
         print(f"quality step, 3000 x 2000: native headless {native_step * 1000:.1f} ms, "
               f"page {page_step * 1000:.1f} ms ({page_step / native_step:.2f} x)")
     finally:
