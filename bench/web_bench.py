@@ -75,9 +75,10 @@ def page_whole_run(site, picture, isolated, repeats, outcome):
         maker = web_harness.Maker(web).open()
         # OK is pressed as soon as the dialog is there, by the page itself.
         web.driver.execute_script(
-            "new MutationObserver(() => { const ok = document.querySelector('.dialog-frame button.default');"
-            " if (ok && !ok.dataset.pressed) { ok.dataset.pressed = 1; ok.click(); } })"
-            ".observe(document.getElementById('dialog-area'), {childList: true, subtree: true})")
+            "new MutationObserver((changes) => { for (const change of changes) for (const added of change.addedNodes)"
+            " if (added.classList && added.classList.contains('dialog-frame'))"
+            " added.querySelector('button.default').click(); })"
+            ".observe(document.getElementById('dialog-area'), {childList: true})")
         for _ in range(repeats):
             maker.choose(picture)
             if maker.wait_outcome() != outcome:

@@ -68,13 +68,60 @@ function groupName(record, records) {
   return group ? group.text : "";
 }
 
+// What a control's elements are made from: a dialog of the same shape is
+// shown again in the same elements. Whether it is shown or enabled, its value,
+// its check and its list are what show() sets.
+function shapeOf(record) {
+  return [record.kind, record.id, record.style & ~(WS_VISIBLE | WS_DISABLED), record.exStyle, record.rect,
+    record.kind === "edit" ? "" : record.text];
+}
+
+function dialogShape(description) {
+  return JSON.stringify([description.dialog.text, description.width, description.height,
+    description.controls.map(shapeOf)]);
+}
+
 export class DialogView {
   constructor(container, description, send) {
-    this.send = send;
+    this.sendToDialog = send;
     this.records = new Map();
     this.elements = new Map();
     this.applying = false;
+    // The dialog's window handles, new each time it opens, and the handles
+    // the elements were made with.
+    this.fromDialog = null;
+    this.toDialog = null;
+    this.shape = dialogShape(description);
     this.build(container, description);
+  }
+
+  ours(handle) { return this.fromDialog ? this.fromDialog.get(handle) || 0 : handle; }
+
+  send(event) {
+    const handle = event.handle && this.toDialog ? this.toDialog.get(event.handle) || 0 : event.handle;
+    this.sendToDialog(event.handle === undefined ? event : { ...event, handle });
+  }
+
+  // Shows the dialog again in these elements when it has the same shape as
+  // the one they were made for, which saves building and laying them out
+  // anew at every run. Returns whether it did.
+  reopen(container, description) {
+    if (dialogShape(description) !== this.shape) return false;
+    const made = [...this.elements.keys()];
+    const handles = description.controls.map((record) => record.handle);
+    const madeWith = this.madeWith;
+    this.fromDialog = new Map(handles.map((handle, i) => [handle, madeWith[i]]));
+    this.toDialog = new Map(handles.map((handle, i) => [madeWith[i], handle]));
+    this.dragging = null;
+    for (const handle of made) {
+      const element = this.elements.get(handle);
+      if (element.tagName === "CANVAS") element.width = element.width;  // no earlier picture's preview
+    }
+    container.replaceChildren(this.frame);
+    for (const record of description.controls) this.show(record);
+    this.fit();
+    this.resizeWatch.observe(container);
+    return true;
   }
 
   build(container, description) {
@@ -102,6 +149,7 @@ export class DialogView {
     this.size = [description.width, description.height];
 
     const records = description.controls;
+    this.madeWith = records.map((record) => record.handle);
     // letter: the control's handle; a caption's handle: where its letter is.
     this.mnemonics = new Map();
     this.marks = new Map();
@@ -239,7 +287,8 @@ export class DialogView {
     return element;
   }
 
-  show(record) {
+  show(shown) {
+    const record = { ...shown, handle: this.ours(shown.handle) };
     const element = this.elements.get(record.handle);
     if (!element) return;
     this.records.set(record.handle, record);
@@ -295,7 +344,7 @@ export class DialogView {
   }
 
   focus(handle) {
-    const element = this.elements.get(handle);
+    const element = this.elements.get(this.ours(handle));
     const target = element && this.focusTarget(element);
     if (target && document.activeElement !== target) {
       this.applying = true;
@@ -305,7 +354,7 @@ export class DialogView {
   }
 
   drawSurface(handle, width, height, rgba) {
-    const canvas = this.elements.get(handle);
+    const canvas = this.elements.get(this.ours(handle));
     if (!canvas || canvas.tagName !== "CANVAS") return;
     canvas.width = width;
     canvas.height = height;

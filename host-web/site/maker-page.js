@@ -13,6 +13,7 @@ const worker = new Worker("maker-worker.js");
 let ready = false;
 let running = false;
 let view = null;
+let spareView = null;
 let run = null;  // { name, result, facts }
 let shiftDown = false;
 let sheetUrl = null;  // the picture shown, then the PNG saved
@@ -51,7 +52,10 @@ function startRun(file) {
 function showDialog(description) {
   run.dialogShown = true;
   $("dialog-area").hidden = false;
-  view = new DialogView($("dialog-area"), description, send);
+  // The elements of the last run's dialog, when it had the same shape.
+  view = spareView && spareView.reopen($("dialog-area"), description) ? spareView
+    : new DialogView($("dialog-area"), description, send);
+  spareView = null;
   say("Set the options and press OK (Enter), or Cancel (Esc).");
   view.focus(description.controls.length ? description.controls[0].handle : 0);
 }
@@ -63,6 +67,7 @@ function closeDialog(result) {
       level: view.listEntry(),
     };
     view.close();
+    spareView = view;
     view = null;
   }
   run.result = result;

@@ -132,6 +132,45 @@ class MakerTest(unittest.TestCase):
             self.assertTrue(shown["same"], "the sheet shown first is not the sheet saved")
             self.assertSameSheet(maker.save_sheet(), [])
 
+    def test_next_run_shows_the_dialog_in_its_elements_and_gives_brelvos_sheet(self):
+        with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
+            maker = web_harness.Maker(web).open()
+            maker.choose(self.picture)
+            maker.wait_dialog()
+            web.driver.execute_script("window.firstDialog = document.querySelector('.dialog-frame')")
+            maker.control("Quality").send_keys(Keys.ARROW_LEFT * 5)
+            web.wait_for("document.querySelector('.dialog-frame input[aria-label=\"Quality\"][type=text]')"
+                         ".value === '75'")
+            maker.button("OK").click()
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+
+            # Another picture in the same page: the same elements, the options
+            # the first run kept, and the keyboard and the pointer reach the
+            # new dialog's controls through them.
+            other = os.path.join(self.work, "other.png")
+            noisy_picture(other, 100, 80, seed=3)
+            maker.choose(other)
+            maker.wait_dialog()
+            self.assertTrue(web.driver.execute_script(
+                "return document.querySelector('.dialog-frame') === window.firstDialog"), "the dialog was built anew")
+            self.assertEqual(maker.value("Quality"), "75")
+            maker.control("Quality").send_keys(Keys.ARROW_RIGHT * 2)
+            maker.caption("Grayscale").click()
+            web.wait_for("document.querySelector('.dialog-frame input[aria-label=\"Quality\"][type=text]')"
+                         ".value === '77'")
+            web.wait_for("[...document.querySelectorAll('.dialog-frame label.choice')].some(l => "
+                         "l.innerText === 'Grayscale' && l.querySelector('input').checked)")
+            words, checks = maker.shown_options()
+            self.assertEqual(checks, {"Progressive": False, "Grayscale": True, "Protect": False})
+            maker.control("Quality").send_keys(Keys.ENTER)
+            self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+            sheet = maker.save_sheet()
+            self.assertEqual(os.path.basename(sheet), "other-sheet.png")
+            native = os.path.join(self.work, "native-other.png")
+            status, errors = web_harness.native_brelvo(other, native, words + ["grayscale", "ok"])
+            self.assertEqual(status, 0, errors)
+            self.assertPixelsEqual(sheet, native, f"brelvo's with {words} and grayscale")
+
     def test_changed_options_give_brelvos_sheet_read_back_and_kept(self):
         with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
             maker = web_harness.Maker(web).open()
