@@ -150,11 +150,9 @@ worker.onerror = (event) => {
   console.error("maker worker: " + event.message + " at " + event.filename + ":" + event.lineno);
 };
 
-// One message at a time, in order: the sheet is shown before the run ends.
-let handled = Promise.resolve();
-worker.onmessage = (event) => { handled = handled.then(() => onWorkerMessage(event.data)); };
+worker.onmessage = (event) => onWorkerMessage(event.data);
 
-async function onWorkerMessage(message) {
+function onWorkerMessage(message) {
   switch (message.type) {
     case "ready":
       ready = true;

@@ -87,36 +87,70 @@ function overWhite(channel, alpha) {
   return Math.floor((channel * alpha + 255 * (255 - alpha) + 127) / 255);
 }
 
-// Decoded by the browser as the file has it, no colour management, and lent
-// to the filter: blue, green, red rows, top row first.
-async function lendPicture(bytes, name) {
+// A picture decoded by the browser as the file has it, no colour
+// management: its size, and its pixels as red, green, blue, alpha bytes on
+// asking. A PNG goes through the image decoder, whose frame holds the file's
+// own pixels and which is quicker than an image bitmap drawn on a canvas;
+// other formats may decode to luma and chroma there, so they take the way
+// of the canvas, whose colours are the decoder's own.
+async function decodePicture(bytes, format) {
+  if (format === "PNG" && typeof ImageDecoder === "function") {
+    const decoder = new ImageDecoder({ data: bytes, type: "image/png", colorSpaceConversion: "none",
+      premultiplyAlpha: "none" });
+    try {
+      const { image } = await decoder.decode();
+      return {
+        width: image.codedWidth, height: image.codedHeight,
+        async rgba() {
+          const pixels = new Uint8Array(image.allocationSize({ format: "RGBA" }));
+          await image.copyTo(pixels, { format: "RGBA" });
+          return pixels;
+        },
+        close() { image.close(); },
+      };
+    } finally {
+      decoder.close();
+    }
+  }
   const bitmap = await createImageBitmap(new Blob([bytes]), {
     colorSpaceConversion: "none", premultiplyAlpha: "none", imageOrientation: "none",
   });
-  const { width, height } = bitmap;
-  const tooLarge = callText("brelvo_size_refusal", ["number", "number"], [width, height]);
-  if (tooLarge !== "") {
-    bitmap.close();
-    return "cannot use picture " + shown(name) + ": " + tooLarge;
-  }
-  const canvas = new OffscreenCanvas(width, height);
-  const context = canvas.getContext("2d", { willReadFrequently: true, colorSpace: "srgb" });
-  context.drawImage(bitmap, 0, 0);
-  bitmap.close();
-  const rgba = context.getImageData(0, 0, width, height, { colorSpace: "srgb" }).data;
-  const address = module._brelvo_lend_picture(width, height);
-  if (address === 0) return "cannot use picture " + shown(name) + ": there is no memory for it in this page";
-  const bgr = module.HEAPU8.subarray(address, address + width * height * 3);
-  for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
-    const alpha = rgba[i + 3];
-    if (alpha === 255) {
-      bgr[o] = rgba[i + 2]; bgr[o + 1] = rgba[i + 1]; bgr[o + 2] = rgba[i];
-    } else {
-      bgr[o] = overWhite(rgba[i + 2], alpha); bgr[o + 1] = overWhite(rgba[i + 1], alpha);
-      bgr[o + 2] = overWhite(rgba[i], alpha);
+  return {
+    width: bitmap.width, height: bitmap.height,
+    async rgba() {
+      const canvas = new OffscreenCanvas(bitmap.width, bitmap.height);
+      const context = canvas.getContext("2d", { willReadFrequently: true, colorSpace: "srgb" });
+      context.drawImage(bitmap, 0, 0);
+      return context.getImageData(0, 0, bitmap.width, bitmap.height, { colorSpace: "srgb" }).data;
+    },
+    close() { bitmap.close(); },
+  };
+}
+
+// The decoded picture lent to the filter: blue, green, red rows, top row first.
+async function lendPicture(bytes, format, name) {
+  const picture = await decodePicture(bytes, format);
+  try {
+    const { width, height } = picture;
+    const tooLarge = callText("brelvo_size_refusal", ["number", "number"], [width, height]);
+    if (tooLarge !== "") return "cannot use picture " + shown(name) + ": " + tooLarge;
+    const rgba = await picture.rgba();
+    const address = module._brelvo_lend_picture(width, height);
+    if (address === 0) return "cannot use picture " + shown(name) + ": there is no memory for it in this page";
+    const bgr = module.HEAPU8.subarray(address, address + width * height * 3);
+    for (let i = 0, o = 0; i < rgba.length; i += 4, o += 3) {
+      const alpha = rgba[i + 3];
+      if (alpha === 255) {
+        bgr[o] = rgba[i + 2]; bgr[o + 1] = rgba[i + 1]; bgr[o + 2] = rgba[i];
+      } else {
+        bgr[o] = overWhite(rgba[i + 2], alpha); bgr[o + 1] = overWhite(rgba[i + 1], alpha);
+        bgr[o + 2] = overWhite(rgba[i], alpha);
+      }
     }
+    return "";
+  } finally {
+    picture.close();
   }
-  return "";
 }
 
 // The picture file's bytes, read here at once: the page only passes the file on.
@@ -132,7 +166,7 @@ async function pictureRefusal(bytes, name) {
   const judged = judgeHeader(bytes);
   if (judged.refusal) return judged.refusal + shown(name) + ": " + judged.reason;
   try {
-    return await lendPicture(bytes, name);
+    return await lendPicture(bytes, judged.format, name);
   } catch (error) {
     return "cannot read picture " + shown(name) + ": the browser could not decode it";
   }

@@ -77,6 +77,21 @@ const done = arguments[arguments.length - 1];
 """
 
 
+def png_of_kind(path, width, height, depth, colour, seed):
+    """A PNG of random samples: colour type 6 is RGBA, 4 grey and alpha, 2 RGB;
+    depth 8 or 16 bits a sample."""
+    rng = random.Random(seed)
+    row_bytes = width * {2: 3, 4: 2, 6: 4}[colour] * depth // 8
+    raw = b"".join(b"\0" + bytes(rng.randrange(256) for _ in range(row_bytes)) for _ in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
+                chunk(b"IEND", b""))
+
+
 class MakerTest(unittest.TestCase):
     def setUp(self):
         self.work = tempfile.mkdtemp(prefix="brelvo-maker-test-")
@@ -112,6 +127,25 @@ class MakerTest(unittest.TestCase):
                 self.assertEqual(os.path.basename(sheet), "photo-sheet.png")
                 self.assertSameSheet(sheet, [])
                 self.assertEqual(web.foreign_requests(), [])
+
+    def test_pngs_with_alpha_and_16_bits_lent_as_brelvo_reads_them(self):
+        # The page's decoder must give the file's own samples, blended over
+        # white as brelvo blends them, for every kind of PNG.
+        kinds = [("rgba", 8, 6), ("grey-alpha", 8, 4), ("rgb-16", 16, 2), ("rgba-16", 16, 6)]
+        with web_harness.WebSession(SITE, downloads=self.work + "/downloads") as web:
+            maker = web_harness.Maker(web).open()
+            for name, depth, colour in kinds:
+                with self.subTest(kind=name):
+                    picture = os.path.join(self.work, name + ".png")
+                    png_of_kind(picture, 23, 17, depth, colour, seed=depth + colour)
+                    maker.choose(picture)
+                    maker.wait_dialog()
+                    maker.button("OK").click()
+                    self.assertEqual(maker.wait_outcome(), "sheet", maker.status())
+                    native = os.path.join(self.work, name + "-native.png")
+                    status, errors = web_harness.native_brelvo(picture, native, [])
+                    self.assertEqual(status, 0, errors)
+                    self.assertPixelsEqual(maker.save_sheet(), native, f"brelvo's of the {name} PNG")
 
     def test_sheet_shown_before_its_png_is_the_sheet_saved(self):
         # The sheet is shown as soon as the filter ends, Save only once its PNG
