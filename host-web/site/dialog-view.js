@@ -324,6 +324,8 @@ export class DialogView {
 
   // A caption's text, its mnemonic's letter underlined.
   caption(node, record) {
+    if (node.dataset.caption === record.text) return;  // as it is: no text to lay out anew
+    node.dataset.caption = record.text;
     const at = this.marks.get(record.handle);
     if (at === undefined || at >= record.text.length) {
       node.textContent = record.text;

@@ -219,13 +219,13 @@ async function run(message, turn) {
   const sheets = await module.ccall("brelvo_run_filter", "number", ["number"], [message.shift ? 1 : 0],
     { async: true });
   removeTemporaryJpeg();
+  const outcome = { type: "outcome", outcome: sheets === 1 ? "sheet" : "none",
+    error: callText("brelvo_sheet_error", [], []) };
+  const sheet = sheets === 1 ? takeSheet() : null;
+  if (sheet) outcome.sheet = { width: sheet.width, height: sheet.height, picture: sheetBmp(sheet, 1) };
+  self.postMessage(outcome);
   const stored = syncFolder(false);
   try {
-    const outcome = { type: "outcome", outcome: sheets === 1 ? "sheet" : "none",
-      error: callText("brelvo_sheet_error", [], []) };
-    const sheet = sheets === 1 ? takeSheet() : null;
-    if (sheet) outcome.sheet = { width: sheet.width, height: sheet.height, picture: sheetBmp(sheet, 1) };
-    self.postMessage(outcome);
     return sheet ? await sheetPng(sheet, SHEET_SCALE) : null;
   } finally {
     await stored;
