@@ -61,9 +61,15 @@ function scaledRows(sheet, scale, rowBytes, lead, upward) {
   return rows;
 }
 
+// The bytes written whole into the compressor: fewer tasks than a blob's
+// stream piped through it, the same zlib stream.
 async function deflate(bytes) {
-  const stream = new Blob([bytes]).stream().pipeThrough(new CompressionStream("deflate"));
-  return new Uint8Array(await new Response(stream).arrayBuffer());
+  const compressor = new CompressionStream("deflate");
+  const writer = compressor.writable.getWriter();
+  // A failure of either comes out of the readable side as well.
+  writer.write(bytes).catch(() => {});
+  writer.close().catch(() => {});
+  return new Uint8Array(await new Response(compressor.readable).arrayBuffer());
 }
 
 async function sheetPng(sheet, scale) {
