@@ -198,7 +198,7 @@ function folderTurn() {
         reject(error);
       }
       await released;
-    });
+    }).catch(reject);  // no lock to be had: the run fails, rather than waits for ever
   });
   ready.catch(() => {});  // a refused picture never waits for it
   return { ready, release };
