@@ -36,21 +36,10 @@ static inline void join_pixels(const v128_t channel[3], JSAMPLE *out)
                   wasm_i8x16_shuffle(t2, channel[2], 26, 1, 2, 27, 4, 5, 28, 7, 8, 29, 10, 11, 30, 13, 14, 31));
 }
 
-/* 16 bytes as four vectors of four 32-bit lanes. */
-static inline void widen_bytes(v128_t bytes, v128_t quads[4])
+/* Bytes 0-7 (or 8-15) as 16-bit lanes. */
+static inline v128_t widen_half(v128_t bytes, int high)
 {
-  v128_t low = wasm_u16x8_extend_low_u8x16(bytes), high = wasm_u16x8_extend_high_u8x16(bytes);
-  quads[0] = wasm_u32x4_extend_low_u16x8(low);
-  quads[1] = wasm_u32x4_extend_high_u16x8(low);
-  quads[2] = wasm_u32x4_extend_low_u16x8(high);
-  quads[3] = wasm_u32x4_extend_high_u16x8(high);
-}
-
-/* Four vectors of 32-bit lanes back to 16 bytes, clamped to 0..255. */
-static inline v128_t narrow_quads(const v128_t quads[4])
-{
-  return wasm_u8x16_narrow_i16x8(wasm_i16x8_narrow_i32x4(quads[0], quads[1]),
-                                 wasm_i16x8_narrow_i32x4(quads[2], quads[3]));
+  return high ? wasm_u16x8_extend_high_u8x16(bytes) : wasm_u16x8_extend_low_u8x16(bytes);
 }
 
 static inline int32_t luma(int32_t r, int32_t g, int32_t b)
@@ -70,22 +59,32 @@ static inline int32_t red_chroma(int32_t r, int32_t g, int32_t b)
           CBCR_OFFSET + HALF - 1) >> SCALE;
 }
 
-/* The same sums on vectors (the v128_t operators work on 32-bit lanes). */
-static inline v128_t luma4(v128_t r, v128_t g, v128_t b)
+/* The same sums for 8 pixels of 16-bit lanes, half by half, as dot
+ * products of pairs of channels; a factor beyond 16 bits is a product of
+ * unsigned 16-bit lanes, or a shift. */
+static inline v128_t luma8(v128_t r, v128_t g, v128_t b)
 {
-  return (r * WEB_FIX(0.29900, SCALE) + g * WEB_FIX(0.58700, SCALE) + b * WEB_FIX(0.11400, SCALE) + HALF) >> SCALE;
+  v128_t half[2];
+  for (int high = 0; high < 2; ++high) {
+    const v128_t green = high ? wasm_u32x4_extmul_high_u16x8(g, wasm_u16x8_splat(WEB_FIX(0.58700, SCALE)))
+                              : wasm_u32x4_extmul_low_u16x8(g, wasm_u16x8_splat(WEB_FIX(0.58700, SCALE)));
+    half[high] = (web_dot(web_pairs(r, b, high), WEB_FIX(0.29900, SCALE), WEB_FIX(0.11400, SCALE)) + green + HALF) >>
+                 SCALE;
+  }
+  return wasm_i16x8_narrow_i32x4(half[0], half[1]);
 }
 
-static inline v128_t blue_chroma4(v128_t r, v128_t g, v128_t b)
+/* Cb from (r, g) and b, or Cr from (g, b) and r: the halved channel alone. */
+static inline v128_t chroma8(v128_t first, v128_t second, int16_t first_factor, int16_t second_factor, v128_t halved)
 {
-  return (b * WEB_FIX(0.50000, SCALE) - r * WEB_FIX(0.16874, SCALE) - g * WEB_FIX(0.33126, SCALE) +
-          (CBCR_OFFSET + HALF - 1)) >> SCALE;
-}
-
-static inline v128_t red_chroma4(v128_t r, v128_t g, v128_t b)
-{
-  return (r * WEB_FIX(0.50000, SCALE) - g * WEB_FIX(0.41869, SCALE) - b * WEB_FIX(0.08131, SCALE) +
-          (CBCR_OFFSET + HALF - 1)) >> SCALE;
+  v128_t half[2];
+  for (int high = 0; high < 2; ++high) {
+    const v128_t alone = (high ? wasm_u32x4_extend_high_u16x8(halved) : wasm_u32x4_extend_low_u16x8(halved))
+                         << (SCALE - 1);
+    half[high] = (web_dot(web_pairs(first, second, high), first_factor, second_factor) + alone +
+                  (CBCR_OFFSET + HALF - 1)) >> SCALE;
+  }
+  return wasm_i16x8_narrow_i32x4(half[0], half[1]);
 }
 
 GLOBAL(void)
@@ -102,20 +101,20 @@ web_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE outpu
     JSAMPLE *cr_out = grey ? NULL : output_buf[2][output_row];
     JDIMENSION col = 0;
     for (; size == 3 && col + 16 <= width; col += 16, in += 48) {
-      v128_t channel[3], r[4], g[4], b[4], y[4], cb[4], cr[4];
+      v128_t channel[3], y[2], cb[2], cr[2];
       split_pixels(in, channel);
-      widen_bytes(channel[red], r);
-      widen_bytes(channel[green], g);
-      widen_bytes(channel[blue], b);
-      for (int i = 0; i < 4; ++i) y[i] = luma4(r[i], g[i], b[i]);
-      wasm_v128_store(y_out + col, narrow_quads(y));
-      if (grey) continue;
-      for (int i = 0; i < 4; ++i) {
-        cb[i] = blue_chroma4(r[i], g[i], b[i]);
-        cr[i] = red_chroma4(r[i], g[i], b[i]);
+      for (int high = 0; high < 2; ++high) {
+        const v128_t r = widen_half(channel[red], high), g = widen_half(channel[green], high);
+        const v128_t b = widen_half(channel[blue], high);
+        y[high] = luma8(r, g, b);
+        if (grey) continue;
+        cb[high] = chroma8(r, g, -WEB_FIX(0.16874, SCALE), -WEB_FIX(0.33126, SCALE), b);
+        cr[high] = chroma8(g, b, -WEB_FIX(0.41869, SCALE), -WEB_FIX(0.08131, SCALE), r);
       }
-      wasm_v128_store(cb_out + col, narrow_quads(cb));
-      wasm_v128_store(cr_out + col, narrow_quads(cr));
+      wasm_v128_store(y_out + col, wasm_u8x16_narrow_i16x8(y[0], y[1]));
+      if (grey) continue;
+      wasm_v128_store(cb_out + col, wasm_u8x16_narrow_i16x8(cb[0], cb[1]));
+      wasm_v128_store(cr_out + col, wasm_u8x16_narrow_i16x8(cr[0], cr[1]));
     }
     for (; col < width; ++col, in += size) {
       y_out[col] = (JSAMPLE)luma(in[red], in[green], in[blue]);
@@ -124,6 +123,29 @@ web_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE outpu
       cr_out[col] = (JSAMPLE)red_chroma(in[red], in[green], in[blue]);
     }
   }
+}
+
+/* (pairs . (a, b) + 32768) >> 16 for 8 lanes, as 16-bit lanes. */
+static inline v128_t scaled_dot8(v128_t x, v128_t y, int16_t a, int16_t b)
+{
+  return wasm_i16x8_narrow_i32x4((web_dot(web_pairs_low(x, y), a, b) + HALF) >> SCALE,
+                                 (web_dot(web_pairs_high(x, y), a, b) + HALF) >> SCALE);
+}
+
+/* R, G and B of 8 pixels from Y and the chroma less 128, with the C code's
+ * factors beyond 16 bits split into a whole part and a dot product:
+ * 1.40200 = 1 + 26345 / 65536, 1.77200 = 2 - 14942 / 65536 and
+ * -0.71414 = -1 + 18734 / 65536. */
+static inline void rgb8(v128_t y, v128_t blue_offset, v128_t red_offset, v128_t *r, v128_t *g, v128_t *b)
+{
+  const v128_t none = wasm_i16x8_splat(0);
+  *r = wasm_i16x8_add(wasm_i16x8_add(y, red_offset),
+                      scaled_dot8(red_offset, none, WEB_FIX(1.40200, SCALE) - (1 << SCALE), 0));
+  *g = wasm_i16x8_add(wasm_i16x8_sub(y, red_offset),
+                      scaled_dot8(blue_offset, red_offset, -WEB_FIX(0.34414, SCALE),
+                                  (1 << SCALE) - WEB_FIX(0.71414, SCALE)));
+  *b = wasm_i16x8_add(wasm_i16x8_add(y, wasm_i16x8_shl(blue_offset, 1)),
+                      scaled_dot8(blue_offset, none, WEB_FIX(1.77200, SCALE) - (2 << SCALE), 0));
 }
 
 static inline int32_t clamp_sample(int32_t value)
@@ -144,20 +166,16 @@ web_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, JDIMENSION inp
     JSAMPLE *out = *output_buf++;
     JDIMENSION col = 0;
     for (; size == 3 && col + 16 <= width; col += 16, out += 48) {
-      v128_t y[4], cb[4], cr[4], r[4], g[4], b[4], channel[3];
-      widen_bytes(wasm_v128_load(y_in + col), y);
-      widen_bytes(wasm_v128_load(cb_in + col), cb);
-      widen_bytes(wasm_v128_load(cr_in + col), cr);
-      for (int i = 0; i < 4; ++i) {
-        const v128_t blue_offset = cb[i] - CENTERJSAMPLE, red_offset = cr[i] - CENTERJSAMPLE;
-        r[i] = y[i] + ((red_offset * WEB_FIX(1.40200, SCALE) + HALF) >> SCALE);
-        g[i] = y[i] + ((blue_offset * -WEB_FIX(0.34414, SCALE) + HALF + red_offset * -WEB_FIX(0.71414, SCALE)) >>
-                       SCALE);
-        b[i] = y[i] + ((blue_offset * WEB_FIX(1.77200, SCALE) + HALF) >> SCALE);
+      const v128_t y = wasm_v128_load(y_in + col), cb = wasm_v128_load(cb_in + col);
+      const v128_t cr = wasm_v128_load(cr_in + col);
+      v128_t r[2], g[2], b[2], channel[3];
+      for (int high = 0; high < 2; ++high) {
+        rgb8(widen_half(y, high), wasm_i16x8_sub(widen_half(cb, high), wasm_i16x8_splat(CENTERJSAMPLE)),
+             wasm_i16x8_sub(widen_half(cr, high), wasm_i16x8_splat(CENTERJSAMPLE)), &r[high], &g[high], &b[high]);
       }
-      channel[red] = narrow_quads(r);
-      channel[green] = narrow_quads(g);
-      channel[blue] = narrow_quads(b);
+      channel[red] = wasm_u8x16_narrow_i16x8(r[0], r[1]);
+      channel[green] = wasm_u8x16_narrow_i16x8(g[0], g[1]);
+      channel[blue] = wasm_u8x16_narrow_i16x8(b[0], b[1]);
       join_pixels(channel, out);
     }
     for (; col < width; ++col, out += size) {

@@ -1,9 +1,9 @@
 /*
  * The compressor's block steps of the web build's libjpeg-turbo in wasm
  * SIMD128: the samples of a block centred on zero, the accurate integer
- * forward DCT (jfdctint.c's arithmetic, eight rows or columns at once in
- * 32-bit lanes) and the quantization by the reciprocals that the library
- * computes for SIMD coders, as its x86 and Arm routines do it.
+ * forward DCT (jfdctint.c's arithmetic regrouped into dot products, eight
+ * rows or columns at once) and the quantization by the reciprocals that the
+ * library computes for SIMD coders, as its x86 and Arm routines do it.
  */
 #include "simd128.h"
 
@@ -19,55 +19,38 @@ web_convsamp(JSAMPARRAY sample_data, JDIMENSION start_col, DCTELEM *workspace)
   }
 }
 
-static inline v128_t descale(v128_t value, int bits)
+/* One pass over the eight lines of the block side by side in 16-bit lanes:
+ * lines[k] holds element k of each line, and gets output k. The first pass
+ * scales up by PASS1_BITS, the second takes that scaling out again. The sums
+ * stay within 16 bits for 8-bit samples, as in the x86 and Arm routines. */
+static void fdct_pass(v128_t lines[8], int first)
 {
-  return (value + (1 << (bits - 1))) >> bits;
-}
+  const v128_t tmp0 = wasm_i16x8_add(lines[0], lines[7]), tmp7 = wasm_i16x8_sub(lines[0], lines[7]);
+  const v128_t tmp1 = wasm_i16x8_add(lines[1], lines[6]), tmp6 = wasm_i16x8_sub(lines[1], lines[6]);
+  const v128_t tmp2 = wasm_i16x8_add(lines[2], lines[5]), tmp5 = wasm_i16x8_sub(lines[2], lines[5]);
+  const v128_t tmp3 = wasm_i16x8_add(lines[3], lines[4]), tmp4 = wasm_i16x8_sub(lines[3], lines[4]);
+  const v128_t tmp10 = wasm_i16x8_add(tmp0, tmp3), tmp13 = wasm_i16x8_sub(tmp0, tmp3);
+  const v128_t tmp11 = wasm_i16x8_add(tmp1, tmp2), tmp12 = wasm_i16x8_sub(tmp1, tmp2);
+  const int bits = first ? CONST_BITS - PASS1_BITS : CONST_BITS + PASS1_BITS;
+  const v128_t round = wasm_i16x8_splat(first ? 0 : 1 << (PASS1_BITS - 1));
 
-/* One pass over four lines of the block: in[k] holds element k of each
- * line; out[k] gets output k. The first pass scales up by PASS1_BITS, the
- * second takes that scaling out again. */
-static void fdct_pass(const v128_t in[8], v128_t out[8], int first)
-{
-  const v128_t tmp0 = in[0] + in[7], tmp7 = in[0] - in[7];
-  const v128_t tmp1 = in[1] + in[6], tmp6 = in[1] - in[6];
-  const v128_t tmp2 = in[2] + in[5], tmp5 = in[2] - in[5];
-  const v128_t tmp3 = in[3] + in[4], tmp4 = in[3] - in[4];
-  const v128_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3;
-  const v128_t tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
-  const int odd_bits = first ? CONST_BITS - PASS1_BITS : CONST_BITS + PASS1_BITS;
-
-  out[0] = first ? (tmp10 + tmp11) << PASS1_BITS : descale(tmp10 + tmp11, PASS1_BITS);
-  out[4] = first ? (tmp10 - tmp11) << PASS1_BITS : descale(tmp10 - tmp11, PASS1_BITS);
-  const v128_t even = (tmp12 + tmp13) * 4433;                  /* FIX(0.541196100) */
-  out[2] = descale(even + tmp13 * 6270, odd_bits);             /* FIX(0.765366865) */
-  out[6] = descale(even + tmp12 * -15137, odd_bits);           /* FIX(1.847759065) */
-
-  v128_t z1 = tmp4 + tmp7, z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
-  const v128_t z5 = (z3 + z4) * 9633;                          /* FIX(1.175875602) */
-  const v128_t odd4 = tmp4 * 2446, odd5 = tmp5 * 16819;        /* FIX(0.298631336), FIX(2.053119869) */
-  const v128_t odd6 = tmp6 * 25172, odd7 = tmp7 * 12299;       /* FIX(3.072711026), FIX(1.501321110) */
-  z1 = z1 * -7373;                                             /* FIX(0.899976223) */
-  z2 = z2 * -20995;                                            /* FIX(2.562915447) */
-  z3 = z3 * -16069 + z5;                                       /* FIX(1.961570560) */
-  z4 = z4 * -3196 + z5;                                        /* FIX(0.390180644) */
-  out[7] = descale(odd4 + z1 + z3, odd_bits);
-  out[5] = descale(odd5 + z2 + z4, odd_bits);
-  out[3] = descale(odd6 + z2 + z3, odd_bits);
-  out[1] = descale(odd7 + z1 + z4, odd_bits);
-}
-
-/* Both halves of eight vectors of eight 16-bit lanes through one pass. */
-static void fdct_pass_16(v128_t lines[8], int first)
-{
-  v128_t low[8], high[8], low_out[8], high_out[8];
-  for (int k = 0; k < 8; ++k) {
-    low[k] = wasm_i32x4_extend_low_i16x8(lines[k]);
-    high[k] = wasm_i32x4_extend_high_i16x8(lines[k]);
+  lines[0] = wasm_i16x8_add(wasm_i16x8_add(tmp10, tmp11), round);
+  lines[4] = wasm_i16x8_add(wasm_i16x8_sub(tmp10, tmp11), round);
+  lines[0] = first ? wasm_i16x8_shl(lines[0], PASS1_BITS) : wasm_i16x8_shr(lines[0], PASS1_BITS);
+  lines[4] = first ? wasm_i16x8_shl(lines[4], PASS1_BITS) : wasm_i16x8_shr(lines[4], PASS1_BITS);
+  v128_t even[2][2], odd[2][4];
+  for (int half = 0; half < 2; ++half) {
+    web_dct_rotation(tmp13, tmp12, half, &even[half][0], &even[half][1]);
+    web_dct_odd_part(tmp4, tmp5, tmp6, tmp7, half, odd[half]);
   }
-  fdct_pass(low, low_out, first);
-  fdct_pass(high, high_out, first);
-  for (int k = 0; k < 8; ++k) lines[k] = wasm_i16x8_narrow_i32x4(low_out[k], high_out[k]);
+#define NARROW(terms, i) wasm_i16x8_narrow_i32x4(web_descale(terms[0][i], bits), web_descale(terms[1][i], bits))
+  lines[2] = NARROW(even, 0);
+  lines[6] = NARROW(even, 1);
+  lines[7] = NARROW(odd, 0);
+  lines[5] = NARROW(odd, 1);
+  lines[3] = NARROW(odd, 2);
+  lines[1] = NARROW(odd, 3);
+#undef NARROW
 }
 
 GLOBAL(void)
@@ -76,9 +59,9 @@ web_fdct_islow(DCTELEM *data)
   v128_t lines[8];
   for (int row = 0; row < DCTSIZE; ++row) lines[row] = wasm_v128_load(data + row * DCTSIZE);
   web_transpose_8x8_i16(lines);  /* lines[k]: column k, so the rows pass side by side */
-  fdct_pass_16(lines, 1);
+  fdct_pass(lines, 1);
   web_transpose_8x8_i16(lines);  /* lines[k]: row k, for the columns */
-  fdct_pass_16(lines, 0);
+  fdct_pass(lines, 0);
   for (int row = 0; row < DCTSIZE; ++row) wasm_v128_store(data + row * DCTSIZE, lines[row]);
 }
 
