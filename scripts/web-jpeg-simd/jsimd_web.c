@@ -3,9 +3,10 @@
  * routine named here gives the same samples and coefficients as the C code
  * it replaces, as libjpeg-turbo's x86 and Arm routines do, so the web page's
  * JPEG files are the Linux program's byte for byte:
- *   - colour conversion, the forward and inverse accurate integer DCTs and
- *     the quantization: ours in wasm SIMD128 (color_convert.c,
- *     forward_dct.c, inverse_dct.c);
+ *   - colour conversion, the forward and inverse accurate integer DCTs, the
+ *     quantization and the baseline Huffman coding of a block: ours, with
+ *     wasm SIMD128 (color_convert.c, forward_dct.c, inverse_dct.c,
+ *     huffman_encode.c);
  *   - downsampling and fancy upsampling: libjpeg-turbo's own Neon
  *     intrinsics, compiled to wasm SIMD128 through SIMDe's Neon header.
  * Its other Neon routines run slower that way than its C code, and stay C,
@@ -40,6 +41,8 @@
 #define jsimd_fdct_islow jsimd_none_fdct_islow
 #define jsimd_quantize jsimd_none_quantize
 #define jsimd_idct_islow jsimd_none_idct_islow
+#define jsimd_can_huff_encode_one_block jsimd_none_can_huff_encode_one_block
+#define jsimd_huff_encode_one_block jsimd_none_huff_encode_one_block
 
 /* The C answers, under other names where a routine of ours takes over. */
 #include "jsimd_none.c"
@@ -68,6 +71,8 @@
 #undef jsimd_fdct_islow
 #undef jsimd_quantize
 #undef jsimd_idct_islow
+#undef jsimd_can_huff_encode_one_block
+#undef jsimd_huff_encode_one_block
 
 #include "simd/jsimd.h"
 
@@ -78,6 +83,8 @@ EXTERN(void) web_ycc_rgb_convert(j_decompress_ptr cinfo, JSAMPIMAGE input_buf, J
 EXTERN(void) web_convsamp(JSAMPARRAY sample_data, JDIMENSION start_col, DCTELEM *workspace);
 EXTERN(void) web_fdct_islow(DCTELEM *data);
 EXTERN(void) web_quantize(JCOEFPTR coef_block, DCTELEM *divisors, DCTELEM *workspace);
+EXTERN(JOCTET *) web_huff_encode_one_block(void *state, JOCTET *buffer, JCOEFPTR block, int last_dc_val,
+                                           c_derived_tbl *dctbl, c_derived_tbl *actbl);
 EXTERN(void) web_idct_islow(void *dct_table, JCOEFPTR coef_block, JSAMPARRAY output_buf, JDIMENSION output_col);
 
 #define SIMD_CAN(name) GLOBAL(int) name(void) { return 1; }
@@ -94,6 +101,7 @@ SIMD_CAN(jsimd_can_convsamp)
 SIMD_CAN(jsimd_can_fdct_islow)
 SIMD_CAN(jsimd_can_quantize)
 SIMD_CAN(jsimd_can_idct_islow)
+SIMD_CAN(jsimd_can_huff_encode_one_block)
 
 GLOBAL(void)
 jsimd_rgb_ycc_convert(j_compress_ptr cinfo, JSAMPARRAY input_buf, JSAMPIMAGE output_buf, JDIMENSION output_row,
@@ -179,4 +187,11 @@ jsimd_idct_islow(j_decompress_ptr cinfo, jpeg_component_info *compptr, JCOEFPTR 
                  JDIMENSION output_col)
 {
   web_idct_islow(compptr->dct_table, coef_block, output_buf, output_col);
+}
+
+GLOBAL(JOCTET *)
+jsimd_huff_encode_one_block(void *state, JOCTET *buffer, JCOEFPTR block, int last_dc_val, c_derived_tbl *dctbl,
+                            c_derived_tbl *actbl)
+{
+  return web_huff_encode_one_block(state, buffer, block, last_dc_val, dctbl, actbl);
 }
