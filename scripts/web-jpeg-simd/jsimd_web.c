@@ -7,11 +7,14 @@
  *     quantization and the baseline Huffman coding of a block: ours, with
  *     wasm SIMD128 (color_convert.c, forward_dct.c, inverse_dct.c,
  *     huffman_encode.c);
- *   - downsampling and fancy upsampling: libjpeg-turbo's own Neon
- *     intrinsics, compiled to wasm SIMD128 through SIMDe's Neon header.
- * Its other Neon routines run slower that way than its C code, and stay C,
- * as does every routine not named here (jsimd_none.c's answers): the float
- * DCT, whose SIMD output differs, and what the filter never asks for.
+ *   - the 2:1 downsampling and fancy upsampling (across, and across and
+ *     down): libjpeg-turbo's own Neon intrinsics, compiled to wasm SIMD128
+ *     through SIMDe's Neon header. Its other Neon routines ran slower that
+ *     way than its C code.
+ * Every routine not named here stays C (jsimd_none.c's answers): the float
+ * DCT, whose SIMD output differs, and what the filter never asks for (the
+ * merged and the vertical-only upsampling, the fast and reduced DCTs, the
+ * progressive coding's preparation).
  * Compiled inside libjpeg-turbo's source folder, with WITH_SIMD defined for
  * the whole library (its DCT sample type and quantization divisors follow
  * it).
@@ -29,10 +32,8 @@
 #define jsimd_h2v1_downsample jsimd_none_h2v1_downsample
 #define jsimd_can_h2v2_fancy_upsample jsimd_none_can_h2v2_fancy_upsample
 #define jsimd_can_h2v1_fancy_upsample jsimd_none_can_h2v1_fancy_upsample
-#define jsimd_can_h1v2_fancy_upsample jsimd_none_can_h1v2_fancy_upsample
 #define jsimd_h2v2_fancy_upsample jsimd_none_h2v2_fancy_upsample
 #define jsimd_h2v1_fancy_upsample jsimd_none_h2v1_fancy_upsample
-#define jsimd_h1v2_fancy_upsample jsimd_none_h1v2_fancy_upsample
 #define jsimd_can_convsamp jsimd_none_can_convsamp
 #define jsimd_can_fdct_islow jsimd_none_can_fdct_islow
 #define jsimd_can_quantize jsimd_none_can_quantize
@@ -59,10 +60,8 @@
 #undef jsimd_h2v1_downsample
 #undef jsimd_can_h2v2_fancy_upsample
 #undef jsimd_can_h2v1_fancy_upsample
-#undef jsimd_can_h1v2_fancy_upsample
 #undef jsimd_h2v2_fancy_upsample
 #undef jsimd_h2v1_fancy_upsample
-#undef jsimd_h1v2_fancy_upsample
 #undef jsimd_can_convsamp
 #undef jsimd_can_fdct_islow
 #undef jsimd_can_quantize
@@ -96,7 +95,6 @@ SIMD_CAN(jsimd_can_h2v2_downsample)
 SIMD_CAN(jsimd_can_h2v1_downsample)
 SIMD_CAN(jsimd_can_h2v2_fancy_upsample)
 SIMD_CAN(jsimd_can_h2v1_fancy_upsample)
-SIMD_CAN(jsimd_can_h1v2_fancy_upsample)
 SIMD_CAN(jsimd_can_convsamp)
 SIMD_CAN(jsimd_can_fdct_islow)
 SIMD_CAN(jsimd_can_quantize)
@@ -153,14 +151,6 @@ jsimd_h2v1_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info *compptr, 
                           JSAMPARRAY *output_data_ptr)
 {
   jsimd_h2v1_fancy_upsample_neon(cinfo->max_v_samp_factor, compptr->downsampled_width, input_data,
-                                 output_data_ptr);
-}
-
-GLOBAL(void)
-jsimd_h1v2_fancy_upsample(j_decompress_ptr cinfo, jpeg_component_info *compptr, JSAMPARRAY input_data,
-                          JSAMPARRAY *output_data_ptr)
-{
-  jsimd_h1v2_fancy_upsample_neon(cinfo->max_v_samp_factor, compptr->downsampled_width, input_data,
                                  output_data_ptr);
 }
 
