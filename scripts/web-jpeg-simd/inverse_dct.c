@@ -42,13 +42,17 @@ web_idct_islow(void *dct_table, JCOEFPTR coef_block, JSAMPARRAY output_buf, JDIM
 {
   const ISLOW_MULT_TYPE *quant = (const ISLOW_MULT_TYPE *)dct_table;
   v128_t lines[8];
-  /* A block of its DC coefficient alone is one sample throughout, as the
-   * passes below would also give it. */
+  /* A block of its DC coefficient alone is one sample throughout: what the
+   * passes below give it, in their 16-bit product and saturations. */
   v128_t ac = wasm_i16x8_replace_lane(wasm_v128_load(coef_block), 0, 0);
   for (int k = 1; k < 8; ++k) ac = wasm_v128_or(ac, wasm_v128_load(coef_block + k * DCTSIZE));
   if (!wasm_v128_any_true(ac)) {
-    const int dc = ((coef_block[0] * quant[0] << PASS1_BITS) + (1 << (PASS1_BITS + 2))) >> (PASS1_BITS + 3);
-    const JSAMPLE sample = (JSAMPLE)(dc < -CENTERJSAMPLE ? 0 : dc > CENTERJSAMPLE - 1 ? MAXJSAMPLE : dc + CENTERJSAMPLE);
+    const int dc = (int16_t)(uint16_t)((unsigned)coef_block[0] * (unsigned)quant[0]);
+    const int first_pass = dc * (1 << PASS1_BITS) < INT16_MIN ? INT16_MIN
+                           : dc * (1 << PASS1_BITS) > INT16_MAX ? INT16_MAX : dc * (1 << PASS1_BITS);
+    const int value = (first_pass + (1 << (PASS1_BITS + 2))) >> (PASS1_BITS + 3);
+    const JSAMPLE sample = (JSAMPLE)(value < -CENTERJSAMPLE ? 0 : value > CENTERJSAMPLE - 1 ? MAXJSAMPLE
+                                                                                          : value + CENTERJSAMPLE);
     for (int row = 0; row < DCTSIZE; ++row) memset(output_buf[row] + output_col, sample, DCTSIZE);
     return;
   }

@@ -6,6 +6,7 @@
 #ifndef WEB_JPEG_SIMD128_H
 #define WEB_JPEG_SIMD128_H
 
+#include <stdint.h>
 #include <wasm_simd128.h>
 
 #define JPEG_INTERNALS
