@@ -1,7 +1,10 @@
 """The sheet maker in headless Chromium: a picture chosen, options changed by
 the keyboard and the pointer, OK; the saved sheet equals pixel for pixel the
 one the Linux brelvo makes with the same options, with threads and with one
-thread, and brelvo-read reads it back; the options and the settings file
+thread, and brelvo-read reads it back (the sheet shown before its PNG is
+made is the same; PNGs with alpha and of 16 bits are lent as brelvo reads
+them; a next run in the same page shows its dialog in the last one's elements
+and gives brelvo's sheet too); the options and the settings file
 survive a reload and work in the Linux build; Cancel saves nothing; a picture
 too large is refused with brelvo's words; the controls have their roles and
 names in the accessibility tree."""
