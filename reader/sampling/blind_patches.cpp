@@ -1,8 +1,6 @@
 #include "reader/sampling/blind_patches.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 
 namespace {
 
@@ -17,11 +15,6 @@ constexpr int kSeedReach = 2;
 // The patch grows by the modules beside it whose own three by three are as flat.
 constexpr int kGrowReach = 1;
 constexpr int kGrowRounds = 2;
-
-// Ink reads at least this bright only where glare saturates the picture.
-constexpr int kClipped = 250;
-// Of an alignment pattern's 17 dark modules, this many so bright wash it out.
-constexpr int kWashedDarkModules = 3;
 
 // The median of values, which a patch over part of the fixed patterns moves little.
 double Median(std::vector<double> values) {
@@ -86,18 +79,4 @@ int MarkBlindModules(const std::vector<double>& value, const std::vector<std::in
     ++marked;
   }
   return marked;
-}
-
-int AlignmentWashedOut(const LumPicture& picture, const Affine& local) {
-  int clipped = 0;
-  for (int v = -2; v <= 2; ++v)
-    for (int u = -2; u <= 2; ++u) {
-      // The dark ones: the centre and the outer ring.
-      if (std::max(std::abs(u), std::abs(v)) == 1) continue;
-      const PlanePoint at = local.At(u, v);
-      const int x = static_cast<int>(std::floor(at.x)), y = static_cast<int>(std::floor(at.y));
-      if (x < 0 || y < 0 || x >= picture.width || y >= picture.height) continue;
-      clipped += picture.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(picture.width) + static_cast<std::size_t>(x)] >= kClipped;
-    }
-  return clipped >= kWashedDarkModules ? 1 : 0;
 }

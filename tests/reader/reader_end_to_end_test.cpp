@@ -339,12 +339,14 @@ reader_test::PhotoOptions Glared(reader_test::PhotoOptions o, double glare, doub
 // A frame of a video, as HandHeldPass draws them, at 2.5 pixels per module.
 reader_test::PhotoOptions VideoFrame(std::uint32_t seed) { return reader_test::HandHeldPass(1, 2.5, seed)[0]; }
 
-// Two photos that each hold part of the sheet, with glare across a symbol
-// both hold, from its left in one and its right in the other, past what
-// either mends alone. Where the glare's rim shows a likeness of an alignment
-// pattern, the grid taken through it would miss the modules around (on a
-// curled page most): the pattern is placed by its neighbours instead.
-TEST_F(ReaderTest, GlareAcrossASymbolFromEitherSideInTwoPhotosJoins) {
+// Glare that saturates over a symbol's corner washes its finder out: no fit
+// there says which corner lacks one, and the symbol is not read turned a
+// quarter. Two photos that each hold part of the sheet, with glare across a
+// symbol both hold, from its left in one and its right in the other, past
+// what either mends alone: where the glare's rim shows a likeness of an
+// alignment pattern, the grid taken through it would miss the modules
+// around (on a curled page most), so the pattern is placed by its neighbours.
+TEST_F(ReaderTest, GlareOverFindersAndAlignmentPatternsReadsFromOnePhotoOrTwo) {
   struct Case {
     const char* name;
     int sheet;  // of kSheets
@@ -355,8 +357,10 @@ TEST_F(ReaderTest, GlareAcrossASymbolFromEitherSideInTwoPhotosJoins) {
     int side;
     const char* ui;
   };
-  const Sheet kSheets[] = {{96, "version=30 level=Q ok"}, {78, "version=20 level=M ok"}};
+  const Sheet kSheets[] = {{96, "version=30 level=Q ok"}, {78, "version=20 level=M ok"}, {46, "version=10 level=H ok"}};
   const Case cases[] = {
+      // Glare over 0.2 of a 10-H symbol and the finders of two, on a page folded by 0.03.
+      {"one photo, glare over two symbols' finders", 2, {Glared(ModeratePhoneEffects(1), 0.0877, 0.4316, 0.7840)}, false},
       // Glare over 0.35 of position 5 from its left in the first, curled, and from its right in the second.
       {"two curled photos, glare over a symbol from either side", 0,
        {Glared(ModeratePhoneEffects(6), 0.1851, 0.5549, 0.5742, 0, 0.6621), Glared(ModeratePhoneEffects(7), 0.1503, 0.5263, 0.7809, 0.3379, 1)},
@@ -366,9 +370,9 @@ TEST_F(ReaderTest, GlareAcrossASymbolFromEitherSideInTwoPhotosJoins) {
        {Glared(VideoFrame(12), 0.1657, 0.6360, 0.2699, 0, 0.6603), Glared(VideoFrame(13), 0.1791, 0.3817, 0.2705, 0.3397, 1)},
        true},
   };
-  brelvo_test::LumImage clean[2];
-  std::vector<std::uint8_t> expected[2];
-  for (int k = 0; k < 2; ++k) {
+  brelvo_test::LumImage clean[3];
+  std::vector<std::uint8_t> expected[3];
+  for (int k = 0; k < 3; ++k) {
     clean[k] = Load(MakeSheet("sheet-" + std::to_string(k), kSheets[k].side, kSheets[k].side, 60, kSheets[k].ui, 1));
     expected[k] = reader_test::JpegOnSheet(reader_test::Enlarge(clean[k], 4));
     ASSERT_FALSE(expected[k].empty());
@@ -379,6 +383,7 @@ TEST_F(ReaderTest, GlareAcrossASymbolFromEitherSideInTwoPhotosJoins) {
     for (const reader_test::PhotoOptions& o : c.photos) {
       arguments.push_back("glared-" + std::to_string(arguments.size()) + ".jpg");
       ASSERT_EQ(reader_test::MakePhoto(clean[c.sheet], o, directory.file(arguments.back())), 1);
+      if (c.photos.size() == 1) continue;
       const ProgramRun alone = Read({arguments.back(), "-o", "out.jpg"});
       EXPECT_EQ(alone.status, 1) << alone.err;
     }
