@@ -651,7 +651,8 @@ int main(int argc, char** argv) {
       failures.push_back(problem);
       break;
     }
-    std::printf("%s sheet: %zu symbols in %d columns, JPEG %zu bytes\n", kind->name, sheet.cells.size(), sheet.columns, sheet.jpeg.size());
+    std::printf("%s sheet: %zu %s in %d %s, JPEG %zu bytes\n", kind->name, sheet.cells.size(), sheet.cells.size() == 1 ? "symbol" : "symbols",
+                sheet.columns, sheet.columns == 1 ? "column" : "columns", sheet.jpeg.size());
     sheets.push_back(std::move(sheet));
   }
   if (failures.empty()) {
