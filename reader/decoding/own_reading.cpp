@@ -34,11 +34,12 @@ double TimingAgreement(const SampledModules& m) {
 // Below this the grid is wrong, and no other way of sampling it helps.
 constexpr double kTimingAgreement = 0.6;
 
-// The share of the fixed patterns' modules sampled as they are.
+// The share of the fixed patterns' modules sampled as they are, of those
+// not sampled blind: under glare they read by chance.
 double FixedAgreement(const SampledModules& m, const std::vector<std::int8_t>& fixed) {
   int agree = 0, count = 0;
   for (std::size_t i = 0; i < fixed.size() && i < m.dark.size(); ++i) {
-    if (fixed[i] < 0) continue;
+    if (fixed[i] < 0 || m.sureness[i] == 0) continue;
     agree += m.dark[i] == fixed[i] ? 1 : 0;
     ++count;
   }

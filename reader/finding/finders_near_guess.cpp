@@ -9,6 +9,8 @@ namespace {
 
 // Three finders fitting this well near the guess need no look further out.
 constexpr double kSureFinderFit = 0.6;
+// A finder and two modules round it: the square glare must wash out to hide one.
+constexpr int kWashedReach = 5;
 
 // How far from where a guess puts them finder patterns are looked for, in
 // modules: a guess from the neighbours of a bent sheet may be off by several.
@@ -81,8 +83,20 @@ FinderLook LookForFinders(const LumPicture& p, const Quad& guess, int side) {
     std::sort(sorted, sorted + 4);
     if (sorted[1] >= kSureFinderFit) break;
   }
-  // The corner without a finder is the bottom right.
-  const int bottomRight = static_cast<int>(std::min_element(fit, fit + 4) - fit);
+  // The corner without a finder is the bottom right; where glare washes a
+  // corner out (the finder and its ring of modules around), no fit there
+  // says that its finder is missing.
+  const int best = static_cast<int>(std::max_element(fit, fit + 4) - fit);
+  Affine bestLocal = Scaled(LocalAffine(h, centres[best].x, centres[best].y), scaleOf[best]);
+  bestLocal.origin = found[best];
+  const bool paperBelowClipping = fit[best] >= kSureFinderFit && LightLevel(p, bestLocal, 3, FinderTemplate) < kClippedValue;
+  double shown[4];
+  for (int i = 0; i < 4; ++i) {
+    const bool washed = paperBelowClipping && fit[i] < kSureFinderFit &&
+                        AreaWashedOut(p, LocalAffine(h, centres[i].x, centres[i].y), kWashedReach);
+    shown[i] = washed ? kSureFinderFit : fit[i];
+  }
+  const int bottomRight = static_cast<int>(std::min_element(shown, shown + 4) - shown);
   for (int i = 0; i < 4; ++i) look.turned.corner[i] = guess.corner[(i + bottomRight + 2) % 4];
   const int at[3] = {(bottomRight + 2) % 4, (bottomRight + 3) % 4, (bottomRight + 1) % 4};
   // The guess's modules turned with it.

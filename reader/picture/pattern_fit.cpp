@@ -1,6 +1,9 @@
 #include "reader/picture/pattern_fit.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <vector>
 
 Affine Scaled(Affine local, double scale) {
   local.ex = {local.ex.x * scale, local.ex.y * scale};
@@ -85,4 +88,49 @@ Homography Compose(const Homography& outer, const Homography& inner) {
       for (int t = 0; t < 3; ++t) r.m[i * 3 + j] += outer.m[i * 3 + t] * inner.m[t * 3 + j];
     }
   return r;
+}
+
+namespace {
+
+// The value at a picture point; -1 outside.
+int ValueAt(const LumPicture& p, PlanePoint at) {
+  const int x = static_cast<int>(std::floor(at.x)), y = static_cast<int>(std::floor(at.y));
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return -1;
+  return p.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(p.width) + static_cast<std::size_t>(x)];
+}
+
+// Ink reads this bright only where glare saturates the picture.
+bool Clipped(const LumPicture& p, PlanePoint at) { return ValueAt(p, at) >= kClippedValue; }
+
+}  // namespace
+
+int AreaWashedOut(const LumPicture& p, const Affine& local, int reach) {
+  int all = 0, clipped = 0;
+  for (int v = -reach; v <= reach; ++v)
+    for (int u = -reach; u <= reach; ++u) ++all, clipped += Clipped(p, local.At(u, v)) ? 1 : 0;
+  // Most: three fifths.
+  return 5 * clipped >= 3 * all ? 1 : 0;
+}
+
+int PatternWashedOut(const LumPicture& p, const Affine& local, int reach, double (*pattern)(int)) {
+  int dark = 0, clipped = 0;
+  for (int v = -reach; v <= reach; ++v)
+    for (int u = -reach; u <= reach; ++u) {
+      if (pattern(std::max(std::abs(u), std::abs(v))) <= 0) continue;
+      ++dark;
+      clipped += Clipped(p, local.At(u, v)) ? 1 : 0;
+    }
+  return dark > 0 && 6 * clipped >= dark ? 1 : 0;
+}
+
+int LightLevel(const LumPicture& p, const Affine& local, int reach, double (*pattern)(int)) {
+  std::vector<int> light;
+  for (int v = -reach; v <= reach; ++v)
+    for (int u = -reach; u <= reach; ++u) {
+      const int value = ValueAt(p, local.At(u, v));
+      if (pattern(std::max(std::abs(u), std::abs(v))) < 0 && value >= 0) light.push_back(value);
+    }
+  if (light.empty()) return 255;
+  std::nth_element(light.begin(), light.begin() + static_cast<std::ptrdiff_t>(light.size() / 2), light.end());
+  return light[light.size() / 2];
 }

@@ -56,6 +56,22 @@ double AlignmentTemplate(int ring);
 // offset (a, b) modules from the affine's origin.
 double PatternFit(const LumPicture& p, const Affine& local, double a, double b, int reach, double (*pattern)(int));
 
+// 1 when glare washes out the pattern (of reach rings) at local: a sixth or
+// more of its dark modules as bright as saturated paper. A fit found there
+// is a likeness in the patch's rim, and no fit says the pattern is absent.
+int PatternWashedOut(const LumPicture& p, const Affine& local, int reach, double (*pattern)(int));
+
+// 1 when glare saturates most of the square of reach modules each way about
+// local's origin. Only where the paper itself reads darker than saturated
+// (LightLevel below) is that glare rather than paper.
+int AreaWashedOut(const LumPicture& p, const Affine& local, int reach);
+
+// The median value of the pattern's light modules at local: the paper's.
+int LightLevel(const LumPicture& p, const Affine& local, int reach, double (*pattern)(int));
+
+// Values from this on are saturated.
+constexpr int kClippedValue = 250;
+
 // Looks for the pattern within `within` modules of where local puts it,
 // coarse then fine; moves local's origin onto the best place and returns its
 // fit. A sharp picture fits equally well over a plateau as wide as a module,

@@ -97,7 +97,7 @@ void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment,
       local.origin = predicted;
       const double fit = FindPattern(p, local, within, 2, AlignmentTemplate);
       // Close to a good prediction a weaker fit is still the pattern.
-      a.found = fit >= (within < 2 ? kNearPatternFit : kPatternFit);
+      a.found = fit >= (within < 2 ? kNearPatternFit : kPatternFit) && !PatternWashedOut(p, local, 2, AlignmentTemplate);
       // A fold between the patterns placed so far and this one puts it
       // modules off their prediction, where a likeness of it in the data
       // may lie nearer: when one was found near, the pattern is looked for

@@ -314,6 +314,10 @@ int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path) { re
 
 int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path) { return Save(image, path, -1); }
 
+int SaveLumJpeg(const brelvo_test::LumImage& image, const std::string& path, int quality) {
+  return quality >= 1 && quality <= 100 && Save(image, path, quality);
+}
+
 int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, brelvo_test::LumImage& photo) {
   if (sheet.width <= 0 || sheet.height <= 0 || o.pixelsPerModule <= 0 || o.right <= o.left || o.bottom <= o.top) return 0;
   const double x0 = o.left * sheet.width, x1 = o.right * sheet.width;

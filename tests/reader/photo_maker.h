@@ -85,4 +85,7 @@ int SaveLumPng(const brelvo_test::LumImage& image, const std::string& path);
 // Saves a luminance picture as BMP.
 int SaveLumBmp(const brelvo_test::LumImage& image, const std::string& path);
 
+// Saves a luminance picture as a JPEG of quality (1 to 100).
+int SaveLumJpeg(const brelvo_test::LumImage& image, const std::string& path, int quality);
+
 }  // namespace reader_test

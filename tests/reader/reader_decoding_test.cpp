@@ -552,6 +552,14 @@ TEST(LookCombining, ASymbolNoLookReadsWithMarginReadsFromSeveralTogether) {
     AddGlare(glare.pictures.back(), scale, truth.side, 0.3, across, 0.5);
   }
   cases.push_back(std::move(glare));
+  // Glare over nearly half of it from either side: half of each look's
+  // fixed patterns lie under the glare, and the rest tell it is the symbol.
+  Case wide{"two photos, glare over nearly half from either side", {}};
+  for (const double across : {0.25, 0.75}) {
+    wide.pictures.push_back(SoftPicture(truth, scale, 0.8, 50, 200, 8, across < 0.5 ? 9 : 10));
+    AddGlare(wide.pictures.back(), scale, truth.side, 0.42, across, 0.5);
+  }
+  cases.push_back(std::move(wide));
   // Three frames of soft modules, each under strong noise of its own.
   Case frames{"three noisy frames", {}};
   for (const std::uint32_t seed : {1u, 2u, 3u}) frames.pictures.push_back(SoftPicture(truth, 3.0, 1.0, 70, 180, 70, seed));

@@ -320,6 +320,83 @@ TEST_F(ReaderTest, ASymbolGlareHidesInEveryPhotoReadsFromThemTogether) {
   EXPECT_EQ(reader_test::Count(both.out, "\"foundBy\": \"looks combined\""), 1) << both.out;
 }
 
+// A phone's photo with its other effects held moderate, as reader_join_sets draws them.
+reader_test::PhotoOptions ModeratePhoneEffects(std::uint32_t seed) {
+  reader_test::PhotoOptions o = reader_test::PhoneEffectsPhoto(seed);
+  o.pixelsPerModule = std::max(o.pixelsPerModule, 3.2);
+  o.perspective = std::clamp(o.perspective, -0.15, 0.15);
+  o.defocus = std::min(o.defocus, 0.8);
+  o.motion = std::min(o.motion, 0.8);
+  return o;
+}
+
+// o with saturating glare at (x, y), of the part of the sheet from left to right.
+reader_test::PhotoOptions Glared(reader_test::PhotoOptions o, double glare, double x, double y, double left = 0, double right = 1) {
+  o.glare = glare, o.glareX = x, o.glareY = y, o.left = left, o.right = right;
+  return o;
+}
+
+// A frame of a video, as HandHeldPass draws them, at 2.5 pixels per module.
+reader_test::PhotoOptions VideoFrame(std::uint32_t seed) { return reader_test::HandHeldPass(1, 2.5, seed)[0]; }
+
+// Glare that saturates over a symbol's corner washes its finder out: no fit
+// there says which corner lacks one, and the symbol is not read turned a
+// quarter. Two photos that each hold part of the sheet, with glare across a
+// symbol both hold, from its left in one and its right in the other, past
+// what either mends alone: where the glare's rim shows a likeness of an
+// alignment pattern, the grid taken through it would miss the modules
+// around (on a curled page most), so the pattern is placed by its neighbours.
+TEST_F(ReaderTest, GlareOverFindersAndAlignmentPatternsReadsFromOnePhotoOrTwo) {
+  struct Case {
+    const char* name;
+    int sheet;  // of kSheets
+    std::vector<reader_test::PhotoOptions> photos;
+    bool combined;  // a symbol read from the looks together
+  };
+  struct Sheet {
+    int side;
+    const char* ui;
+  };
+  const Sheet kSheets[] = {{96, "version=30 level=Q ok"}, {78, "version=20 level=M ok"}, {46, "version=10 level=H ok"}};
+  const Case cases[] = {
+      // Glare over 0.2 of a 10-H symbol and the finders of two, on a page folded by 0.03.
+      {"one photo, glare over two symbols' finders", 2, {Glared(ModeratePhoneEffects(1), 0.0877, 0.4316, 0.7840)}, false},
+      // Glare over 0.35 of position 5 from its left in the first, curled, and from its right in the second.
+      {"two curled photos, glare over a symbol from either side", 0,
+       {Glared(ModeratePhoneEffects(6), 0.1851, 0.5549, 0.5742, 0, 0.6621), Glared(ModeratePhoneEffects(7), 0.1503, 0.5263, 0.7809, 0.3379, 1)},
+       false},
+      // Frames of a video: glare over 0.35 of position 2 from its left, then from its right.
+      {"two video frames, glare over a symbol from either side", 1,
+       {Glared(VideoFrame(12), 0.1657, 0.6360, 0.2699, 0, 0.6603), Glared(VideoFrame(13), 0.1791, 0.3817, 0.2705, 0.3397, 1)},
+       true},
+  };
+  brelvo_test::LumImage clean[3];
+  std::vector<std::uint8_t> expected[3];
+  for (int k = 0; k < 3; ++k) {
+    clean[k] = Load(MakeSheet("sheet-" + std::to_string(k), kSheets[k].side, kSheets[k].side, 60, kSheets[k].ui, 1));
+    expected[k] = reader_test::JpegOnSheet(reader_test::Enlarge(clean[k], 4));
+    ASSERT_FALSE(expected[k].empty());
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> arguments;
+    for (const reader_test::PhotoOptions& o : c.photos) {
+      arguments.push_back("glared-" + std::to_string(arguments.size()) + ".jpg");
+      ASSERT_EQ(reader_test::MakePhoto(clean[c.sheet], o, directory.file(arguments.back())), 1);
+      if (c.photos.size() == 1) continue;
+      const ProgramRun alone = Read({arguments.back(), "-o", "out.jpg"});
+      EXPECT_EQ(alone.status, 1) << alone.err;
+    }
+    std::filesystem::remove(directory.file("out.jpg"));
+    arguments.insert(arguments.end(), {"-o", "out.jpg", "--json"});
+    const ProgramRun run = Read(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    if (run.status != 0) continue;
+    EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == expected[c.sheet]);
+    EXPECT_EQ(reader_test::Count(run.out, "\"foundBy\": \"looks combined\""), c.combined ? 1 : 0) << run.out;
+  }
+}
+
 TEST_F(ReaderTest, FramesOfAHandHeldPassReadBackTogether) {
   const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
   const brelvo_test::LumImage clean = Load(sheet);
