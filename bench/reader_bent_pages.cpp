@@ -33,6 +33,7 @@
 #include "encoded_sheet.h"
 #include "page_in_space.h"
 #include "program_run.h"
+#include "reader/decoding/own_reading.h"
 #include "reader/program/picture_loading.h"
 #include "support/expected_record.h"
 #include "support/qr_readers.h"
@@ -48,8 +49,10 @@ struct SheetKind {
 };
 
 constexpr SheetKind kKinds[] = {{"10-H", 10, 3, 16}, {"20-M", 20, 1, 12}, {"30-Q", 30, 2, 9}, {"40-L", 40, 0, 6}};
-constexpr int kReaders = 4;  // brelvo-read, the one before, zbar, zxing-cpp
-const char* const kReaderNames[kReaders] = {"brelvo-read", "before", "zbar", "zxing-cpp"};
+// brelvo-read, the one before, zbar, zxing-cpp, and our own reading told
+// each symbol's true corners: what finding could give sampling at best.
+constexpr int kReaders = 5;
+const char* const kReaderNames[kReaders] = {"brelvo-read", "before", "zbar", "zxing-cpp", "true place"};
 constexpr double kBands[] = {0, 0.5, 1, 1.5, 2, 3, 5, 1e300};
 constexpr int kBandCount = 7;
 
@@ -182,6 +185,30 @@ void ReadWithLibraries(const brelvo_test::LumImage& photo, const MadeSheet& shee
   r.whole[3] = std::all_of(r.read[3].begin(), r.read[3].end(), [](bool b) { return b; });
 }
 
+// A symbol's outer corners, half a module out from its corner modules' centres.
+Quad TrueCorners(const reader_test::SymbolTruth& s) {
+  const int n = s.side;
+  const auto at = [&](int c, int r) { return s.centres[static_cast<std::size_t>(r * n + c)]; };
+  const auto out = [&](int c, int r, int dc, int dr) {
+    const reader_test::PhotoPoint p = at(c, r), across = at(c - dc, r), down = at(c, r - dr);
+    return PlanePoint{p.x + 0.5 * (p.x - across.x) + 0.5 * (p.x - down.x), p.y + 0.5 * (p.y - across.y) + 0.5 * (p.y - down.y)};
+  };
+  return Quad{{out(0, 0, -1, -1), out(n - 1, 0, 1, -1), out(n - 1, n - 1, 1, 1), out(0, n - 1, -1, 1)}};
+}
+
+void ReadAtTruePlaces(const LumPicture& picture, const SheetKind& kind, const MadeSheet& sheet,
+                      const std::vector<reader_test::SymbolTruth>& truth, PhotoResult& r) {
+  DecodingHints hints;
+  hints.version = kind.version;
+  hints.level = "LMQH"[kind.level];
+  r.read[4].assign(truth.size(), false);
+  for (std::size_t i = 0; i < truth.size(); ++i) {
+    SymbolRead own;
+    r.read[4][i] = ReadOwn(picture, TrueCorners(truth[i]), hints, kind.version, own) == 1 && own.bytes == sheet.pieces[i];
+  }
+  r.whole[4] = std::all_of(r.read[4].begin(), r.read[4].end(), [](bool b) { return b; });
+}
+
 PhotoResult ReadPhoto(const std::string& stem, const SheetKind& kind, const MadeSheet& sheet, const reader_test::PagePose& pose,
                       const std::string& program, const std::string& before) {
   PhotoResult r;
@@ -200,6 +227,7 @@ PhotoResult ReadPhoto(const std::string& stem, const SheetKind& kind, const Made
   std::string problem;
   if (!LoadLumPicture(stem + ".jpg", saved, problem)) return r.made = false, r;
   ReadWithLibraries({saved.width, saved.height, saved.pixels}, sheet, r);
+  ReadAtTruePlaces(saved, kind, sheet, photo.symbols, r);
   return r;
 }
 
@@ -227,6 +255,9 @@ void PrintJob(const Job& j, bool withBefore) {
     if (k == 1 && !withBefore) continue;
     std::printf(" %s %d%s", kReaderNames[k], count(j.result.read[k]), j.result.whole[k] ? " whole" : "");
   }
+  // The clear symbols brelvo-read missed, by position from 1.
+  for (std::size_t i = 0; i < j.result.clear.size() && i < j.result.read[0].size(); ++i)
+    if (j.result.clear[i] && !j.result.read[0][i]) std::printf(" | missed %zu (%.2f)", i + 1, j.result.departure[i]);
   std::printf("\n");
 }
 
@@ -252,7 +283,7 @@ void PrintTables(const std::vector<Job>& jobs, bool withBefore) {
         continue;
       }
       ++clear[b];
-      for (int k = 0; k < kReaders; ++k) read[k][b] += j.result.read[k][i] ? 1 : 0;
+      for (int k = 0; k < kReaders; ++k) read[k][b] += i < j.result.read[k].size() && j.result.read[k][i] ? 1 : 0;
     }
   }
   std::printf("\nclear symbols read, by departure from one perspective view (modules):\n%-12s", "");
