@@ -25,7 +25,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,7 +34,6 @@
 #include "program_run.h"
 #include "reader/decoding/own_reading.h"
 #include "reader/program/picture_loading.h"
-#include "support/expected_record.h"
 #include "support/qr_readers.h"
 #include "support/structured_segments.h"
 
@@ -62,63 +60,8 @@ struct MadeSheet {
   std::vector<std::vector<std::uint8_t>> pieces;  // each symbol's share of the record
 };
 
-// A small JPEG grown by comment segments of data-like bytes, so that its
-// record fills symbols - 1 symbols and half the last.
-std::vector<std::uint8_t> JpegOfRecordLength(std::size_t recordLength) {
-  const std::vector<std::uint8_t> tiny = reader_test::TinyJpeg();
-  std::size_t jpegLength = recordLength;
-  for (int i = 0; i < 3; ++i) {
-    jpegLength = recordLength - brelvo_test::ExpectedRecord(std::vector<std::uint8_t>(jpegLength)).size() + jpegLength;
-  }
-  std::vector<std::uint8_t> jpeg(tiny.begin(), tiny.begin() + 2);  // the start of image
-  const std::vector<std::uint8_t> filler = brelvo_test::TestRecord(jpegLength, 7);
-  std::size_t left = jpegLength - tiny.size(), used = 0;
-  while (left > 4) {
-    const std::size_t body = std::min<std::size_t>(left - 4, 65533);
-    jpeg.insert(jpeg.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((body + 2) >> 8), static_cast<std::uint8_t>((body + 2) & 0xFF)});
-    jpeg.insert(jpeg.end(), filler.begin() + static_cast<std::ptrdiff_t>(used), filler.begin() + static_cast<std::ptrdiff_t>(used + body));
-    used += body;
-    left -= body + 4;
-  }
-  jpeg.insert(jpeg.end(), tiny.begin() + 2, tiny.end());
-  return jpeg;
-}
-
 bool MakeSheet(const SheetKind& kind, MadeSheet& made) {
-  const std::uint32_t payload = brelvo_test::SegmentPayload(kind.version - 1, kind.level);
-  made.jpeg = JpegOfRecordLength(payload * static_cast<std::size_t>(kind.symbols - 1) + payload / 2);
-  made.record = brelvo_test::ExpectedRecord(made.jpeg);
-  made.atOne = reader_test::EncodeSheet(made.record, kind.version - 1, kind.level, reader_test::RecordParity(made.record));
-  for (std::size_t at = 0; at < made.record.size(); at += payload) {
-    made.pieces.emplace_back(made.record.begin() + static_cast<std::ptrdiff_t>(at),
-                             made.record.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(made.record.size(), at + payload)));
-  }
-  return made.atOne.width > 0 && static_cast<int>(made.pieces.size()) == kind.symbols;
-}
-
-// A pose drawn from seed over the spread the bench measures.
-reader_test::PagePose DrawPose(std::uint32_t seed) {
-  std::mt19937 draw(seed);
-  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(draw); };
-  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(draw); };
-  reader_test::PagePose pose;
-  const int bend = whole(0, 2);  // folded, curled, both
-  pose.bendDegrees = real(60, 120);
-  if (bend != 1) pose.foldDegrees = (whole(0, 1) ? 1 : -1) * real(5, 25), pose.foldAt = real(0.3, 0.7);
-  if (bend != 0) pose.curlRadius = (whole(0, 1) ? 1 : -1) * real(2, 6);
-  pose.tiltDegrees = real(0, 35);
-  pose.tiltTowardsDegrees = real(0, 360);
-  pose.turnDegrees = real(-180, 180);
-  pose.pixelsPerModule = real(1.8, 3.5);
-  pose.lens = real(-0.04, 0.06);
-  pose.phone.paper = whole(195, 235);
-  pose.phone.ink = whole(35, 75);
-  pose.phone.vignette = real(0.05, 0.25);
-  pose.phone.blurSigma = real(0.35, 0.7);
-  pose.phone.noise = whole(2, 6);
-  pose.phone.jpegQuality = whole(75, 92);
-  pose.phone.seed = seed;
-  return pose;
+  return reader_test::SheetOfSymbols(kind.version, kind.level, kind.symbols, made.atOne, made.jpeg, made.record, made.pieces);
 }
 
 // The curled page: two page widths, tilted 30 degrees, 2.65 pixels per module.
@@ -349,6 +292,7 @@ std::vector<std::string> CheckModel(const MadeSheet& sheet, const SheetKind& kin
 
 }  // namespace
 
+
 int main(int argc, char** argv) {
   bool smoke = false, keep = false;
   int photosPerSheet = 12;
@@ -387,7 +331,7 @@ int main(int argc, char** argv) {
     const int count = smoke ? 1 : photosPerSheet;
     for (int i = 0; i < count; ++i) {
       const std::uint32_t seed = static_cast<std::uint32_t>(k * 1000 + i + 1);
-      jobs.push_back({&kKinds[k], &sheets[k], DrawPose(seed), "seed " + std::to_string(seed), {}});
+      jobs.push_back({&kKinds[k], &sheets[k], reader_test::BentPagePose(seed), "seed " + std::to_string(seed), {}});
     }
     if (!smoke) jobs.push_back({&kKinds[k], &sheets[k], CurledPage(), "curled page", {}});
   }

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace reader_test {
@@ -272,6 +273,37 @@ double Bilinear(const brelvo_test::LumImage& photo, PhotoPoint p) {
 }
 
 }  // namespace
+
+PagePose BentPagePose(std::uint32_t seed) {
+  std::mt19937 draw(seed);
+  auto real = [&](double low, double high) { return std::uniform_real_distribution<double>(low, high)(draw); };
+  auto whole = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(draw); };
+  PagePose pose;
+  const int bend = whole(0, 2);  // folded, curled, both
+  pose.bendDegrees = real(60, 120);
+  if (bend != 1) {
+    const double sense = whole(0, 1) ? 1 : -1;
+    pose.foldDegrees = sense * real(5, 25);
+    pose.foldAt = real(0.3, 0.7);
+  }
+  if (bend != 0) {
+    const double sense = whole(0, 1) ? 1 : -1;
+    pose.curlRadius = sense * real(2, 6);
+  }
+  pose.tiltDegrees = real(0, 35);
+  pose.tiltTowardsDegrees = real(0, 360);
+  pose.turnDegrees = real(-180, 180);
+  pose.pixelsPerModule = real(1.8, 3.5);
+  pose.lens = real(-0.04, 0.06);
+  pose.phone.paper = whole(195, 235);
+  pose.phone.ink = whole(35, 75);
+  pose.phone.vignette = real(0.05, 0.25);
+  pose.phone.blurSigma = real(0.35, 0.7);
+  pose.phone.noise = whole(2, 6);
+  pose.phone.jpegQuality = whole(75, 92);
+  pose.phone.seed = seed;
+  return pose;
+}
 
 int PhotographBentPage(const brelvo_test::LumImage& sheet, int version, int total, const PagePose& pose, BentPagePhoto& out) {
   out = BentPagePhoto{};

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "photo_maker.h"
@@ -54,6 +55,15 @@ struct BentPagePhoto {
   brelvo_test::LumImage photo;
   std::vector<SymbolTruth> symbols;
 };
+
+// A pose drawn from seed over the spread a bench of bent pages measures: a
+// third folded by 5 to 25 degrees either way, a third curled round 2 to 6
+// page widths either way, a third both, the bend running within 30 degrees of
+// up and down the page; tilted up to 35 degrees towards any side, turned any
+// way, 1.8 to 3.5 pixels per module, a lens from a little pincushion to a
+// little barrel; paper at 195 to 235, ink at 35 to 75, a vignette, Gaussian
+// blur of 0.35 to 0.7 pixels, noise of 2 to 6 levels, JPEG quality 75 to 92.
+PagePose BentPagePose(std::uint32_t seed);
 
 // Photographs sheet (one pixel per module, total symbols of version laid out
 // in the sheet's grid with their quiet zones). Returns 0 when the pose makes
