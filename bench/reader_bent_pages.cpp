@@ -48,7 +48,8 @@ struct SheetKind {
 
 constexpr SheetKind kKinds[] = {{"10-H", 10, 3, 16}, {"20-M", 20, 1, 12}, {"30-Q", 30, 2, 9}, {"40-L", 40, 0, 6}};
 // brelvo-read, the one before, zbar, zxing-cpp, and our own reading told
-// each symbol's true corners: what finding could give sampling at best.
+// each symbol's true corners, counted where it reads with margin: what
+// finding could give sampling at best.
 constexpr int kReaders = 5;
 const char* const kReaderNames[kReaders] = {"brelvo-read", "before", "zbar", "zxing-cpp", "true place"};
 constexpr double kBands[] = {0, 0.5, 1, 1.5, 2, 3, 5, 1e300};
@@ -147,7 +148,9 @@ void ReadAtTruePlaces(const LumPicture& picture, const SheetKind& kind, const Ma
   r.read[4].assign(truth.size(), false);
   for (std::size_t i = 0; i < truth.size(); ++i) {
     SymbolRead own;
-    r.read[4][i] = ReadOwn(picture, TrueCorners(truth[i]), hints, kind.version, own) == 1 && own.bytes == sheet.pieces[i];
+    // As it would count alone: with margin in every block.
+    r.read[4][i] = ReadOwn(picture, TrueCorners(truth[i]), hints, kind.version, own) == 1 && own.own.withMargin &&
+                   own.bytes == sheet.pieces[i];
   }
   r.whole[4] = std::all_of(r.read[4].begin(), r.read[4].end(), [](bool b) { return b; });
 }

@@ -211,22 +211,19 @@ struct FinderSurvey {
   LumPicture blackAndWhite;
   std::vector<FinderPattern> patterns;
   std::vector<FinderPattern> fewerRows;  // seen on fewer rows, as small modules leave them
+  // Grouped from both, once a grid cell first needs them; and the places
+  // cells were moved to and read at, each read once.
+  mutable bool grouped = false;
+  mutable std::vector<FinderTriple> outlines;
+  mutable std::vector<Quad> movedCells;
 };
 
-// Where a predicted cell's finder patterns are: each looked for among the
-// patterns the survey found near where the prediction puts it, of a like
-// size. A fold between the cell and the symbols it was predicted from moves
-// it by several modules, more than the sampling's own look near its corners
-// reaches, but each pattern stays whole. The prediction is moved onto those
-// found (by an affine mapping through three, turned and scaled onto two,
-// shifted onto one); 0 when none is near or it would move by less than a
-// module.
-int SnapToFinders(const FinderSurvey& survey, const Homography& sheetToPicture, const PlanePoint cell[4], int side,
-                  const Quad& predicted, Quad& snapped) {
-  const PlanePoint inSheet[3] = {{cell[0].x + 3.5, cell[0].y + 3.5}, {cell[1].x - 3.5, cell[1].y + 3.5}, {cell[3].x + 3.5, cell[3].y - 3.5}};
-  PlanePoint expected[3], found[3];
-  for (int i = 0; i < 3; ++i) expected[i] = MapPoint(sheetToPicture, inSheet[i]);
-  const double module = std::hypot(expected[1].x - expected[0].x, expected[1].y - expected[0].y) / (side - 7);
+// The prediction moved onto the survey's patterns of a like size found near
+// where it puts the cell's finder patterns (by an affine mapping through
+// three, turned and scaled onto two, shifted onto one); 0 when none is near.
+int SnapToPatterns(const FinderSurvey& survey, const PlanePoint expected[3], double module, int side, const Quad& predicted,
+                   Quad& snapped) {
+  PlanePoint found[3];
   const double reach = std::clamp(side / 10.0, 5.0, 12.0) * module;
   int count = 0;
   PlanePoint from[3], to[3];
@@ -258,16 +255,70 @@ int SnapToFinders(const FinderSurvey& survey, const Homography& sheetToPicture, 
   } else {
     move.m[2] = to[0].x - from[0].x, move.m[5] = to[0].y - from[0].y;
   }
-  double moved = 0;
-  for (int i = 0; i < 4; ++i) {
-    snapped.corner[i] = MapPoint(move, predicted.corner[i]);
-    moved = std::max(moved, std::hypot(snapped.corner[i].x - predicted.corner[i].x, snapped.corner[i].y - predicted.corner[i].y));
-  }
+  for (int i = 0; i < 4; ++i) snapped.corner[i] = MapPoint(move, predicted.corner[i]);
   // A move that shrinks or stretches the cell much took a pattern of something else.
   const double sideBefore = std::hypot(predicted.corner[1].x - predicted.corner[0].x, predicted.corner[1].y - predicted.corner[0].y);
   const double sideAfter = std::hypot(snapped.corner[1].x - snapped.corner[0].x, snapped.corner[1].y - snapped.corner[0].y);
-  if (sideAfter < 0.8 * sideBefore || sideAfter > 1.25 * sideBefore) return 0;
-  return moved >= module ? 1 : 0;
+  return sideAfter >= 0.8 * sideBefore && sideAfter <= 1.25 * sideBefore ? 1 : 0;
+}
+
+// The outline, of all the survey's patterns grouped, whose three finder
+// patterns each lie nearest where the cell's prediction puts its own, within
+// reach. A fold or a curl between the cell and the symbols it was predicted
+// from moves it by several modules, further than the sampling looks near its
+// corners, but its patterns stay whole and grouped, each in its corner.
+int MatchingOutline(const FinderSurvey& survey, const PlanePoint expected[3], double module, int side, Quad& corners) {
+  if (!survey.grouped) {
+    std::vector<FinderPattern> all = survey.patterns;
+    all.insert(all.end(), survey.fewerRows.begin(), survey.fewerRows.end());
+    bool tooMany = false;
+    survey.outlines = GroupFinderPatterns(all, &tooMany);
+    survey.grouped = true;
+  }
+  const double reach = std::clamp(side / 6.0, 6.0, 30.0) * module;
+  double best = 3 * reach;
+  const FinderTriple* match = nullptr;
+  for (const FinderTriple& t : survey.outlines) {
+    // A run's module comes out up to a third large where blur and the threshold bleed.
+    if (t.module < 0.6 * module || t.module > 1.7 * module) continue;
+    double sum = 0;
+    for (int i = 0; i < 3 && sum < best; ++i) {
+      const double d = std::hypot(t.finder[i].centre.x - expected[i].x, t.finder[i].centre.y - expected[i].y);
+      sum += d < reach ? d : best;
+    }
+    if (sum < best) best = sum, match = &t;
+  }
+  if (match == nullptr) return 0;
+  corners = match->corners;
+  return 1;
+}
+
+// Where a predicted cell's finder patterns are found: the outline that
+// matches them, and the prediction moved onto the patterns near each. Gives
+// how many of the two there are, leaving out a place within a module of the
+// prediction or of a place tried before.
+int MovedCells(const FinderSurvey& survey, const Homography& sheetToPicture, const PlanePoint cell[4], int side,
+               const Quad& predicted, Quad moved[2]) {
+  const PlanePoint inSheet[3] = {{cell[0].x + 3.5, cell[0].y + 3.5}, {cell[1].x - 3.5, cell[1].y + 3.5}, {cell[3].x + 3.5, cell[3].y - 3.5}};
+  PlanePoint expected[3];
+  for (int i = 0; i < 3; ++i) expected[i] = MapPoint(sheetToPicture, inSheet[i]);
+  const double module = std::hypot(expected[1].x - expected[0].x, expected[1].y - expected[0].y) / (side - 7);
+  const auto within = [&](const Quad& a, const Quad& b) {
+    for (int i = 0; i < 4; ++i)
+      if (std::hypot(a.corner[i].x - b.corner[i].x, a.corner[i].y - b.corner[i].y) >= module) return false;
+    return true;
+  };
+  const auto fresh = [&](const Quad& q) {
+    if (within(q, predicted) || std::any_of(survey.movedCells.begin(), survey.movedCells.end(), [&](const Quad& t) { return within(q, t); })) {
+      return false;
+    }
+    survey.movedCells.push_back(q);
+    return true;
+  };
+  int count = 0;
+  if (MatchingOutline(survey, expected, module, side, moved[count]) && fresh(moved[count])) ++count;
+  if (SnapToPatterns(survey, expected, module, side, predicted, moved[count]) && fresh(moved[count])) ++count;
+  return count;
 }
 
 // Where each corner of a missing cell lies, carried over from the symbols
@@ -388,10 +439,16 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
       return MapBack(ReadRegion(WarpPicture(picture, cellToPicture, cellPixels, cellPixels), readers), cellToPicture);
     });
     // Our own reading again where the cell's finder patterns are, if they lie a module or more away.
-    Quad snapped;
-    if (added == before && survey != nullptr && SnapToFinders(*survey, sheetToPicture, corners, side, predicted, snapped)) {
-      added += ReadPlace(picture, snapped, hints, version, pictureIndex, SearchPass::gridCell, findings,
-                         [] { return std::vector<SymbolRead>{}; });
+    Quad moved[2];
+    const int places = added == before && survey != nullptr ? MovedCells(*survey, sheetToPicture, corners, side, predicted, moved) : 0;
+    for (int k = 0; k < places && added == before; ++k) {
+      added += ReadPlace(picture, moved[k], hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
+        const double q = kQuietZone * kCellScale, s = side * kCellScale;
+        const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
+        Homography toPicture;
+        if (!FitHomography(out, moved[k].corner, 4, toPicture)) return std::vector<SymbolRead>{};
+        return MapBack(ReadRegion(WarpPicture(picture, toPicture, cellPixels, cellPixels), readers), toPicture);
+      });
     }
   }
   return added;
