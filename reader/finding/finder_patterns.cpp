@@ -442,13 +442,21 @@ int VersionFromFinders(const LumPicture& p, const FinderTriple& t) {
 int ShowsTiming(const LumPicture& p, const FinderTriple& t) { return TimingEvidence(p, t) >= kTimingArm ? 1 : 0; }
 
 void RankByTiming(const LumPicture& p, std::vector<FinderTriple>& triples) {
-  std::vector<bool> timed(triples.size());
-  for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = ShowsTiming(p, triples[i]) == 1;
+  std::vector<double> evidence(triples.size());
+  for (std::size_t i = 0; i < triples.size(); ++i) evidence[i] = TimingEvidence(p, triples[i]);
+  std::vector<std::size_t> order(triples.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Those that surely show timing keep their order; of the rest, those that
+  // show more of it first: a fold or a curl across a symbol's arms takes
+  // some of its timing out of step, and chance outlines in a sheet's data
+  // show about a quarter at best.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool timedA = evidence[a] >= kTimingArm, timedB = evidence[b] >= kTimingArm;
+    if (timedA != timedB) return timedA;
+    return !timedA && evidence[a] > evidence[b];
+  });
   std::vector<FinderTriple> ranked;
   ranked.reserve(triples.size());
-  for (bool first : {true, false})
-    for (std::size_t i = 0; i < triples.size(); ++i) {
-      if (timed[i] == first) ranked.push_back(triples[i]);
-    }
+  for (std::size_t i : order) ranked.push_back(triples[i]);
   triples = std::move(ranked);
 }

@@ -62,5 +62,6 @@ int ShowsTiming(const LumPicture& blackAndWhite, const FinderTriple& triple);
 // too small.
 int VersionFromFinders(const LumPicture& blackAndWhite, const FinderTriple& triple);
 
-// Triples with their timing patterns in place first, each kind best fit first.
+// Triples with their timing patterns in place first, best fit first; then
+// the others, those whose arms show more timing first.
 void RankByTiming(const LumPicture& blackAndWhite, std::vector<FinderTriple>& triples);

@@ -224,7 +224,7 @@ struct FinderSurvey {
 int SnapToPatterns(const FinderSurvey& survey, const PlanePoint expected[3], double module, int side, const Quad& predicted,
                    Quad& snapped) {
   PlanePoint found[3];
-  const double reach = std::clamp(side / 10.0, 5.0, 12.0) * module;
+  const double reach = std::clamp(side / 6.0, 6.0, 30.0) * module;
   int count = 0;
   PlanePoint from[3], to[3];
   for (int i = 0; i < 3; ++i) {
@@ -240,6 +240,23 @@ int SnapToPatterns(const FinderSurvey& survey, const PlanePoint expected[3], dou
     if (seen) from[count] = expected[i], to[count] = found[i], ++count;
   }
   if (count == 0) return 0;
+  // Three that do not lie as the prediction's do (a leg stretched or shrunk
+  // by more than a quarter) took a pattern of something else: the two whose
+  // leg keeps its length best only.
+  const auto leg = [](const PlanePoint* p, int a, int b) { return std::hypot(p[a].x - p[b].x, p[a].y - p[b].y); };
+  if (count == 3) {
+    double worst = 0, best = 1e300;
+    int keep[2] = {0, 1};
+    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+      const double off = std::fabs(std::log(std::max(1e-9, leg(to, a, b)) / std::max(1e-9, leg(from, a, b))));
+      worst = std::max(worst, off);
+      if (off < best) best = off, keep[0] = a, keep[1] = b;
+    }
+    if (worst > std::log(1.33)) {
+      const PlanePoint f0 = from[keep[0]], f1 = from[keep[1]], t0 = to[keep[0]], t1 = to[keep[1]];
+      from[0] = f0, from[1] = f1, to[0] = t0, to[1] = t1, count = 2;
+    }
+  }
   Homography move;
   if (count == 3) {
     if (!AffineThrough(from, to, move)) return 0;
