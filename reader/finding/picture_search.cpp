@@ -410,8 +410,10 @@ void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey ke
 // Predicts every missing cell of a sequence from the symbols read so far and
 // reads each on its own. The grid is regular, so the symbols read fix where
 // the others are, through rotation, perspective and a lens's bulge alike.
-int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, const LibraryReaders& readers, const FinderSurvey* survey,
-                  PictureFindings& findings) {
+// With moveOnto each cell is read only where its own finder patterns among
+// moveOnto's lie, not where its neighbours put it.
+int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, const LibraryReaders& readers,
+                  const FinderSurvey* moveOnto, PictureFindings& findings) {
   const int version = SequenceVersion(picture, findings, key);
   if (version == 0) return 0;
   const int side = SymbolSide(version);
@@ -437,7 +439,21 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
     SheetCorners(position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
     if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
-    const int before = added;
+    Quad moved[2];
+    if (moveOnto != nullptr) {
+      const int places = MovedCells(*moveOnto, sheetToPicture, corners, side, predicted, moved);
+      const int before = added;
+      for (int k = 0; k < places && added == before; ++k) {
+        added += ReadPlace(picture, moved[k], hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
+          const double q = kQuietZone * kCellScale, s = side * kCellScale;
+          const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
+          Homography toPicture;
+          if (!FitHomography(out, moved[k].corner, 4, toPicture)) return std::vector<SymbolRead>{};
+          return MapBack(ReadRegion(WarpPicture(picture, toPicture, cellPixels, cellPixels), readers), toPicture);
+        });
+      }
+      continue;
+    }
     added += ReadPlace(picture, predicted, hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
       // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
       Homography cellToSheet;
@@ -455,18 +471,6 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
       }
       return MapBack(ReadRegion(WarpPicture(picture, cellToPicture, cellPixels, cellPixels), readers), cellToPicture);
     });
-    // Our own reading again where the cell's finder patterns are, if they lie a module or more away.
-    Quad moved[2];
-    const int places = added == before && survey != nullptr ? MovedCells(*survey, sheetToPicture, corners, side, predicted, moved) : 0;
-    for (int k = 0; k < places && added == before; ++k) {
-      added += ReadPlace(picture, moved[k], hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
-        const double q = kQuietZone * kCellScale, s = side * kCellScale;
-        const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
-        Homography toPicture;
-        if (!FitHomography(out, moved[k].corner, 4, toPicture)) return std::vector<SymbolRead>{};
-        return MapBack(ReadRegion(WarpPicture(picture, toPicture, cellPixels, cellPixels), readers), toPicture);
-      });
-    }
   }
   return added;
 }
@@ -474,15 +478,19 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
 void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings,
                   const FinderSurvey* survey = nullptr) {
   // Each round can seed the next with more symbols and so a better fit.
-  for (int round = 0; round < 4; ++round) {
+  // Where the fit from the neighbours reads no more, a round moves the cells
+  // onto their own finder patterns, and what it reads seeds the fit again.
+  bool moving = false;
+  for (int round = 0; round < 6; ++round) {
     int added = 0;
     for (SequenceKey key : Sequences(findings)) {
       // With symbols read before, the grid also places those it need not read.
       if (!MissingPositions(findings, key).empty() || !findings.readBefore.empty()) {
-        added += ReadGridCells(picture, pictureIndex, key, readers, survey, findings);
+        added += ReadGridCells(picture, pictureIndex, key, readers, moving ? survey : nullptr, findings);
       }
     }
-    if (added == 0) break;
+    if (added == 0 && (moving || survey == nullptr)) break;
+    moving = added == 0;
   }
 }
 
