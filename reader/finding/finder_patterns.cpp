@@ -76,9 +76,10 @@ int NoteSighting(PlanePoint centre, double module, int y, std::vector<FinderPatt
 
 }  // namespace
 
-std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* found) {
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* found, std::vector<FinderPattern>* fewerRows) {
   std::vector<FinderPattern> patterns;
   if (found != nullptr) *found = 0;
+  if (fewerRows != nullptr) fewerRows->clear();
   if (!IsWholePicture(p)) return patterns;
   std::vector<int> firstRows;  // the row each pattern was first seen on, ascending
   for (int y = 0; y < p.height; ++y) {
@@ -107,9 +108,18 @@ std::vector<FinderPattern> FindFinderPatterns(const LumPicture& p, std::size_t* 
   }
   // A real pattern's centre square is three modules of rows tall; chance
   // look-alikes in the data are seen on far fewer.
-  patterns.erase(std::remove_if(patterns.begin(), patterns.end(),
-                                [](const FinderPattern& f) { return f.rows < std::max(2.0, 1.5 * f.module); }),
-                 patterns.end());
+  const auto seenOnFew = [](const FinderPattern& f) { return f.rows < std::max(2.0, 1.5 * f.module); };
+  if (fewerRows != nullptr) {
+    // Modules of two pixels or so, blurred and thresholded, leave a real
+    // centre square on as few rows as its module is pixels.
+    for (const FinderPattern& f : patterns) {
+      if (seenOnFew(f) && f.rows >= std::max(2.0, f.module)) fewerRows->push_back(f);
+    }
+    std::stable_sort(fewerRows->begin(), fewerRows->end(),
+                     [](const FinderPattern& a, const FinderPattern& b) { return a.rows / a.module > b.rows / b.module; });
+    if (fewerRows->size() > kMaxPatterns) fewerRows->resize(kMaxPatterns);
+  }
+  patterns.erase(std::remove_if(patterns.begin(), patterns.end(), seenOnFew), patterns.end());
   if (found != nullptr) *found = patterns.size();
   if (patterns.size() > kMaxPatterns) {
     // Real ones are seen on about as many rows as they are pixels tall.
@@ -432,13 +442,21 @@ int VersionFromFinders(const LumPicture& p, const FinderTriple& t) {
 int ShowsTiming(const LumPicture& p, const FinderTriple& t) { return TimingEvidence(p, t) >= kTimingArm ? 1 : 0; }
 
 void RankByTiming(const LumPicture& p, std::vector<FinderTriple>& triples) {
-  std::vector<bool> timed(triples.size());
-  for (std::size_t i = 0; i < triples.size(); ++i) timed[i] = ShowsTiming(p, triples[i]) == 1;
+  std::vector<double> evidence(triples.size());
+  for (std::size_t i = 0; i < triples.size(); ++i) evidence[i] = TimingEvidence(p, triples[i]);
+  std::vector<std::size_t> order(triples.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Those that surely show timing keep their order; of the rest, those that
+  // show more of it first: a fold or a curl across a symbol's arms takes
+  // some of its timing out of step, and chance outlines in a sheet's data
+  // show about a quarter at best.
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+    const bool timedA = evidence[a] >= kTimingArm, timedB = evidence[b] >= kTimingArm;
+    if (timedA != timedB) return timedA;
+    return !timedA && evidence[a] > evidence[b];
+  });
   std::vector<FinderTriple> ranked;
   ranked.reserve(triples.size());
-  for (bool first : {true, false})
-    for (std::size_t i = 0; i < triples.size(); ++i) {
-      if (timed[i] == first) ranked.push_back(triples[i]);
-    }
+  for (std::size_t i : order) ranked.push_back(triples[i]);
   triples = std::move(ranked);
 }

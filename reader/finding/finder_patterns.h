@@ -18,8 +18,12 @@ struct FinderPattern {
 // Every finder pattern in a black and white picture (0 black, 255 white),
 // at most a few hundred: those seen on most rows. found, when given, is told
 // how many there were before that cut, which says how many symbols the
-// picture may hold.
-std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite, std::size_t* found = nullptr);
+// picture may hold. fewerRows, when given, gets those seen on fewer rows but
+// on at least as many as their modules are pixels, at most a few hundred,
+// most rows first: where modules are two pixels or so, real patterns among
+// many more chance ones.
+std::vector<FinderPattern> FindFinderPatterns(const LumPicture& blackAndWhite, std::size_t* found = nullptr,
+                                              std::vector<FinderPattern>* fewerRows = nullptr);
 
 // A symbol outlined by three of its finder patterns: the corners of the
 // symbol (top left, top right, bottom right, bottom left, in the symbol's own
@@ -58,5 +62,6 @@ int ShowsTiming(const LumPicture& blackAndWhite, const FinderTriple& triple);
 // too small.
 int VersionFromFinders(const LumPicture& blackAndWhite, const FinderTriple& triple);
 
-// Triples with their timing patterns in place first, each kind best fit first.
+// Triples with their timing patterns in place first, best fit first; then
+// the others, those whose arms show more timing first.
 void RankByTiming(const LumPicture& blackAndWhite, std::vector<FinderTriple>& triples);

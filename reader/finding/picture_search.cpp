@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "reader/decoding/own_reading.h"
 #include "reader/finding/finder_patterns.h"
 #include "reader/finding/symbol_geometry.h"
+#include "reader/picture/pattern_fit.h"
 #include "reader/picture/picture_warp.h"
 
 namespace {
@@ -202,6 +204,140 @@ void SheetCorners(int position, int total, int side, PlanePoint corners[4]) {
   corners[3] = {x, y + side};
 }
 
+// The picture in black and white and its finder patterns, found once: they
+// size the search before the libraries are asked, and outline the symbols
+// read where none is known at its end.
+struct FinderSurvey {
+  LumPicture blackAndWhite;
+  std::vector<FinderPattern> patterns;
+  std::vector<FinderPattern> fewerRows;  // seen on fewer rows, as small modules leave them
+  // Grouped from both, once a grid cell first needs them; and the places
+  // cells were moved to and read at, each read once.
+  mutable bool grouped = false;
+  mutable std::vector<FinderTriple> outlines;
+  mutable std::vector<Quad> movedCells;
+};
+
+// The prediction moved onto the survey's patterns of a like size found near
+// where it puts the cell's finder patterns (by an affine mapping through
+// three, turned and scaled onto two, shifted onto one); 0 when none is near.
+int SnapToPatterns(const FinderSurvey& survey, const PlanePoint expected[3], double module, int side, const Quad& predicted,
+                   Quad& snapped) {
+  PlanePoint found[3];
+  const double reach = std::clamp(side / 6.0, 6.0, 30.0) * module;
+  int count = 0;
+  PlanePoint from[3], to[3];
+  for (int i = 0; i < 3; ++i) {
+    double nearest = reach;
+    bool seen = false;
+    for (const std::vector<FinderPattern>* list : {&survey.patterns, &survey.fewerRows}) {
+      for (const FinderPattern& f : *list) {
+        const double d = std::hypot(f.centre.x - expected[i].x, f.centre.y - expected[i].y);
+        // A run's module comes out up to a third large where blur and the threshold bleed.
+        if (d < nearest && f.module > 0.6 * module && f.module < 1.7 * module) nearest = d, found[i] = f.centre, seen = true;
+      }
+    }
+    if (seen) from[count] = expected[i], to[count] = found[i], ++count;
+  }
+  if (count == 0) return 0;
+  // Three that do not lie as the prediction's do (a leg stretched or shrunk
+  // by more than a quarter) took a pattern of something else: the two whose
+  // leg keeps its length best only.
+  const auto leg = [](const PlanePoint* p, int a, int b) { return std::hypot(p[a].x - p[b].x, p[a].y - p[b].y); };
+  if (count == 3) {
+    double worst = 0, best = 1e300;
+    int keep[2] = {0, 1};
+    for (const auto& [a, b] : {std::pair{0, 1}, std::pair{0, 2}, std::pair{1, 2}}) {
+      const double off = std::fabs(std::log(std::max(1e-9, leg(to, a, b)) / std::max(1e-9, leg(from, a, b))));
+      worst = std::max(worst, off);
+      if (off < best) best = off, keep[0] = a, keep[1] = b;
+    }
+    if (worst > std::log(1.33)) {
+      const PlanePoint f0 = from[keep[0]], f1 = from[keep[1]], t0 = to[keep[0]], t1 = to[keep[1]];
+      from[0] = f0, from[1] = f1, to[0] = t0, to[1] = t1, count = 2;
+    }
+  }
+  Homography move;
+  if (count == 3) {
+    if (!AffineThrough(from, to, move)) return 0;
+  } else if (count == 2) {
+    // The turn and scale that take one pair's line onto the other's.
+    const double ax = from[1].x - from[0].x, ay = from[1].y - from[0].y, bx = to[1].x - to[0].x, by = to[1].y - to[0].y;
+    const double length = ax * ax + ay * ay;
+    if (length <= 0) return 0;
+    const double c = (ax * bx + ay * by) / length, s = (ax * by - ay * bx) / length;
+    move.m[0] = c, move.m[1] = -s, move.m[3] = s, move.m[4] = c;
+    move.m[2] = to[0].x - (c * from[0].x - s * from[0].y);
+    move.m[5] = to[0].y - (s * from[0].x + c * from[0].y);
+  } else {
+    move.m[2] = to[0].x - from[0].x, move.m[5] = to[0].y - from[0].y;
+  }
+  for (int i = 0; i < 4; ++i) snapped.corner[i] = MapPoint(move, predicted.corner[i]);
+  // A move that shrinks or stretches the cell much took a pattern of something else.
+  const double sideBefore = std::hypot(predicted.corner[1].x - predicted.corner[0].x, predicted.corner[1].y - predicted.corner[0].y);
+  const double sideAfter = std::hypot(snapped.corner[1].x - snapped.corner[0].x, snapped.corner[1].y - snapped.corner[0].y);
+  return sideAfter >= 0.8 * sideBefore && sideAfter <= 1.25 * sideBefore ? 1 : 0;
+}
+
+// The outline, of all the survey's patterns grouped, whose three finder
+// patterns each lie nearest where the cell's prediction puts its own, within
+// reach. A fold or a curl between the cell and the symbols it was predicted
+// from moves it by several modules, further than the sampling looks near its
+// corners, but its patterns stay whole and grouped, each in its corner.
+int MatchingOutline(const FinderSurvey& survey, const PlanePoint expected[3], double module, int side, Quad& corners) {
+  if (!survey.grouped) {
+    std::vector<FinderPattern> all = survey.patterns;
+    all.insert(all.end(), survey.fewerRows.begin(), survey.fewerRows.end());
+    bool tooMany = false;
+    survey.outlines = GroupFinderPatterns(all, &tooMany);
+    survey.grouped = true;
+  }
+  const double reach = std::clamp(side / 6.0, 6.0, 30.0) * module;
+  double best = 3 * reach;
+  const FinderTriple* match = nullptr;
+  for (const FinderTriple& t : survey.outlines) {
+    // A run's module comes out up to a third large where blur and the threshold bleed.
+    if (t.module < 0.6 * module || t.module > 1.7 * module) continue;
+    double sum = 0;
+    for (int i = 0; i < 3 && sum < best; ++i) {
+      const double d = std::hypot(t.finder[i].centre.x - expected[i].x, t.finder[i].centre.y - expected[i].y);
+      sum += d < reach ? d : best;
+    }
+    if (sum < best) best = sum, match = &t;
+  }
+  if (match == nullptr) return 0;
+  corners = match->corners;
+  return 1;
+}
+
+// Where a predicted cell's finder patterns are found: the outline that
+// matches them, and the prediction moved onto the patterns near each. Gives
+// how many of the two there are, leaving out a place within a module of the
+// prediction or of a place tried before.
+int MovedCells(const FinderSurvey& survey, const Homography& sheetToPicture, const PlanePoint cell[4], int side,
+               const Quad& predicted, Quad moved[2]) {
+  const PlanePoint inSheet[3] = {{cell[0].x + 3.5, cell[0].y + 3.5}, {cell[1].x - 3.5, cell[1].y + 3.5}, {cell[3].x + 3.5, cell[3].y - 3.5}};
+  PlanePoint expected[3];
+  for (int i = 0; i < 3; ++i) expected[i] = MapPoint(sheetToPicture, inSheet[i]);
+  const double module = std::hypot(expected[1].x - expected[0].x, expected[1].y - expected[0].y) / (side - 7);
+  const auto within = [&](const Quad& a, const Quad& b) {
+    for (int i = 0; i < 4; ++i)
+      if (std::hypot(a.corner[i].x - b.corner[i].x, a.corner[i].y - b.corner[i].y) >= module) return false;
+    return true;
+  };
+  const auto fresh = [&](const Quad& q) {
+    if (within(q, predicted) || std::any_of(survey.movedCells.begin(), survey.movedCells.end(), [&](const Quad& t) { return within(q, t); })) {
+      return false;
+    }
+    survey.movedCells.push_back(q);
+    return true;
+  };
+  int count = 0;
+  if (MatchingOutline(survey, expected, module, side, moved[count]) && fresh(moved[count])) ++count;
+  if (SnapToPatterns(survey, expected, module, side, predicted, moved[count]) && fresh(moved[count])) ++count;
+  return count;
+}
+
 // Where each corner of a missing cell lies, carried over from the symbols
 // read nearest to that corner, each through its own mapping: a curled or
 // tilted page is one perspective only locally, so one fit over several
@@ -274,7 +410,10 @@ void PlaceReadBefore(const LumPicture& picture, int pictureIndex, SequenceKey ke
 // Predicts every missing cell of a sequence from the symbols read so far and
 // reads each on its own. The grid is regular, so the symbols read fix where
 // the others are, through rotation, perspective and a lens's bulge alike.
-int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, const LibraryReaders& readers, PictureFindings& findings) {
+// With moveOnto each cell is read only where its own finder patterns among
+// moveOnto's lie, not where its neighbours put it.
+int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, const LibraryReaders& readers,
+                  const FinderSurvey* moveOnto, PictureFindings& findings) {
   const int version = SequenceVersion(picture, findings, key);
   if (version == 0) return 0;
   const int side = SymbolSide(version);
@@ -300,6 +439,21 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
     SheetCorners(position, key.total, side, corners);
     const PlanePoint centre = MapPoint(sheetToPicture, {(corners[0].x + corners[2].x) / 2, (corners[0].y + corners[2].y) / 2});
     if (centre.x < 0 || centre.y < 0 || centre.x >= picture.width || centre.y >= picture.height) continue;
+    Quad moved[2];
+    if (moveOnto != nullptr) {
+      const int places = MovedCells(*moveOnto, sheetToPicture, corners, side, predicted, moved);
+      const int before = added;
+      for (int k = 0; k < places && added == before; ++k) {
+        added += ReadPlace(picture, moved[k], hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
+          const double q = kQuietZone * kCellScale, s = side * kCellScale;
+          const PlanePoint out[4] = {{q, q}, {q + s, q}, {q + s, q + s}, {q, q + s}};
+          Homography toPicture;
+          if (!FitHomography(out, moved[k].corner, 4, toPicture)) return std::vector<SymbolRead>{};
+          return MapBack(ReadRegion(WarpPicture(picture, toPicture, cellPixels, cellPixels), readers), toPicture);
+        });
+      }
+      continue;
+    }
     added += ReadPlace(picture, predicted, hints, version, pictureIndex, SearchPass::gridCell, findings, [&] {
       // Output pixel (u, v) shows sheet module (cell origin + u / scale, ...).
       Homography cellToSheet;
@@ -321,17 +475,22 @@ int ReadGridCells(const LumPicture& picture, int pictureIndex, SequenceKey key, 
   return added;
 }
 
-void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings) {
+void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryReaders& readers, PictureFindings& findings,
+                  const FinderSurvey* survey = nullptr) {
   // Each round can seed the next with more symbols and so a better fit.
-  for (int round = 0; round < 4; ++round) {
+  // Where the fit from the neighbours reads no more, a round moves the cells
+  // onto their own finder patterns, and what it reads seeds the fit again.
+  bool moving = false;
+  for (int round = 0; round < 6; ++round) {
     int added = 0;
     for (SequenceKey key : Sequences(findings)) {
       // With symbols read before, the grid also places those it need not read.
       if (!MissingPositions(findings, key).empty() || !findings.readBefore.empty()) {
-        added += ReadGridCells(picture, pictureIndex, key, readers, findings);
+        added += ReadGridCells(picture, pictureIndex, key, readers, moving ? survey : nullptr, findings);
       }
     }
-    if (added == 0) break;
+    if (added == 0 && (moving || survey == nullptr)) break;
+    moving = added == 0;
   }
 }
 
@@ -378,33 +537,12 @@ void ReadZbarPlaces(const LumPicture& picture, int pictureIndex, const std::vect
   }
 }
 
-// The picture in black and white and its finder patterns, found once: they
-// size the search before the libraries are asked, and outline the symbols
-// read where none is known at its end.
-struct FinderSurvey {
-  LumPicture blackAndWhite;
-  std::vector<FinderPattern> patterns;
-};
 
-// Reads each symbol outlined by three finder patterns where none was read
-// yet, upright at the cell scale; every outline is looked at, a sequence made
-// whole or not, for another may lie beside it.
-void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const FinderSurvey& survey, const LibraryReaders& readers,
-                       PictureFindings& findings) {
+// Reads each outline, best first, where no symbol was read yet, upright at
+// the cell scale.
+void ReadOutlines(const LumPicture& picture, int pictureIndex, const FinderSurvey& survey, std::vector<FinderTriple> triples,
+                  const LibraryReaders& readers, PictureFindings& findings) {
   const LumPicture& blackAndWhite = survey.blackAndWhite;
-  // With every sequence whole only a symbol not read yet is looked for: its
-  // patterns lie outside those read, and its timing patterns are in place
-  // (a sheet's chance outlines fail slowly).
-  const bool whole = !AnyMissing(findings);
-  std::vector<FinderPattern> patterns = survey.patterns;
-  if (whole) std::erase_if(patterns, [&](const FinderPattern& f) { return InsideKnownSymbol(findings, pictureIndex, f.centre); });
-  std::vector<FinderTriple> triples = GroupFinderPatterns(patterns, &findings.tooManyOutlines);
-  // Outlines inside symbols already read need no timing looked at.
-  std::erase_if(triples, [&](const FinderTriple& t) {
-    const PlanePoint* c = t.corners.corner;
-    return InsideKnownSymbol(findings, pictureIndex, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2}) ||
-           (whole && ShowsTiming(blackAndWhite, t) == 0);
-  });
   RankByTiming(blackAndWhite, triples);
   if (triples.size() > kMaxFinderTriples) triples.resize(kMaxFinderTriples);
   int looked = 0;
@@ -431,8 +569,56 @@ void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const Finder
                                   if (!libraryLooks) return std::vector<SymbolRead>{};
                                   return MapBack(ReadRegion(WarpPicture(picture, toPicture, pixels, pixels), readers), toPicture);
                                 });
-    if (added > 0) ReadAllGrids(picture, pictureIndex, readers, findings);
+    if (added > 0) ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   }
+}
+
+// Reads each symbol outlined by three finder patterns where none was read
+// yet; every outline is looked at, a sequence made whole or not, for another
+// may lie beside it.
+void ReadFinderRegions(const LumPicture& picture, int pictureIndex, const FinderSurvey& survey, const LibraryReaders& readers,
+                       PictureFindings& findings) {
+  const LumPicture& blackAndWhite = survey.blackAndWhite;
+  // With every sequence whole only a symbol not read yet is looked for: its
+  // patterns lie outside those read, and its timing patterns are in place
+  // (a sheet's chance outlines fail slowly).
+  const bool whole = !AnyMissing(findings);
+  std::vector<FinderPattern> patterns = survey.patterns;
+  if (whole) std::erase_if(patterns, [&](const FinderPattern& f) { return InsideKnownSymbol(findings, pictureIndex, f.centre); });
+  std::vector<FinderTriple> triples = GroupFinderPatterns(patterns, &findings.tooManyOutlines);
+  // Outlines inside symbols already read need no timing looked at.
+  std::erase_if(triples, [&](const FinderTriple& t) {
+    const PlanePoint* c = t.corners.corner;
+    return InsideKnownSymbol(findings, pictureIndex, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2}) ||
+           (whole && ShowsTiming(blackAndWhite, t) == 0);
+  });
+  ReadOutlines(picture, pictureIndex, survey, std::move(triples), readers, findings);
+}
+
+// Where symbols are still missing, the outlines that patterns seen on fewer
+// rows make with the others (small modules, blurred, leave a real centre on
+// two or three rows); only those, for the rest were looked at. Outside the
+// symbols read, where the chance ones of their data would add thousands.
+void ReadFewerRowRegions(const LumPicture& picture, int pictureIndex, const FinderSurvey& survey, const LibraryReaders& readers,
+                         PictureFindings& findings) {
+  const auto outside = [&](const FinderPattern& f) { return !InsideKnownSymbol(findings, pictureIndex, f.centre); };
+  std::vector<FinderPattern> fewer;
+  std::copy_if(survey.fewerRows.begin(), survey.fewerRows.end(), std::back_inserter(fewer), outside);
+  if (fewer.empty()) return;
+  std::vector<FinderPattern> patterns;
+  std::copy_if(survey.patterns.begin(), survey.patterns.end(), std::back_inserter(patterns), outside);
+  patterns.insert(patterns.end(), fewer.begin(), fewer.end());
+  bool tooMany = false;
+  std::vector<FinderTriple> triples = GroupFinderPatterns(patterns, &tooMany);
+  const auto isFewer = [&](const FinderPattern& f) {
+    return std::any_of(fewer.begin(), fewer.end(), [&](const FinderPattern& g) { return g.centre.x == f.centre.x && g.centre.y == f.centre.y; });
+  };
+  std::erase_if(triples, [&](const FinderTriple& t) {
+    const PlanePoint* c = t.corners.corner;
+    return !(isFewer(t.finder[0]) || isFewer(t.finder[1]) || isFewer(t.finder[2])) ||
+           InsideKnownSymbol(findings, pictureIndex, {(c[0].x + c[2].x) / 2, (c[0].y + c[2].y) / 2});
+  });
+  ReadOutlines(picture, pictureIndex, survey, std::move(triples), readers, findings);
 }
 
 // Reads our own way where symbols lay before, until one places its sheet's grid.
@@ -466,10 +652,10 @@ void ReadFormerPlaces(const LumPicture& picture, int pictureIndex, const Library
 // sequence is short of symbols (or none was found).
 // With more patterns than one sheet shows only the first: each costs more
 // than the rest of the search.
-void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite, int pictureIndex, std::size_t patterns,
+void ReadWholePicture(const LumPicture& picture, const FinderSurvey& survey, int pictureIndex, std::size_t patterns,
                       const LibraryReaders& readers, PictureFindings& findings) {
   Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::whole), {}, findings), pictureIndex, SearchPass::wholePicture, findings);
-  ReadAllGrids(picture, pictureIndex, readers, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   if (!AnyMissing(findings) || patterns > kOneSheetsPatterns) return;
 
   // Small modules and soft edges: an enlarged copy, then a hard-thresholded
@@ -481,17 +667,17 @@ void ReadWholePicture(const LumPicture& picture, const LumPicture& blackAndWhite
     half.m[0] = half.m[4] = 0.5;
     Keep(Confirm(picture, MapBack(readers.ReadZxing(ScalePicture(picture, 2.0), ZxingMode::whole), half), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::enlarged, findings);
-    ReadAllGrids(picture, pictureIndex, readers, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   }
   if (zxing && AnyMissing(findings)) {
-    Keep(Confirm(picture, readers.ReadZxing(blackAndWhite, ZxingMode::whole), SheetHints(picture, findings), findings),
+    Keep(Confirm(picture, readers.ReadZxing(survey.blackAndWhite, ZxingMode::whole), SheetHints(picture, findings), findings),
          pictureIndex, SearchPass::thresholded, findings);
-    ReadAllGrids(picture, pictureIndex, readers, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   }
   if (zxing && AnyMissing(findings)) {
     Keep(Confirm(picture, readers.ReadZxing(picture, ZxingMode::global), SheetHints(picture, findings), findings), pictureIndex,
          SearchPass::globalThreshold, findings);
-    ReadAllGrids(picture, pictureIndex, readers, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   }
 }
 
@@ -503,20 +689,24 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
   FinderSurvey survey;
   survey.blackAndWhite = ThresholdPicture(picture, 12);
   std::size_t patterns = 0;
-  survey.patterns = FindFinderPatterns(survey.blackAndWhite, &patterns);
+  survey.patterns = FindFinderPatterns(survey.blackAndWhite, &patterns, &survey.fewerRows);
   findings.tooManyOutlines = patterns > kMaxFinderPatterns;
   if (findings.tooManyOutlines) return;
-  ReadWholePicture(picture, survey.blackAndWhite, pictureIndex, patterns, readers, findings);
+  ReadWholePicture(picture, survey, pictureIndex, patterns, readers, findings);
   ReadFinderRegions(picture, pictureIndex, survey, readers, findings);
   if (findings.tooManyOutlines) return;
-  ReadAllGrids(picture, pictureIndex, readers, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
+  if (AnyMissing(findings)) {
+    ReadFewerRowRegions(picture, pictureIndex, survey, readers, findings);
+    ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
+  }
   if (Done(findings)) return;
 
   ZbarFindings zbar;
   readers.ReadZbar(picture, zbar);
   findings.zbarJoined.insert(findings.zbarJoined.end(), zbar.joinedSets.begin(), zbar.joinedSets.end());
   ReadZbarPlaces(picture, pictureIndex, zbar.places, readers, findings);
-  ReadAllGrids(picture, pictureIndex, readers, findings);
+  ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
 }
 
 }  // namespace

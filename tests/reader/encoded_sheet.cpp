@@ -1,6 +1,9 @@
 #include "encoded_sheet.h"
 
+#include <algorithm>
+
 #include "qr/encode_symbol.h"
+#include "support/expected_record.h"
 #include "support/library_jpeg.h"
 #include "support/structured_segments.h"
 #include "support/symbol_probe.h"
@@ -41,6 +44,45 @@ brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::
             symbol.pixels[static_cast<std::size_t>(y * symbol.width + x)];
   }
   return sheet;
+}
+
+namespace {
+
+// TinyJpeg grown by comment segments so that its record is recordLength bytes.
+std::vector<std::uint8_t> JpegOfRecordLength(std::size_t recordLength) {
+  const std::vector<std::uint8_t> tiny = TinyJpeg();
+  // The record's prefix names the JPEG's length: a few rounds settle its digits.
+  std::size_t jpegLength = recordLength;
+  for (int i = 0; i < 3; ++i) jpegLength = recordLength - brelvo_test::ExpectedRecord(std::vector<std::uint8_t>(jpegLength)).size() + jpegLength;
+  std::vector<std::uint8_t> jpeg(tiny.begin(), tiny.begin() + 2);  // the start of image
+  const std::vector<std::uint8_t> filler = brelvo_test::TestRecord(jpegLength, 7);
+  std::size_t left = jpegLength - tiny.size(), used = 0;
+  while (left > 4) {
+    const std::size_t body = std::min<std::size_t>(left - 4, 65533);
+    jpeg.insert(jpeg.end(), {0xFF, 0xFE, static_cast<std::uint8_t>((body + 2) >> 8), static_cast<std::uint8_t>((body + 2) & 0xFF)});
+    jpeg.insert(jpeg.end(), filler.begin() + static_cast<std::ptrdiff_t>(used), filler.begin() + static_cast<std::ptrdiff_t>(used + body));
+    used += body;
+    left -= body + 4;
+  }
+  jpeg.insert(jpeg.end(), tiny.begin() + 2, tiny.end());
+  return jpeg;
+}
+
+}  // namespace
+
+int SheetOfSymbols(int version, int level, int symbols, brelvo_test::LumImage& sheet, std::vector<std::uint8_t>& jpeg,
+                   std::vector<std::uint8_t>& record, std::vector<std::vector<std::uint8_t>>& pieces) {
+  if (version < 1 || version > 40 || level < 0 || level > 3 || symbols < 1 || symbols > 16) return 0;
+  const std::uint32_t payload = brelvo_test::SegmentPayload(version - 1, level);
+  jpeg = JpegOfRecordLength(payload * static_cast<std::size_t>(symbols - 1) + payload / 2);
+  record = brelvo_test::ExpectedRecord(jpeg);
+  sheet = EncodeSheet(record, version - 1, level, RecordParity(record));
+  pieces.clear();
+  for (std::size_t at = 0; at < record.size(); at += payload) {
+    pieces.emplace_back(record.begin() + static_cast<std::ptrdiff_t>(at),
+                        record.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(record.size(), at + payload)));
+  }
+  return sheet.width > 0 && static_cast<int>(pieces.size()) == symbols ? 1 : 0;
 }
 
 std::vector<std::uint8_t> TinyJpeg() {

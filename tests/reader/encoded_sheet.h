@@ -17,6 +17,12 @@ namespace reader_test {
 brelvo_test::LumImage EncodeSheet(const std::vector<std::uint8_t>& record, std::int32_t versionIndex, int level,
                                   std::uint8_t parity, bool marked = true);
 
+// A sheet of symbols symbols of (version, level), full but the last, which
+// is half full: a small JPEG grown by comment segments of data-like bytes,
+// its record, and each symbol's share of it. 0 when it cannot be made.
+int SheetOfSymbols(int version, int level, int symbols, brelvo_test::LumImage& sheet, std::vector<std::uint8_t>& jpeg,
+                   std::vector<std::uint8_t>& record, std::vector<std::vector<std::uint8_t>>& pieces);
+
 std::uint8_t RecordParity(const std::vector<std::uint8_t>& record);
 
 // A gray 8 x 8 JPEG with Huffman tables fitted to it: about 150 bytes, small

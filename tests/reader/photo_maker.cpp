@@ -318,6 +318,32 @@ int SaveLumJpeg(const brelvo_test::LumImage& image, const std::string& path, int
   return quality >= 1 && quality <= 100 && Save(image, path, quality);
 }
 
+void AddPhoneEffects(brelvo_test::LumImage& photo, const PhotoOptions& o) {
+  if (o.shade > 0) {
+    for (int y = 0; y < photo.height; ++y)
+      for (int x = 0; x < photo.width; ++x) {
+        std::uint8_t& p = photo.pixels[static_cast<std::size_t>(y * photo.width + x)];
+        p = static_cast<std::uint8_t>(p * (1 - o.shade * x / photo.width));
+      }
+  }
+  if (o.shadow > 0) AddShadow(photo, o);
+  if (o.defocus > 0) DiskBlur(photo, o.defocus);
+  if (o.motion > 0) MotionBlur(photo, o.motion, o.motionDegrees);
+  if (o.blurRadius > 0) BoxBlur(photo, o.blurRadius);
+  if (o.blurSigma > 0) GaussianBlur(photo, o.blurSigma);
+  if (o.glare > 0) AddGlare(photo, o);
+  if (o.noise > 0) {
+    std::uint32_t state = o.seed;
+    for (std::uint8_t& p : photo.pixels) {
+      state = state * 1664525u + 1013904223u;
+      const int d = static_cast<int>(state >> 16) % (2 * o.noise + 1) - o.noise;
+      p = static_cast<std::uint8_t>(std::clamp(p + d, 0, 255));
+    }
+  }
+  if (o.bayer) BayerMosaic(photo);
+  if (o.sharpen > 0) Sharpen(photo, o.sharpen);
+}
+
 int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, brelvo_test::LumImage& photo) {
   if (sheet.width <= 0 || sheet.height <= 0 || o.pixelsPerModule <= 0 || o.right <= o.left || o.bottom <= o.top) return 0;
   const double x0 = o.left * sheet.width, x1 = o.right * sheet.width;
@@ -380,29 +406,7 @@ int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& o, brelvo_
       }
       photo.pixels[static_cast<std::size_t>(y * photo.width + x)] = static_cast<std::uint8_t>(std::clamp(light, 0.0, 255.0));
     }
-  if (o.shade > 0) {
-    for (int y = 0; y < photo.height; ++y)
-      for (int x = 0; x < photo.width; ++x) {
-        std::uint8_t& p = photo.pixels[static_cast<std::size_t>(y * photo.width + x)];
-        p = static_cast<std::uint8_t>(p * (1 - o.shade * x / photo.width));
-      }
-  }
-  if (o.shadow > 0) AddShadow(photo, o);
-  if (o.defocus > 0) DiskBlur(photo, o.defocus);
-  if (o.motion > 0) MotionBlur(photo, o.motion, o.motionDegrees);
-  if (o.blurRadius > 0) BoxBlur(photo, o.blurRadius);
-  if (o.blurSigma > 0) GaussianBlur(photo, o.blurSigma);
-  if (o.glare > 0) AddGlare(photo, o);
-  if (o.noise > 0) {
-    std::uint32_t state = o.seed;
-    for (std::uint8_t& p : photo.pixels) {
-      state = state * 1664525u + 1013904223u;
-      const int d = static_cast<int>(state >> 16) % (2 * o.noise + 1) - o.noise;
-      p = static_cast<std::uint8_t>(std::clamp(p + d, 0, 255));
-    }
-  }
-  if (o.bayer) BayerMosaic(photo);
-  if (o.sharpen > 0) Sharpen(photo, o.sharpen);
+  AddPhoneEffects(photo, o);
   return 1;
 }
 

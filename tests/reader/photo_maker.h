@@ -75,6 +75,11 @@ PhotoOptions PhoneEffectsPhoto(std::uint32_t seed);
 // jpegQuality is not applied). Returns 0 when the options make no picture.
 int DrawPhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, brelvo_test::LumImage& photo);
 
+// What the camera adds to a photo drawn in place, in DrawPhoto's order: the
+// light falling off across the page, shadow, defocus, motion, blur, glare,
+// noise, mosaic, sharpening (not the JPEG: the photo is not saved).
+void AddPhoneEffects(brelvo_test::LumImage& photo, const PhotoOptions& options);
+
 // Writes the photo of sheet (one pixel per module) to path. Returns 0 when the
 // options make no picture or the file could not be written.
 int MakePhoto(const brelvo_test::LumImage& sheet, const PhotoOptions& options, const std::string& path);

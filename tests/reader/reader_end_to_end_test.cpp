@@ -9,6 +9,7 @@
 
 #include "encoded_sheet.h"
 #include "ordinary_symbols.h"
+#include "page_in_space.h"
 #include "photo_maker.h"
 #include "reader_test_support.h"
 #include "settings/settings_fields.h"
@@ -295,6 +296,43 @@ const PhotoCase kPhoneEffects[] = {
 };
 
 TEST_F(PhotoCasesTest, PhotosAsAPhoneTakesThemReadBack) { ExpectPhotoCases(kPhoneEffects); }
+
+// Pages bent in space and photographed at an angle, every symbol clear (each
+// module readable at its true place): folded, curled, or both, drawn from the
+// bent pages bench's seeds. Small modules, blurred and thresholded, leave a
+// finder pattern's centre on two or three rows; and a cell predicted from
+// neighbours across a fold lies modules off its own finder patterns.
+TEST_F(ReaderTest, BentPagesPhotographedAtAnAngleReadBack) {
+  struct Case {
+    const char* name;
+    int version, level, symbols;
+    std::uint32_t seed;
+  };
+  const Case cases[] = {
+      {"10-H folded by 21 degrees and curled, 1.9 pixels per module", 10, 3, 16, 36},
+      {"30-Q folded by 22 degrees", 30, 2, 9, 2017},
+      {"30-Q curled round 2.5 page widths", 30, 2, 9, 2037},
+      {"30-Q folded by 14 degrees and curled the other way", 30, 2, 9, 2040},
+      {"40-L folded by 21 degrees, 2.1 pixels per module", 40, 0, 6, 3028},
+      {"40-L curled round 2.5 page widths and tilted 29 degrees, 2 pixels per module", 40, 0, 6, 3032},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    brelvo_test::LumImage sheet;
+    std::vector<std::uint8_t> jpeg, record;
+    std::vector<std::vector<std::uint8_t>> pieces;
+    ASSERT_EQ(reader_test::SheetOfSymbols(c.version, c.level, c.symbols, sheet, jpeg, record, pieces), 1);
+    const reader_test::PagePose pose = reader_test::BentPagePose(c.seed);
+    reader_test::BentPagePhoto photo;
+    ASSERT_EQ(reader_test::PhotographBentPage(sheet, c.version, c.symbols, pose, photo), 1);
+    for (const reader_test::SymbolTruth& s : photo.symbols) EXPECT_EQ(reader_test::IsClear(photo.photo, s), 1) << s.position;
+    ASSERT_EQ(reader_test::SaveBentPagePhoto(photo, pose, directory.file("bent.jpg")), 1);
+    std::filesystem::remove(directory.file("out.jpg"));
+    const ProgramRun run = Read({"bent.jpg", "-o", "out.jpg"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadWholeFile(directory.file("out.jpg")) == jpeg);
+  }
+}
 
 TEST_F(ReaderTest, ASymbolGlareHidesInEveryPhotoReadsFromThemTogether) {
   const std::string sheet = MakeSheet("sheet", 66, 66, 60, "ok", 1);
