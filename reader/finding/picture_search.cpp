@@ -480,6 +480,7 @@ void ReadAllGrids(const LumPicture& picture, int pictureIndex, const LibraryRead
   // Each round can seed the next with more symbols and so a better fit.
   // Where the fit from the neighbours reads no more, a round moves the cells
   // onto their own finder patterns, and what it reads seeds the fit again.
+  if (findings.oneFrameOfMany) survey = nullptr;
   bool moving = false;
   for (int round = 0; round < 6; ++round) {
     int added = 0;
@@ -696,7 +697,7 @@ void FindSymbols(const LumPicture& picture, int pictureIndex, const LibraryReade
   ReadFinderRegions(picture, pictureIndex, survey, readers, findings);
   if (findings.tooManyOutlines) return;
   ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
-  if (AnyMissing(findings)) {
+  if (AnyMissing(findings) && !findings.oneFrameOfMany) {
     ReadFewerRowRegions(picture, pictureIndex, survey, readers, findings);
     ReadAllGrids(picture, pictureIndex, readers, findings, &survey);
   }

@@ -40,6 +40,10 @@ struct PictureFindings {
   // A frame may show a sheet not read before beside one read whole: the
   // search goes on past whole sheets to every finder pattern outside them.
   bool otherSheetsToo = false;
+  // One frame of many (a camera's): the searches that only a bent page needs
+  // (finder patterns seen on fewer rows, cells moved onto their own finder
+  // patterns) are left out, for they cost more than the next frame does.
+  bool oneFrameOfMany = false;
   bool tooManyOutlines = false;                       // the search stopped: more symbols than sheets hold
   std::vector<SymbolLook> looks;  // places our own reading read without margin or not at all, as sampled
 };

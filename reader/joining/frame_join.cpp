@@ -41,6 +41,7 @@ FrameOutcome ReadFrame(const LumPicture& frame, const LibraryReaders& readers, F
   // one frame of kOtherSheetFrames, not in each: that look is most of a
   // frame's cost.
   findings.otherSheetsToo = join.frames % kOtherSheetFrames == 0;
+  findings.oneFrameOfMany = true;
   const int frameIndex = join.frames++;
   SearchPicture(frame, frameIndex, readers, findings);
   outcome.seen = std::move(findings.symbols);
