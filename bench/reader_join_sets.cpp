@@ -45,6 +45,7 @@
 #include "noisy_gradient.h"
 #include "photo_maker.h"
 #include "program_run.h"
+#include "record_file.h"
 #include "reader/joining/frame_join.h"
 #include "reader/joining/record_check.h"
 #include "reader/program/picture_loading.h"
@@ -80,19 +81,6 @@ struct MadeSheet {
   std::vector<Cell> cells;         // row by row
   int columns = 0;
 };
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& printed) {
-  std::size_t offset = 0, length = 0;
-  std::string problem;
-  if (!ParseContentRecord(printed, offset, length, problem)) return {};
-  return std::vector<std::uint8_t>(printed.begin() + static_cast<std::ptrdiff_t>(offset),
-                                   printed.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
 
 // Runs of true in marks as [begin, end) pairs.
 std::vector<std::pair<int, int>> Runs(const std::vector<bool>& marks) {

@@ -33,6 +33,7 @@
 #include "noisy_gradient.h"
 #include "photo_maker.h"
 #include "program_run.h"
+#include "record_file.h"
 #include "reader/joining/record_check.h"
 #include "reader/program/picture_loading.h"
 
@@ -67,21 +68,6 @@ reader_test::PhotoOptions PhotoOf(const PhotoSet& set, std::uint32_t seed) {
   return set.phoneEffects ? reader_test::PhoneEffectsPhoto(seed) : reader_test::PhoneLikePhoto(seed);
 }
 constexpr int kPhotosPerSet = 12;
-
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The JPEG inside the content record zbarimg printed joined; empty when the
-// bytes are no whole record.
-std::vector<std::uint8_t> JpegOfRecord(const std::vector<std::uint8_t>& printed) {
-  std::size_t offset = 0, length = 0;
-  std::string problem;
-  if (!ParseContentRecord(printed, offset, length, problem)) return {};
-  return std::vector<std::uint8_t>(printed.begin() + static_cast<std::ptrdiff_t>(offset),
-                                   printed.begin() + static_cast<std::ptrdiff_t>(offset + length));
-}
 
 struct MadeSheet {
   brelvo_test::LumImage atOne;     // one pixel per module
