@@ -22,6 +22,7 @@ struct SamplingStyle {
   bool blindUnsure = true;     // modules in a patch without contrast (glare, deep shadow) read as unsure
   bool followBends = false;    // each small tile of modules moved to where it shows most contrast, for a fold or curl
   bool pastFolds = false;      // each alignment pattern looked for modules off its prediction too, past a fold
+  bool timingAnchors = false;  // every timing module found where it is, the lines' bends carried between the anchors
 };
 
 // The values of a symbol's modules where its grid was laid, and of the
