@@ -28,7 +28,11 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, const Sampli
   if (PlaceFinders(look, grid) < 2) return 0;
   Homography global = first;
   FitWholeSymbol(grid, first, global);
-  if (style.timingAnchors && PlaceTimingAnchors(p, global, side, grid) > 0) FitWholeSymbol(grid, first, global);
+  // Timing lines that cannot be followed give nothing the grid as laid did not.
+  if (style.timingAnchors) {
+    if (PlaceTimingAnchors(p, global, side, grid) == 0) return 0;
+    FitWholeSymbol(grid, first, global);
+  }
   FindAlignmentPatterns(p, version, style.nearAlignment, style.pastFolds, first, grid, global);
   PlaceMissingAnchors(global, grid);
   sampled.cells = MapCells(grid, global);

@@ -36,7 +36,8 @@ struct SampledGrid {
 
 // Lays the grid of the symbol of version whose corners (top left, top right,
 // bottom right, bottom left, in any turn) are roughly at guess, and samples
-// it. Returns 0 when no finder pattern fits.
+// it. Returns 0 when no finder pattern fits, or, laid through the timing
+// lines, when neither line can be followed.
 int SampleGrid(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style, SampledGrid& sampled);
 
 // The same grid sampled again with each tile of modules moved to follow a

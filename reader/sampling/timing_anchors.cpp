@@ -122,7 +122,6 @@ int PlaceTimingAnchors(const LumPicture& p, const Homography& global, int side, 
   std::vector<PlanePoint> along[2];
   const bool followed[2] = {FollowTimingLine(p, whole, side, true, along[0]) == 1,
                             FollowTimingLine(p, whole, side, false, along[1]) == 1};
-  int placed = 0;
   for (int j = 0; j < grid.k; ++j)
     for (int i = 0; i < grid.k; ++i) {
       Anchor& a = grid.at(i, j);
@@ -131,9 +130,8 @@ int PlaceTimingAnchors(const LumPicture& p, const Homography& global, int side, 
       const PlanePoint o = OffsetAt(along[onTop ? 0 : 1], onTop ? a.module.x : a.module.y);
       a.picture = MapPoint(global, {a.module.x + o.x, a.module.y + o.y});
       a.found = true;
-      ++placed;
     }
-  return placed;
+  return (followed[0] ? 1 : 0) + (followed[1] ? 1 : 0);
 }
 
 namespace {
@@ -227,13 +225,14 @@ double BendLean(const LumPicture& p, const CellMappings& cells, int side, LineBe
   for (double lean = -kMaxLean; lean <= kMaxLean + 1e-9; lean += kLeanStep) {
     bends.lean = lean;
     double sum = 0, squares = 0;
+    int n = 0;
     for (int r = 0; r < side; ++r)
       for (int c = 0; c < side; ++c) {
         const PlanePoint q = MovedCentre(cells, bends, c + 0.5, r + 0.5);
         const double v = Pixel(p, q.x, q.y);
-        sum += v, squares += v * v;
+        sum += v, squares += v * v, ++n;
       }
-    const double n = static_cast<double>(side) * side, score = squares / n - (sum / n) * (sum / n);
+    const double score = squares / n - (sum / n) * (sum / n);
     // Upright wins a tie: a page bent along the columns needs no lean.
     if (score > bestScore * (1 + kFurtherGain * (std::fabs(lean) > std::fabs(best) ? 1 : 0))) bestScore = score, best = lean;
   }

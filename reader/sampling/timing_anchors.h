@@ -25,8 +25,7 @@
 int FollowTimingLine(const LumPicture& p, const CellMappings& cells, int side, bool top, std::vector<PlanePoint>& offsets);
 
 // The alignment patterns on the timing lines placed where the lines show
-// them, as found; those placed by the lines are marked found. Returns how
-// many were placed.
+// them, marked found. Returns how many of the two lines could be followed.
 int PlaceTimingAnchors(const LumPicture& p, const Homography& global, int side, AnchorGrid& grid);
 
 // The modules' values as ReadModuleValues reads them (with a border of
