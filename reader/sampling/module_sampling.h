@@ -49,6 +49,6 @@ void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, 
 
 // Samples the symbol of version whose corners (top left, top right, bottom
 // right, bottom left, in any turn) are roughly at guess. Returns 1 with
-// modules filled, and the corners as fitted; 0 when no finder pattern fits.
+// modules filled, and the corners as fitted; 0 as SampleGrid returns it.
 int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style,
                  SampledModules& modules, Quad& fitted);
