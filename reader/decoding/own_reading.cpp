@@ -33,6 +33,8 @@ double TimingAgreement(const SampledModules& m) {
 
 // Below this the grid is wrong, and no other way of sampling it helps.
 constexpr double kTimingAgreement = 0.6;
+// Below this a grid laid along the timing patterns missed them.
+constexpr double kFollowedTiming = 0.9;
 
 // The share of the fixed patterns' modules sampled as they are.
 double FixedAgreement(const SampledModules& m, const std::vector<std::int8_t>& fixed) {
@@ -139,8 +141,10 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
     // judged wrong only when the blur fit does not find them either.
     bestTiming = std::max(bestTiming, TimingAgreement(modules));
     if (style.fitBlur && bestTiming < kTimingAgreement) gridWrong = true;
-    // Timing lines that could not be followed leave nothing to follow the bends from.
-    if (style.timingAnchors && !style.followBends && TimingAgreement(modules) < kTimingAgreement) break;
+    // Timing lines followed that do not read back as they must leave
+    // nothing to follow the bends from: a grid laid along them that is
+    // right shows them all but a few modules.
+    if (style.timingAnchors && !style.followBends && TimingAgreement(modules) < kFollowedTiming) break;
   }
   if (!decoded) return 0;
   symbol = {};

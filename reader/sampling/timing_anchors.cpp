@@ -20,8 +20,8 @@ constexpr double kStartAlong = 0.5, kStartAcross = 1.05;
 // window misled by the data beside the line: it takes the median.
 constexpr double kNeighbourDisagreement = 0.3;
 constexpr int kNeighbours = 3;
-// The share of the windows that must show the line's alternation.
-constexpr double kFollowedShare = 0.8;
+// The share of the windows that must alternate module by module.
+constexpr double kFollowedShare = 0.7;
 
 PlanePoint At(const CellMappings& cells, double u, double v) {
   const Homography& h = cells.maps[static_cast<std::size_t>(cells.cellOf(v) * cells.cells + cells.cellOf(u))];
@@ -38,6 +38,20 @@ double Alternation(const LumPicture& p, const CellMappings& cells, bool top, int
     score += (j % 2 == 0 ? -1 : 1) * Pixel(p, q.x, q.y);
   }
   return score;
+}
+
+// Whether the window's modules, moved by offset, alternate module by
+// module: data beside the line that a search made look like it rarely does.
+bool Alternates(const LumPicture& p, const CellMappings& cells, bool top, int k, PlanePoint offset) {
+  double previous = 0;
+  for (int j = k - kWindow; j <= k + kWindow; ++j) {
+    const PlanePoint q = top ? At(cells, j + 0.5 + offset.x, 6.5 + offset.y) : At(cells, 6.5 + offset.x, j + 0.5 + offset.y);
+    const double value = Pixel(p, q.x, q.y);
+    // Dark on even modules: each darker than the light one before it, each light one lighter.
+    if (j > k - kWindow && (j % 2 == 0 ? value >= previous : value <= previous)) return false;
+    previous = value;
+  }
+  return true;
 }
 
 // The offset of module k's window searched around from, within reach along
@@ -102,7 +116,7 @@ int FollowTimingLine(const LumPicture& p, const CellMappings& cells, int side, b
   for (int k = first; k <= last; ++k) {
     if (k > first) at = SearchWindow(p, cells, top, k, at, kStepReach, kStepReach, score);
     offsets[static_cast<std::size_t>(k)] = at;
-    alternating += score > 0 ? 1 : 0;
+    alternating += score > 0 && Alternates(p, cells, top, k, at) ? 1 : 0;
   }
   if (alternating < kFollowedShare * (last - first + 1)) {
     offsets.assign(offsets.size(), PlanePoint{});
