@@ -102,6 +102,36 @@ PlanePoint OffsetAt(const std::vector<PlanePoint>& offsets, double t) {
   return {(1 - f) * offsets[i].x + f * offsets[j].x, (1 - f) * offsets[i].y + f * offsets[j].y};
 }
 
+// A finder found further than this, in modules, from where the line
+// followed to it ends took a likeness of one in the data nearby.
+constexpr double kFinderOffLine = 2;
+
+// The finder at the line's far end placed where the line puts it when the
+// one found lies elsewhere: a line that alternates module by module up to
+// the finder knows better than a search around a guess, and a grid laid
+// through a likeness both reads its data beside the finder wrong and puts
+// the symbol's corners where the next symbols are sought from. Its edges go
+// with it.
+void PlaceFarFinder(const Homography& global, int side, bool top, const std::vector<PlanePoint>& along, AnchorGrid& grid) {
+  Anchor& finder = top ? grid.at(grid.k - 1, 0) : grid.at(0, grid.k - 1);
+  const PlanePoint end = along[static_cast<std::size_t>(side - 7)];
+  const PlanePoint placed = MapPoint(global, {finder.module.x + end.x, finder.module.y + end.y});
+  const PlanePoint beside = MapPoint(global, {finder.module.x + end.x + 1, finder.module.y + end.y + 1});
+  const double module = std::hypot(beside.x - placed.x, beside.y - placed.y) / std::sqrt(2.0);
+  if (module <= 0 || (finder.found && std::hypot(finder.picture.x - placed.x, finder.picture.y - placed.y) <= kFinderOffLine * module)) {
+    return;
+  }
+  finder.picture = placed;
+  finder.found = true;
+  const double far = side - 8;
+  for (std::size_t e = grid.edgeModule.size(); e-- > 0;) {
+    const PlanePoint m = grid.edgeModule[e];
+    if (!(top ? m.x > far && m.y < 8 : m.y > far && m.x < 8)) continue;
+    grid.edgeModule.erase(grid.edgeModule.begin() + static_cast<std::ptrdiff_t>(e));
+    grid.edgePicture.erase(grid.edgePicture.begin() + static_cast<std::ptrdiff_t>(e));
+  }
+}
+
 }  // namespace
 
 int FollowTimingLine(const LumPicture& p, const CellMappings& cells, int side, bool top, std::vector<PlanePoint>& offsets) {
@@ -136,6 +166,9 @@ int PlaceTimingAnchors(const LumPicture& p, const Homography& global, int side, 
   std::vector<PlanePoint> along[2];
   const bool followed[2] = {FollowTimingLine(p, whole, side, true, along[0]) == 1,
                             FollowTimingLine(p, whole, side, false, along[1]) == 1};
+  for (int line = 0; line < 2; ++line) {
+    if (followed[line]) PlaceFarFinder(global, side, line == 0, along[line], grid);
+  }
   for (int j = 0; j < grid.k; ++j)
     for (int i = 0; i < grid.k; ++i) {
       Anchor& a = grid.at(i, j);

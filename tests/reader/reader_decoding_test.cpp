@@ -704,6 +704,51 @@ TEST(ModuleSampling, TheTimingLinesAreFollowedWhereverAFoldCarriesThem) {
   EXPECT_TRUE(std::all_of(offsets.begin(), offsets.end(), [](PlanePoint o) { return o.x == 0 && o.y == 0; }));
 }
 
+TEST(ModuleSampling, AFarFinderIsPlacedWhereTheTimingLineEndsNotOnANeighboursLikeness) {
+  // Two symbols of a sheet, the quiet zones between them 8 modules: a guess
+  // of the first stretched towards the second puts its far finder's search
+  // on the second's top left finder. The timing line followed from the top
+  // left finder knows where the far one is.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(29, 0) - 3, 71);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 29, 0), 29, 0);
+  const SampledModules neighbour =
+      EncodedModules(Segment(2, 4, qr_test::RandomBytes(brelvo_test::SegmentPayload(29, 0) - 3, 72), 29, 0), 29, 0);
+  const double scale = 3.0, side = truth.side;
+  const LumPicture first = SoftPicture(truth, scale, 0.7, 50, 200, 6), second = SoftPicture(neighbour, scale, 0.7, 50, 200, 6, 7);
+  // The guess reaches this many modules past the symbol, the quiet zones and
+  // a finder's width: onto the neighbour's finder.
+  const double stretch = 8 + 7;
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across ? "neighbour to the right" : "neighbour below");
+    LumPicture sheet;
+    sheet.width = across ? 2 * first.width : first.width;
+    sheet.height = across ? first.height : 2 * first.height;
+    sheet.pixels.resize(static_cast<std::size_t>(sheet.width * sheet.height));
+    for (int y = 0; y < sheet.height; ++y)
+      for (int x = 0; x < sheet.width; ++x) {
+        const bool inFirst = x < first.width && y < first.height;
+        const int u = inFirst ? x : across ? x - first.width : x, v = inFirst ? y : across ? y : y - first.height;
+        sheet.pixels[static_cast<std::size_t>(y * sheet.width + x)] =
+            (inFirst ? first : second).pixels[static_cast<std::size_t>(v * first.width + u)];
+      }
+    const double lo = 4 * scale, hi = (side + 4) * scale, far = (side + 4 + stretch) * scale;
+    const Quad guess = across ? Quad{{{lo, lo}, {far, lo}, {hi, hi}, {lo, hi}}} : Quad{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, far}}};
+    SampledModules m;
+    Quad placed;
+    ASSERT_EQ(SampleSymbol(sheet, guess, truth.version, {.timingAnchors = true}, m, placed), 1);
+    const PlanePoint corners[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_LE(std::hypot(placed.corner[c].x - corners[c].x, placed.corner[c].y - corners[c].y), 1.5 * scale) << "corner " << c;
+    }
+    // As measured 104 and 837; laid through the likeness, over 2000 and no read.
+    EXPECT_LE(WrongModules(m, truth), 1200);
+    OwnDecoding decoded;
+    ASSERT_EQ(DecodeModules(m, {}, decoded), 1);
+    EXPECT_TRUE(decoded.withMargin);
+    EXPECT_TRUE(decoded.bytes == data);
+  }
+}
+
 TEST(LookCombining, ASymbolNoLookReadsWithMarginReadsFromSeveralTogether) {
   const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(19, 1) - 3, 41);
   const SampledModules truth = EncodedModules(Segment(4, 6, data, 19, 1), 19, 1);
