@@ -33,6 +33,8 @@ double TimingAgreement(const SampledModules& m) {
 
 // Below this the grid is wrong, and no other way of sampling it helps.
 constexpr double kTimingAgreement = 0.6;
+// Below this a grid laid along the timing patterns missed them.
+constexpr double kFollowedTiming = 0.9;
 
 // The share of the fixed patterns' modules sampled as they are, of those
 // not sampled blind: under glare they read by chance.
@@ -62,8 +64,12 @@ void KeepTruest(const SampledModules& modules, const std::vector<std::int8_t>& f
 // modules of two pixels or less blur into their neighbours most, with more
 // of the blur undone by a fixed share; a page folded or curled inside the
 // symbol: each tile of modules moved to follow it, plain and with the blur
-// undone; last, a fold that puts an alignment pattern modules off where its
-// neighbours say, where a likeness of it in the data lies nearer. A read
+// undone; a fold that puts an alignment pattern modules off where its
+// neighbours say, where a likeness of it in the data lies nearer; last, a
+// fold through a column or row of alignment patterns, which no search near
+// a prediction finds: every timing module followed where it is, the
+// patterns on the lines placed by them and the lines' bends carried between
+// the anchors, as read and with each tile moved on from there. A read
 // without margin counts only with a library's backing, so the other ways
 // are tried for one with it.
 constexpr SamplingStyle kStyles[] = {{},
@@ -74,7 +80,17 @@ constexpr SamplingStyle kStyles[] = {{},
                                      {.followBends = true},
                                      {.fitBlur = true, .followBends = true},
                                      {.pastFolds = true},
-                                     {.fitBlur = true, .pastFolds = true}};
+                                     {.fitBlur = true, .pastFolds = true},
+                                     {.timingAnchors = true},
+                                     {.followBends = true, .timingAnchors = true}};
+
+// Which of the grids ReadAtVersion lays a style reads, and the grid a
+// followed one starts from (itself when laid afresh).
+int GridOf(const SamplingStyle& style) {
+  if (style.timingAnchors) return style.followBends ? 5 : 4;
+  return style.nearAlignment ? 1 : style.followBends ? 2 : style.pastFolds ? 3 : 0;
+}
+int BaseOf(int grid) { return grid == 2 ? 0 : grid == 5 ? 4 : grid; }
 
 // Samples and decodes at one version, in each style until one reads with
 // margin (only the plain one unless allStyles); short of that, the first
@@ -88,28 +104,33 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
   Quad fitted;
   OwnDecoding decoding;
   // As laid, with the alignment patterns held near, with the bends
-  // followed, and with the alignment patterns sought past a fold.
-  SampledGrid grids[4];
-  bool laid[4] = {false, false, false, false};
+  // followed, with the alignment patterns sought past a fold, through the
+  // timing lines, and through them with the bends followed.
+  SampledGrid grids[6];
+  bool laid[6] = {};
   double bestTiming = 0;
   int decoded = 0;
   bool gridWrong = false;
   for (const SamplingStyle& style : kStyles) {
-    // A grid judged wrong is laid again only with the alignment patterns sought past a fold.
-    if (gridWrong && !style.pastFolds) continue;
-    const int g = style.nearAlignment ? 1 : style.followBends ? 2 : style.pastFolds ? 3 : 0;
-    if (!laid[g] && g == 2) {
-      if (!laid[0]) break;
-      grids[2] = grids[0];
-      FollowBends(picture, grids[2]);
-      laid[2] = true;
+    // A grid judged wrong is laid again only where a fold may have misled
+    // it: with the alignment patterns sought past it, or through the timing lines.
+    if (gridWrong && !style.pastFolds && !style.timingAnchors) continue;
+    const int g = GridOf(style), base = BaseOf(g);
+    if (!laid[g] && base != g) {
+      if (!laid[base]) continue;
+      grids[g] = grids[base];
+      FollowBends(picture, grids[g]);
+      laid[g] = true;
     }
     if (!laid[g]) {
       if (!SampleGrid(picture, corners, version, style, grids[g])) break;
       laid[g] = true;
     }
     ReadSampledModules(grids[g], style, modules);
-    KeepTruest(modules, fixed, grids[g].fitted, look);
+    // Laid along the timing patterns, the fixed patterns come out true by
+    // how the grid was laid, not by how well the data was met: such a
+    // sampling is no look to combine.
+    if (!style.timingAnchors) KeepTruest(modules, fixed, grids[g].fitted, look);
     OwnDecoding styleDecoding;
     if (DecodeModules(modules, at, styleDecoding) && (!decoded || styleDecoding.withMargin)) {
       decoded = 1;
@@ -120,10 +141,11 @@ int ReadAtVersion(const LumPicture& picture, const Quad& corners, const Decoding
     // Blur may hide the timing patterns from the plain reading: the grid is
     // judged wrong only when the blur fit does not find them either.
     bestTiming = std::max(bestTiming, TimingAgreement(modules));
-    if (style.fitBlur && bestTiming < kTimingAgreement) {
-      if (style.pastFolds) break;
-      gridWrong = true;
-    }
+    if (style.fitBlur && bestTiming < kTimingAgreement) gridWrong = true;
+    // Timing lines followed that do not read back as they must leave
+    // nothing to follow the bends from: a grid laid along them that is
+    // right shows them all but a few modules.
+    if (style.timingAnchors && !style.followBends && TimingAgreement(modules) < kFollowedTiming) break;
   }
   if (!decoded) return 0;
   symbol = {};

@@ -81,6 +81,8 @@ void FindAlignmentPatterns(const LumPicture& p, int version, bool nearAlignment,
       // Version 1 has no alignment pattern: its fourth anchor stays predicted.
       if (i < 0 || i >= k || grid.isFinder(i, j) || version == 1) continue;
       Anchor& a = grid.at(i, j);
+      // Placed already by the timing patterns.
+      if (a.found) continue;
       // Beside three placed neighbours their own affine predicts best; else the fit so far.
       PlanePoint predicted = MapPoint(global, a.module);
       double within = 2.0;

@@ -12,6 +12,7 @@
 #include "reader/sampling/grid_fit.h"
 #include "reader/sampling/module_thresholds.h"
 #include "reader/sampling/symbol_layout.h"
+#include "reader/sampling/timing_anchors.h"
 
 int SampleGrid(const LumPicture& p, const Quad& rough, int version, const SamplingStyle& style, SampledGrid& sampled) {
   sampled = {};
@@ -27,6 +28,11 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, const Sampli
   if (PlaceFinders(look, grid) < 2) return 0;
   Homography global = first;
   FitWholeSymbol(grid, first, global);
+  // Timing lines that cannot be followed give nothing the grid as laid did not.
+  if (style.timingAnchors) {
+    if (PlaceTimingAnchors(p, global, side, grid) == 0) return 0;
+    FitWholeSymbol(grid, first, global);
+  }
   FindAlignmentPatterns(p, version, style.nearAlignment, style.pastFolds, first, grid, global);
   PlaceMissingAnchors(global, grid);
   sampled.cells = MapCells(grid, global);
@@ -34,7 +40,8 @@ int SampleGrid(const LumPicture& p, const Quad& rough, int version, const Sampli
   sampled.version = version;
   sampled.side = side;
   // The quiet zone around too: the blur fit needs the edge modules' neighbours.
-  sampled.ringed = ReadModuleValues(p, sampled.cells, side, kBlurReach);
+  sampled.ringed = style.timingAnchors ? ReadThroughTimingLines(p, sampled.cells, side, kBlurReach)
+                                       : ReadModuleValues(p, sampled.cells, side, kBlurReach);
   for (int c = 0; c < 4; ++c) sampled.fitted.corner[c] = MapPoint(global, square[c]);
   return 1;
 }

@@ -22,6 +22,7 @@ struct SamplingStyle {
   bool blindUnsure = true;     // modules in a patch without contrast (glare, deep shadow) read as unsure
   bool followBends = false;    // each small tile of modules moved to where it shows most contrast, for a fold or curl
   bool pastFolds = false;      // each alignment pattern looked for modules off its prediction too, past a fold
+  bool timingAnchors = false;  // every timing module found where it is, the lines' bends carried between the anchors
 };
 
 // The values of a symbol's modules where its grid was laid, and of the
@@ -35,7 +36,8 @@ struct SampledGrid {
 
 // Lays the grid of the symbol of version whose corners (top left, top right,
 // bottom right, bottom left, in any turn) are roughly at guess, and samples
-// it. Returns 0 when no finder pattern fits.
+// it. Returns 0 when no finder pattern fits, or, laid through the timing
+// lines, when neither line can be followed.
 int SampleGrid(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style, SampledGrid& sampled);
 
 // The same grid sampled again with each tile of modules moved to follow a
@@ -47,6 +49,6 @@ void ReadSampledModules(const SampledGrid& sampled, const SamplingStyle& style, 
 
 // Samples the symbol of version whose corners (top left, top right, bottom
 // right, bottom left, in any turn) are roughly at guess. Returns 1 with
-// modules filled, and the corners as fitted; 0 when no finder pattern fits.
+// modules filled, and the corners as fitted; 0 as SampleGrid returns it.
 int SampleSymbol(const LumPicture& picture, const Quad& guess, int version, const SamplingStyle& style,
                  SampledModules& modules, Quad& fitted);

@@ -17,8 +17,10 @@
 #include "reader/decoding/own_reading.h"
 #include "reader/decoding/symbol_decoding.h"
 #include "reader/joining/look_combining.h"
+#include "reader/picture/pattern_fit.h"
 #include "reader/sampling/module_sampling.h"
 #include "reader/sampling/symbol_layout.h"
+#include "reader/sampling/timing_anchors.h"
 #include "support/structured_segments.h"
 #include "support/symbol_probe.h"
 
@@ -478,15 +480,16 @@ TEST(ModuleSampling, GlareThatSaturatesIsReadAsErasuresAndCostsHalf) {
   EXPECT_EQ(std::count(m.sureness.begin(), m.sureness.end(), 0), 0);
 }
 
-// The page folded upright at pixel column foldX: past it every row turns down by slope.
-LumPicture Folded(const LumPicture& flat, double foldX, double slope) {
+// The page folded along the line through pixel column foldX at the top,
+// leaning lean pixels right per row down: past it every row turns down by slope.
+LumPicture Folded(const LumPicture& flat, double foldX, double slope, double lean = 0) {
   LumPicture folded = flat;
   const int extra = static_cast<int>(std::ceil(std::max(0.0, slope) * flat.width)) + 1;
   folded.height = flat.height + extra;
   folded.pixels.assign(static_cast<std::size_t>(folded.width * folded.height), flat.pixels.front());
   for (int y = 0; y < folded.height; ++y)
     for (int x = 0; x < folded.width; ++x) {
-      const double from = y - std::max(0.0, x + 0.5 - foldX) * slope;
+      const double from = y - std::max(0.0, x + 0.5 - foldX - lean * (y + 0.5)) * slope;
       const int y0 = static_cast<int>(std::floor(from)), y1 = y0 + 1;
       const double f = from - y0;
       auto at = [&](int yy) { return flat.pixels[static_cast<std::size_t>(std::clamp(yy, 0, flat.height - 1) * flat.width + x)]; };
@@ -534,6 +537,216 @@ SymbolLook LookAt(const LumPicture& picture, double scale, int side, int picture
   read = ReadOwnLook(picture, Quad{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}}}, {}, (side - 17) / 4, alone, look) == 1;
   look.picture = pictureIndex;
   return look;
+}
+
+// How a bent symbol reads through the ways that came before the timing
+// lines and through the timing lines: the fewest modules wrong of each, and
+// whether one of each read with margin the symbol's own bytes.
+struct BentReading {
+  int earlierWrong = 1 << 30, timingWrong = 1 << 30;
+  bool earlierWithMargin = false, timingWithMargin = false;
+};
+
+BentReading ReadBent(const LumPicture& picture, const Quad& corners, const SampledModules& truth, const Bytes& data) {
+  const SamplingStyle earlier[] = {{}, {.followBends = true}, {.fitBlur = true, .followBends = true}, {.pastFolds = true}};
+  const SamplingStyle timing[] = {{.timingAnchors = true}, {.followBends = true, .timingAnchors = true}};
+  BentReading reading;
+  auto read = [&](const SamplingStyle& style, int& wrong, bool& withMargin) {
+    SampledModules m;
+    Quad placed;
+    EXPECT_EQ(SampleSymbol(picture, corners, truth.version, style, m, placed), 1);
+    wrong = std::min(wrong, WrongModules(m, truth));
+    OwnDecoding decoded;
+    if (DecodeModules(m, {}, decoded) == 1 && decoded.withMargin) {
+      EXPECT_TRUE(decoded.bytes == data);
+      withMargin = true;
+    }
+  };
+  for (const SamplingStyle& style : earlier) read(style, reading.earlierWrong, reading.earlierWithMargin);
+  for (const SamplingStyle& style : timing) read(style, reading.timingWrong, reading.timingWithMargin);
+  return reading;
+}
+
+// The corners of a symbol of scale pixels per module drawn 4 modules in,
+// then folded as Folded does it.
+Quad FoldedCorners(int side, double scale, double foldX, double slope, double lean) {
+  const double lo = 4 * scale, hi = (side + 4) * scale;
+  auto down = [&](double x, double y) { return y + std::max(0.0, x - foldX - lean * y) * slope; };
+  return Quad{{{lo, down(lo, lo)}, {hi, down(hi, lo)}, {hi, down(hi, hi)}, {lo, down(lo, hi)}}};
+}
+
+TEST(ModuleSampling, AFoldThroughTheAnchorsIsFollowedAlongTheTimingLines) {
+  // 10-L: alignment patterns at modules 6, 28 and 50. A fold through a
+  // column of them puts them where no search near a prediction finds them,
+  // and one beside the left timing pattern turns the strip between the
+  // finders off the grid; leaning, it meets each row at another column.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(9, 0) - 3, 61);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 9, 0), 9, 0);
+  const double scale = 3.2;
+  struct Case {
+    double module;        // where the fold runs at the top, in modules
+    double slope;         // rows turn down by this past it
+    double lean;          // columns it moves right per row down
+    int earlierAtLeast;   // modules wrong by the earlier ways, as measured, with room
+    int timingAtMost;     // through the timing lines
+  };
+  // As measured (fewest wrong, earlier ways / timing lines): 573 / 0,
+  // 1334 / 0, 1353 / 68, 195 / 46, 269 / 136.
+  const Case cases[] = {
+      {28.5, 0.25, 0, 500, 15},   {28.5, 0.35, 0, 1200, 15},   {28.5, 0.35, 0.07, 1200, 100},
+      {6.5, 0.25, 0.07, 170, 70}, {6.5, 0.35, 0.07, 230, 180},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "fold at " << c.module << ", slope " << c.slope << ", lean " << c.lean);
+    const double foldX = (4 + c.module) * scale;
+    const LumPicture picture = Folded(SoftPicture(truth, scale, 0.7, 50, 200, 6), foldX, c.slope, c.lean);
+    const BentReading reading = ReadBent(picture, FoldedCorners(truth.side, scale, foldX, c.slope, c.lean), truth, data);
+    EXPECT_GE(reading.earlierWrong, c.earlierAtLeast);
+    EXPECT_FALSE(reading.earlierWithMargin);
+    EXPECT_LE(reading.timingWrong, c.timingAtMost);
+    EXPECT_TRUE(reading.timingWithMargin);
+  }
+}
+
+// The page curled: its rows bow down by bow pixels at the middle of the
+// picture, none at its left and right edges.
+LumPicture Curled(const LumPicture& flat, double bow) {
+  LumPicture curled = flat;
+  const int extra = static_cast<int>(std::ceil(bow)) + 1;
+  curled.height = flat.height + extra;
+  curled.pixels.assign(static_cast<std::size_t>(curled.width * curled.height), flat.pixels.front());
+  for (int y = 0; y < curled.height; ++y)
+    for (int x = 0; x < curled.width; ++x) {
+      const double t = (x + 0.5) / flat.width * 2 - 1;
+      const double from = y - bow * (1 - t * t);
+      const int y0 = static_cast<int>(std::floor(from)), y1 = y0 + 1;
+      const double f = from - y0;
+      auto at = [&](int yy) { return flat.pixels[static_cast<std::size_t>(std::clamp(yy, 0, flat.height - 1) * flat.width + x)]; };
+      curled.pixels[static_cast<std::size_t>(y * curled.width + x)] = static_cast<std::uint8_t>(std::lround((1 - f) * at(y0) + f * at(y1)));
+    }
+  return curled;
+}
+
+TEST(ModuleSampling, ACurlInsideAVersion40SymbolIsFollowedAlongTheTimingLines) {
+  // 40-L, 7 by 7 alignment patterns 28 modules apart: a bow of 6 to 8
+  // modules over the symbol's width turns its edges by a tenth and more.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(39, 0) - 3, 61);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 39, 0), 39, 0);
+  struct Case {
+    double scale;
+    double bowModules;
+  };
+  // As measured (fewest wrong, earlier ways / timing lines): 9548 / 0,
+  // 4635 / 21, 10069 / 18. A bow of 4 modules the earlier ways still read;
+  // one of 10 neither.
+  for (const Case c : {Case{3.0, 8}, Case{2.6, 6}, Case{2.6, 8}}) {
+    SCOPED_TRACE(testing::Message() << c.scale << " pixels per module, bowed by " << c.bowModules << " modules");
+    const double bow = c.bowModules * c.scale;
+    const LumPicture picture = Curled(SoftPicture(truth, c.scale, 0.7, 50, 200, 6), bow);
+    const double lo = 4 * c.scale, hi = (truth.side + 4) * c.scale;
+    auto down = [&](double x, double y) {
+      const double t = x / picture.width * 2 - 1;
+      return y + bow * (1 - t * t);
+    };
+    const Quad corners{{{lo, down(lo, lo)}, {hi, down(hi, lo)}, {hi, down(hi, hi)}, {lo, down(lo, hi)}}};
+    const BentReading reading = ReadBent(picture, corners, truth, data);
+    EXPECT_GE(reading.earlierWrong, 4000);
+    EXPECT_FALSE(reading.earlierWithMargin);
+    EXPECT_LE(reading.timingWrong, 40);
+    EXPECT_TRUE(reading.timingWithMargin);
+  }
+}
+
+TEST(ModuleSampling, TheTimingLinesAreFollowedWhereverAFoldCarriesThem) {
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(9, 0) - 3, 61);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 9, 0), 9, 0);
+  const double scale = 3.2;
+  struct Case {
+    double module, slope;
+    double within;  // modules from the line's true place, at most
+  };
+  // Through the middle alignment column the grid as laid misses the top
+  // line by over 3 modules, turning sharply there, inside the seven
+  // modules each step of the line is judged over; between two columns, by over a module.
+  for (const Case c : {Case{28.5, 0.25, 0.5}, Case{17, 0.35, 0.3}}) {
+    SCOPED_TRACE(testing::Message() << "fold at " << c.module << ", slope " << c.slope);
+    const double foldX = (4 + c.module) * scale;
+    const LumPicture picture = Folded(SoftPicture(truth, scale, 0.7, 50, 200, 6), foldX, c.slope);
+    SampledGrid grid;
+    ASSERT_EQ(SampleGrid(picture, FoldedCorners(truth.side, scale, foldX, c.slope, 0), 10, {}, grid), 1);
+    double furthest = 0;
+    for (const bool top : {true, false}) {
+      std::vector<PlanePoint> offsets;
+      ASSERT_EQ(FollowTimingLine(picture, grid.cells, grid.side, top, offsets), 1);
+      for (int k = 8; k <= grid.side - 9; ++k) {
+        const double u = top ? k + 0.5 : 6.5, v = top ? 6.5 : k + 0.5;
+        const Homography& h = grid.cells.maps[static_cast<std::size_t>(grid.cells.cellOf(v) * grid.cells.cells + grid.cells.cellOf(u))];
+        const PlanePoint laid = Apply(h, u, v);
+        const double x = (4 + u) * scale, y = (4 + v) * scale + c.slope * std::max(0.0, x - foldX);
+        const PlanePoint miss{(x - laid.x) / scale, (y - laid.y) / scale};
+        furthest = std::max(furthest, std::hypot(miss.x, miss.y));
+        const PlanePoint o = offsets[static_cast<std::size_t>(k)];
+        EXPECT_LE(std::hypot(o.x - miss.x, o.y - miss.y), c.within) << (top ? "top" : "left") << " line, module " << k;
+      }
+    }
+    EXPECT_GT(furthest, 1.0);
+  }
+  // Where there is no line to follow, nothing is made up.
+  LumPicture blank;
+  blank.width = blank.height = 200;
+  blank.pixels.assign(200 * 200, 200);
+  CellMappings cells;
+  cells.lines = {0};
+  cells.maps = {Homography{{3, 0, 10, 0, 3, 10, 0, 0, 1}}};
+  std::vector<PlanePoint> offsets;
+  EXPECT_EQ(FollowTimingLine(blank, cells, 57, true, offsets), 0);
+  EXPECT_EQ(offsets.size(), 57u);
+  EXPECT_TRUE(std::all_of(offsets.begin(), offsets.end(), [](PlanePoint o) { return o.x == 0 && o.y == 0; }));
+}
+
+TEST(ModuleSampling, AFarFinderIsPlacedWhereTheTimingLineEndsNotOnANeighboursLikeness) {
+  // Two symbols of a sheet, the quiet zones between them 8 modules: a guess
+  // of the first stretched towards the second puts its far finder's search
+  // on the second's top left finder. The timing line followed from the top
+  // left finder knows where the far one is.
+  const Bytes data = qr_test::RandomBytes(brelvo_test::SegmentPayload(29, 0) - 3, 71);
+  const SampledModules truth = EncodedModules(Segment(1, 4, data, 29, 0), 29, 0);
+  const SampledModules neighbour =
+      EncodedModules(Segment(2, 4, qr_test::RandomBytes(brelvo_test::SegmentPayload(29, 0) - 3, 72), 29, 0), 29, 0);
+  const double scale = 3.0, side = truth.side;
+  const LumPicture first = SoftPicture(truth, scale, 0.7, 50, 200, 6), second = SoftPicture(neighbour, scale, 0.7, 50, 200, 6, 7);
+  // The guess reaches this many modules past the symbol, the quiet zones and
+  // a finder's width: onto the neighbour's finder.
+  const double stretch = 8 + 7;
+  for (const bool across : {true, false}) {
+    SCOPED_TRACE(across ? "neighbour to the right" : "neighbour below");
+    LumPicture sheet;
+    sheet.width = across ? 2 * first.width : first.width;
+    sheet.height = across ? first.height : 2 * first.height;
+    sheet.pixels.resize(static_cast<std::size_t>(sheet.width * sheet.height));
+    for (int y = 0; y < sheet.height; ++y)
+      for (int x = 0; x < sheet.width; ++x) {
+        const bool inFirst = x < first.width && y < first.height;
+        const int u = inFirst ? x : across ? x - first.width : x, v = inFirst ? y : across ? y : y - first.height;
+        sheet.pixels[static_cast<std::size_t>(y * sheet.width + x)] =
+            (inFirst ? first : second).pixels[static_cast<std::size_t>(v * first.width + u)];
+      }
+    const double lo = 4 * scale, hi = (side + 4) * scale, far = (side + 4 + stretch) * scale;
+    const Quad guess = across ? Quad{{{lo, lo}, {far, lo}, {hi, hi}, {lo, hi}}} : Quad{{{lo, lo}, {hi, lo}, {hi, hi}, {lo, far}}};
+    SampledModules m;
+    Quad placed;
+    ASSERT_EQ(SampleSymbol(sheet, guess, truth.version, {.timingAnchors = true}, m, placed), 1);
+    const PlanePoint corners[4] = {{lo, lo}, {hi, lo}, {hi, hi}, {lo, hi}};
+    for (int c = 0; c < 4; ++c) {
+      EXPECT_LE(std::hypot(placed.corner[c].x - corners[c].x, placed.corner[c].y - corners[c].y), 1.5 * scale) << "corner " << c;
+    }
+    // As measured 104 and 837; laid through the likeness, over 2000 and no read.
+    EXPECT_LE(WrongModules(m, truth), 1200);
+    OwnDecoding decoded;
+    ASSERT_EQ(DecodeModules(m, {}, decoded), 1);
+    EXPECT_TRUE(decoded.withMargin);
+    EXPECT_TRUE(decoded.bytes == data);
+  }
 }
 
 TEST(LookCombining, ASymbolNoLookReadsWithMarginReadsFromSeveralTogether) {

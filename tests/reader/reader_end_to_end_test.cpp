@@ -290,6 +290,14 @@ const PhotoCase kPhoneEffects[] = {
     // the fold were placed through the symbols before it, a column missed.
     {"the page folded by a quarter beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.25, o.foldAt = 0.35; }), 0},
     {"the page folded by a fifth beside a column of symbols", With(kPhone, [](auto& o) { o.fold = 0.2, o.foldAt = 0.55; }), 0},
+    // Folded by 14 to 17 degrees through the middle of the sheet, down the
+    // strip beside the left timing pattern of a column of symbols: the
+    // alignment patterns on the fold and the strip between the finders are
+    // placed by the timing patterns followed module by module.
+    {"the page folded by a quarter through the middle of the sheet", With(kPhone, [](auto& o) { o.fold = 0.25, o.foldAt = 0.5; }), 0},
+    {"the page folded by 0.3 through the middle of the sheet", With(kPhone, [](auto& o) { o.fold = 0.3, o.foldAt = 0.5; }), 0},
+    {"the page folded by a quarter the other way inside a column of symbols",
+     With(kPhone, [](auto& o) { o.fold = -0.25, o.foldAt = 0.55; }), 0},
     {"all at once", With(kPhone, [](auto& o) {
        o.bayer = true, o.sharpen = 0.8, o.motion = 1.5, o.shadow = 0.5, o.glare = 0.04, o.glareX = 0.7, o.curl = 4, o.noise = 6;
      }), 0},
@@ -461,6 +469,13 @@ TEST_F(ReaderTest, ASixteenSymbolVersion40SheetReadsFromPhotos) {
       {"4 pixels per module", {4.0}, 0},
       {"3 pixels per module turned 4 degrees", {3.0, 4}, 0},
       {"3.5 pixels per module, perspective, JPEG 70", {3.5, 0, 0.1, 0, 0, 70}, 0},
+      // Folds through a column of symbols: one column of four was lost.
+      {"folded by a quarter inside the second column", With(reader_test::PhotoOptions{3.5, 0, 0.05, 0, 0, 85}, [](auto& o) {
+         o.fold = 0.25, o.foldAt = 0.4;
+       }), 0},
+      {"folded by 0.15 inside the third column", With(reader_test::PhotoOptions{3.5, 0, 0.05, 0, 0, 85}, [](auto& o) {
+         o.fold = 0.15, o.foldAt = 0.6;
+       }), 0},
   };
   for (const PhotoCase& c : photos) {
     SCOPED_TRACE(c.name);
