@@ -42,24 +42,18 @@
 #include <thread>
 #include <vector>
 
+#include "made_sheet.h"
 #include "noisy_gradient.h"
 #include "photo_maker.h"
 #include "program_run.h"
-#include "record_file.h"
 #include "reader/joining/frame_join.h"
 #include "reader/joining/record_check.h"
 #include "reader/program/picture_loading.h"
+#include "record_file.h"
 
 namespace {
 
 using reader_test::PhotoOptions;
-
-struct SheetKind {
-  const char* name;   // version and level, as brelvo-read reports them
-  int side, noise;    // the picture: side x side pixels, noise of this many levels
-  const char* ui;     // the Configure dialog, played
-  double correction;  // the share of a symbol its level corrects
-};
 
 constexpr SheetKind kTenH{"10-H", 46, 60, "version=10 level=H ok", 0.30};
 constexpr SheetKind kTwentyM{"20-M", 78, 60, "version=20 level=M ok", 0.15};
@@ -74,11 +68,9 @@ struct Cell {
   int x0, y0, x1, y1;
 };
 
-struct MadeSheet {
-  const SheetKind* kind = nullptr;
-  brelvo_test::LumImage atOne;     // one pixel per module
-  std::vector<std::uint8_t> jpeg;  // what it carries, as zbarimg reads the clean sheet
-  std::vector<Cell> cells;         // row by row
+// A sheet with where its symbols lie on it.
+struct SheetWithCells : MadeSheet {
+  std::vector<Cell> cells;  // row by row
   int columns = 0;
 };
 
@@ -97,7 +89,7 @@ std::vector<std::pair<int, int>> Runs(const std::vector<bool>& marks) {
 
 // The symbols' squares: quiet zones of four light modules part them, and no
 // row or column of a symbol is light from end to end.
-void FindCells(MadeSheet& sheet) {
+void FindCells(SheetWithCells& sheet) {
   const brelvo_test::LumImage& s = sheet.atOne;
   auto dark = [&](int x, int y) { return s.pixels[static_cast<std::size_t>(y * s.width + x)] < 128; };
   std::vector<bool> rows(static_cast<std::size_t>(s.height), false);
@@ -113,28 +105,9 @@ void FindCells(MadeSheet& sheet) {
   }
 }
 
-bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made, std::string& problem) {
-  made.kind = &kind;
-  const std::string stem = folder + "/" + kind.name;
-  if (!SaveNoisyGradient(stem + ".png", kind.side, kind.noise)) return problem = "cannot save the picture", false;
-  for (const char* scale : {"1", "4"}) {
-    std::error_code ignored;
-    std::filesystem::remove(folder + "/brelvo.dat", ignored);
-    if (RunProgram({BRELVO_PROGRAM, stem + ".png", "-o", stem + "-" + scale + ".png", "--scale", scale, "--filter",
-                    folder + "/libbrelvo.so", "--ui", kind.ui}) != 0) {
-      return problem = std::string("brelvo made no ") + kind.name + " sheet", false;
-    }
-  }
-  LumPicture sheet;
-  if (!LoadLumPicture(stem + "-1.png", sheet, problem)) return false;
-  made.atOne = {sheet.width, sheet.height, sheet.pixels};
+bool MakeSheetWithCells(const std::string& folder, const SheetKind& kind, SheetWithCells& made, std::string& problem) {
+  if (!MakeSheet(folder, kind, made, problem)) return false;
   FindCells(made);
-  const std::string record = stem + "-record";
-  if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + "-4.png"}, record) != 0) {
-    return problem = std::string("zbarimg did not read the clean ") + kind.name + " sheet", false;
-  }
-  made.jpeg = JpegOfRecord(ReadFile(record));
-  if (made.jpeg.empty()) return problem = std::string("no whole record on the clean ") + kind.name + " sheet", false;
   if (made.cells.empty()) return problem = std::string("no symbol found on the ") + kind.name + " sheet", false;
   return true;
 }
@@ -154,7 +127,7 @@ constexpr int kLabelStep = 8;
 // Glare of radius R saturates ink on paper out to about this share of R.
 constexpr double kHiddenReach = 0.9;
 
-Labels LabelPhoto(const MadeSheet& sheet, PhotoOptions o) {
+Labels LabelPhoto(const SheetWithCells& sheet, PhotoOptions o) {
   brelvo_test::LumImage labelled = sheet.atOne;
   std::fill(labelled.pixels.begin(), labelled.pixels.end(), 255);
   for (std::size_t k = 0; k < sheet.cells.size(); ++k) {
@@ -250,7 +223,7 @@ struct Outcome {
 };
 
 // pictures read together by each reader: the exact JPEG or not.
-Outcome ReadTogether(const Readers& readers, const std::vector<std::string>& pictures, const MadeSheet& sheet, const std::string& stem) {
+Outcome ReadTogether(const Readers& readers, const std::vector<std::string>& pictures, const SheetWithCells& sheet, const std::string& stem) {
   Outcome outcome;
   for (int which = 0; which < 2; ++which) {
     const std::string& program = which == 0 ? readers.own : readers.other;
@@ -320,7 +293,7 @@ PhotoOptions Moderate(PhotoOptions o) {
 // A glare of a phone's range over the photo of seed that hides between half
 // and twice the correction of the symbol it hides most of; false when the
 // seed's draws give none.
-bool DrawGlare(const MadeSheet& sheet, std::uint32_t seed, PhotoOptions& o, double& most) {
+bool DrawGlare(const SheetWithCells& sheet, std::uint32_t seed, PhotoOptions& o, double& most) {
   o = Moderate(reader_test::PhoneEffectsPhoto(seed));
   const Labels labels = LabelPhoto(sheet, o);
   if (labels.width == 0) return false;
@@ -338,11 +311,11 @@ bool DrawGlare(const MadeSheet& sheet, std::uint32_t seed, PhotoOptions& o, doub
   return false;
 }
 
-void GlareSet(const std::string& folder, const std::vector<MadeSheet>& sheets, const Readers& readers, bool smoke,
+void GlareSet(const std::string& folder, const std::vector<SheetWithCells>& sheets, const Readers& readers, bool smoke,
               std::vector<std::string>& failures) {
   std::printf("glare, hiding at most twice the level's correction:\n");
   Tally tally;
-  for (const MadeSheet& sheet : sheets) {
+  for (const SheetWithCells& sheet : sheets) {
     if (sheet.kind == &kOneL) continue;
     struct Photo {
       std::uint32_t seed;
@@ -412,14 +385,14 @@ const char* SecondName(Second s) {
   return s == Second::clean ? "clean" : s == Second::folded ? "folded across it" : "glare on its other side";
 }
 
-const MadeSheet& SheetOf(const std::vector<MadeSheet>& sheets, const SheetKind* kind) {
-  return *std::find_if(sheets.begin(), sheets.end(), [&](const MadeSheet& s) { return s.kind == kind; });
+const SheetWithCells& SheetOf(const std::vector<SheetWithCells>& sheets, const SheetKind* kind) {
+  return *std::find_if(sheets.begin(), sheets.end(), [&](const SheetWithCells& s) { return s.kind == kind; });
 }
 
 // The two photos of a case: the first holds every column but the last, the
 // second every column but the first; the symbol both hold, in the second
 // column, gets the glare and the second photo's treatment.
-bool MakePair(const MadeSheet& sheet, const PairCase& c, const std::string& stem, std::vector<std::string>& pictures) {
+bool MakePair(const SheetWithCells& sheet, const PairCase& c, const std::string& stem, std::vector<std::string>& pictures) {
   const int columns = sheet.columns, rows = static_cast<int>((sheet.cells.size() + columns - 1) / columns);
   if (columns < 3) return false;
   const int target = (static_cast<int>(c.seed) % rows) * columns + 1;
@@ -460,7 +433,7 @@ bool MakePair(const MadeSheet& sheet, const PairCase& c, const std::string& stem
   return true;
 }
 
-void PairSet(const std::string& folder, const std::vector<MadeSheet>& sheets, const Readers& readers, bool smoke,
+void PairSet(const std::string& folder, const std::vector<SheetWithCells>& sheets, const Readers& readers, bool smoke,
              std::vector<std::string>& failures) {
   std::printf("two photos, each holding part of the sheet:\n");
   const int count = smoke ? 1 : static_cast<int>(std::size(kPairs));
@@ -468,7 +441,7 @@ void PairSet(const std::string& folder, const std::vector<MadeSheet>& sheets, co
   std::vector<bool> made(static_cast<std::size_t>(count), false);
   SideBySide(count, [&](int i) {
     const PairCase& c = kPairs[i];
-    const MadeSheet& sheet = SheetOf(sheets, c.kind);
+    const SheetWithCells& sheet = SheetOf(sheets, c.kind);
     const std::string stem = folder + "/pair-" + std::to_string(c.seed);
     std::vector<std::string> pictures;
     made[static_cast<std::size_t>(i)] = MakePair(sheet, c, stem, pictures);
@@ -494,10 +467,10 @@ constexpr double kThreeGlares[3][2] = {{0.76, 0.36}, {0.36, 0.76}, {0.76, 0.78}}
 // Of the symbol each glare hides: past what a version 25-L symbol mends alone.
 constexpr double kThreeGlare = 0.18;
 
-void ThreeSet(const std::string& folder, const std::vector<MadeSheet>& sheets, const Readers& readers,
+void ThreeSet(const std::string& folder, const std::vector<SheetWithCells>& sheets, const Readers& readers,
               std::vector<std::string>& failures) {
   std::printf("three photos of a one-symbol sheet, glare over a different part of it in each:\n");
-  const MadeSheet& sheet = SheetOf(sheets, &kOneL);
+  const SheetWithCells& sheet = SheetOf(sheets, &kOneL);
   std::vector<std::string> pictures;
   int withMargin = 0;
   for (int i = 0; i < 3; ++i) {
@@ -560,11 +533,11 @@ brelvo_test::LumImage InFrame(const brelvo_test::LumImage& photo) {
   return frame;
 }
 
-void PassSet(const std::string& folder, const std::vector<MadeSheet>& sheets, const Readers& readers, bool smoke,
+void PassSet(const std::string& folder, const std::vector<SheetWithCells>& sheets, const Readers& readers, bool smoke,
              std::vector<std::string>& failures) {
   std::printf("a hand-held pass, %d frames of %d x %d:\n", kPassFrames, kFrameWidth, kFrameHeight);
   for (const SheetKind* kind : {&kFortyL, &kTwentyM}) {
-    const MadeSheet& sheet = SheetOf(sheets, kind);
+    const SheetWithCells& sheet = SheetOf(sheets, kind);
     const std::vector<PhotoOptions> pass = reader_test::HandHeldPass(kPassFrames, 2.2, 31);
     const int count = smoke ? 2 : kPassFrames;
     std::vector<std::string> pictures(static_cast<std::size_t>(count));
@@ -620,22 +593,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  char pattern[] = "/tmp/brelvo-join-sets-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("reader_join_sets: mkdtemp");
+  std::vector<std::string> failures;
+  std::string problem;
+  const std::string folder = WorkFolderWithFilter("join-sets", problem);
+  if (folder.empty()) {
+    std::fprintf(stderr, "reader_join_sets: %s\n", problem.c_str());
     return 1;
   }
-  const std::string folder = pattern;
-  std::error_code error;
-  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, folder + "/libbrelvo.so", error);
-  std::vector<std::string> failures;
-  if (error) failures.push_back("cannot copy the filter library: " + error.message());
-  std::vector<MadeSheet> sheets;
+  std::vector<SheetWithCells> sheets;
   for (const SheetKind* kind : kKinds) {
     if (!failures.empty()) break;
-    MadeSheet sheet;
-    std::string problem;
-    if (!MakeSheet(folder, *kind, sheet, problem)) {
+    SheetWithCells sheet;
+    if (!MakeSheetWithCells(folder, *kind, sheet, problem)) {
       failures.push_back(problem);
       break;
     }
@@ -652,7 +621,8 @@ int main(int argc, char** argv) {
   if (keep) {
     std::printf("photos kept in %s\n", folder.c_str());
   } else {
-    std::filesystem::remove_all(folder, error);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
   for (const std::string& failure : failures) std::fprintf(stderr, "failed: %s\n", failure.c_str());
   if (failures.empty() && smoke) std::printf("smoke run: the sheets were made, one case of each set made and read\n");

@@ -30,20 +30,15 @@
 #include <thread>
 #include <vector>
 
+#include "made_sheet.h"
 #include "noisy_gradient.h"
 #include "photo_maker.h"
 #include "program_run.h"
-#include "record_file.h"
 #include "reader/joining/record_check.h"
 #include "reader/program/picture_loading.h"
+#include "record_file.h"
 
 namespace {
-
-struct SheetKind {
-  const char* name;  // version and level, as brelvo-read reports them
-  int side, noise;   // the picture: side x side pixels, noise of this many levels
-  const char* ui;    // the Configure dialog, played
-};
 
 // Both make six symbols.
 constexpr SheetKind kTwentyM{"20-M", 78, 60, "version=20 level=M ok"};
@@ -68,39 +63,6 @@ reader_test::PhotoOptions PhotoOf(const PhotoSet& set, std::uint32_t seed) {
   return set.phoneEffects ? reader_test::PhoneEffectsPhoto(seed) : reader_test::PhoneLikePhoto(seed);
 }
 constexpr int kPhotosPerSet = 12;
-
-struct MadeSheet {
-  brelvo_test::LumImage atOne;     // one pixel per module
-  std::vector<std::uint8_t> jpeg;  // what it carries, as zbarimg reads the clean sheet
-};
-
-// The sheet of kind through brelvo, and its JPEG; false with problem set when either fails.
-bool MakeSheet(const std::string& folder, const SheetKind& kind, MadeSheet& made, std::string& problem) {
-  const std::string stem = folder + "/" + kind.name;
-  const std::string library = folder + "/libbrelvo.so";
-  if (!SaveNoisyGradient(stem + ".png", kind.side, kind.noise)) return problem = "cannot save the picture", false;
-  for (const char* scale : {"1", "4"}) {
-    // Each sheet from the default options, not the last run's.
-    std::error_code ignored;
-    std::filesystem::remove(folder + "/brelvo.dat", ignored);
-    if (RunProgram({BRELVO_PROGRAM, stem + ".png", "-o", stem + "-" + scale + ".png", "--scale", scale, "--filter", library, "--ui",
-             kind.ui}) != 0) {
-      return problem = std::string("brelvo made no ") + kind.name + " sheet", false;
-    }
-  }
-  LumPicture sheet;
-  if (!LoadLumPicture(stem + "-1.png", sheet, problem)) return false;
-  made.atOne.width = sheet.width;
-  made.atOne.height = sheet.height;
-  made.atOne.pixels = sheet.pixels;
-  const std::string record = stem + "-record";
-  if (RunProgram({ZBARIMG_PROGRAM, "--nodbus", "--raw", "-q", "-Sbinary", stem + "-4.png"}, record) != 0) {
-    return problem = std::string("zbarimg did not read the clean ") + kind.name + " sheet", false;
-  }
-  made.jpeg = JpegOfRecord(ReadFile(record));
-  if (made.jpeg.empty()) return problem = std::string("no whole record on the clean ") + kind.name + " sheet", false;
-  return true;
-}
 
 struct PhotoResult {
   std::uint32_t seed = 0;
@@ -177,21 +139,17 @@ int main(int argc, char** argv) {
     }
   }
   if (sets.empty()) sets.assign(std::begin(kSets), std::end(kSets));
-  char pattern[] = "/tmp/brelvo-photo-sets-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    std::perror("reader_photo_sets: mkdtemp");
+  std::string problem;
+  const std::string folder = WorkFolderWithFilter("photo-sets", problem);
+  if (folder.empty()) {
+    std::fprintf(stderr, "reader_photo_sets: %s\n", problem.c_str());
     return 1;
   }
-  const std::string folder = pattern;
-  std::error_code error;
-  std::filesystem::copy_file(BRELVO_FILTER_LIBRARY, folder + "/libbrelvo.so", error);
   std::vector<std::string> failures;
-  if (error) failures.push_back("cannot copy the filter library: " + error.message());
 
   MadeSheet sheets[2];
   const SheetKind* kinds[2] = {&kTwentyM, &kFortyL};
   for (int k = 0; k < 2 && failures.empty(); ++k) {
-    std::string problem;
     if (!MakeSheet(folder, *kinds[k], sheets[k], problem)) failures.push_back(problem);
   }
 
@@ -229,7 +187,8 @@ int main(int argc, char** argv) {
   if (keep) {
     std::printf("photos kept in %s\n", folder.c_str());
   } else {
-    std::filesystem::remove_all(folder, error);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
   }
   for (const std::string& failure : failures) std::fprintf(stderr, "failed: %s\n", failure.c_str());
   if (failures.empty() && smoke) std::printf("smoke run: the sheets were made and read, every photo made and read\n");
