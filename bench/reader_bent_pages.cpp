@@ -65,7 +65,7 @@ bool MakeSheet(const SheetKind& kind, MadeSheet& made) {
   return reader_test::SheetOfSymbols(kind.version, kind.level, kind.symbols, made.atOne, made.jpeg, made.record, made.pieces);
 }
 
-// The curled page: two page widths, tilted 30 degrees, 2.65 pixels per module.
+// A page curled round two page widths, tilted 30 degrees, 2.65 pixels per module.
 reader_test::PagePose CurledPage() {
   reader_test::PagePose pose;
   pose.curlRadius = 2;
